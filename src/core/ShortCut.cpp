@@ -1,0 +1,71 @@
+#include "core/ShortCut.h"
+
+namespace vantroo {
+
+TKeyAndShift ShortCutToKey(TShortCut shortCut)
+{
+    TKeyAndShift result;
+    result.Key = shortCut & scKeyMask;
+    result.Shift.ssShift = (shortCut & scShift) != 0;
+    result.Shift.ssCtrl = (shortCut & scCtrl) != 0;
+    result.Shift.ssAlt = (shortCut & scAlt) != 0;
+    return result;
+}
+
+namespace {
+
+const char* StoredKeyName(std::uint8_t vk)
+{
+    switch (vk) {
+    case 0x08: return "BkSp";
+    case 0x09: return "Tab";
+    case 0x0D: return "Enter";
+    case 0x1B: return "Esc";
+    case 0x20: return "Space";
+    case 0x21: return "PgUp";
+    case 0x22: return "PgDn";
+    case 0x23: return "End";
+    case 0x24: return "Home";
+    case 0x25: return "Left";
+    case 0x26: return "Up";
+    case 0x27: return "Right";
+    case 0x28: return "Down";
+    case 0x2D: return "Ins";
+    case 0x2E: return "Del";
+    default: return nullptr;
+    }
+}
+
+std::string KeyName(std::uint8_t vk, const IKeyLabels* labels)
+{
+    if (const char* stored = StoredKeyName(vk))
+        return stored;
+    if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
+        return std::string(1, char(vk));
+    if (vk >= 0x60 && vk <= 0x69)
+        return std::string(1, char(vk - 0x30));
+    if (vk >= 0x70 && vk <= 0x87)
+        return "F" + std::to_string(vk - 0x6F);
+    if (vk == 0 || labels == nullptr)
+        return {};
+    return labels->KeyLabel(vk);
+}
+
+}  // namespace
+
+std::string ShortCutToText(TShortCut shortCut, const IKeyLabels* labels)
+{
+    const std::string name = KeyName(std::uint8_t(shortCut & 0xFF), labels);
+    if (name.empty())
+        return {};
+    std::string text;
+    if (shortCut & scShift)
+        text += "Shift+";
+    if (shortCut & scCtrl)
+        text += "Ctrl+";
+    if (shortCut & scAlt)
+        text += "Alt+";
+    return text + name;
+}
+
+}  // namespace vantroo

@@ -1,0 +1,214 @@
+#pragma once
+// Scriptable stand-ins for the platform services, shared by the tests.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/MainController.h"
+
+namespace vantroo::testing {
+
+// Grants any combination not taken and not refused; records presses.
+class FakeRegistrar : public IHotKeyRegistrar {
+public:
+    using Combination = std::pair<unsigned, std::uint8_t>;
+
+    bool Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress) override
+    {
+        ++Attempts;
+        const Combination combination{modifiers, vk};
+        if (vk == 0 || Refused.count(combination))
+            return false;
+        for (const auto& [other, grab] : Grabs)
+            if (grab.first == combination)
+                return false;
+        Grabs[owner] = {combination, std::move(onPress)};
+        return true;
+    }
+    void Unregister(const void* owner) override { Grabs.erase(owner); }
+
+    bool Held(unsigned modifiers, std::uint8_t vk) const
+    {
+        for (const auto& [owner, grab] : Grabs)
+            if (grab.first == Combination{modifiers, vk})
+                return true;
+        return false;
+    }
+    // Presses the combination as the system would: its owner hears it.
+    bool Press(unsigned modifiers, std::uint8_t vk)
+    {
+        for (auto& [owner, grab] : Grabs)
+            if (grab.first == Combination{modifiers, vk}) {
+                auto handler = grab.second;
+                handler();
+                return true;
+            }
+        return false;
+    }
+
+    std::set<Combination> Refused;  // held by "another program"
+    std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
+    int Attempts = 0;
+};
+
+class FakeStorage : public ISettingsStorage {
+public:
+    std::optional<std::string> Read(const std::string& path) override
+    {
+        auto it = Files.find(path);
+        if (it == Files.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void Write(const std::string& path, const std::string& contents) override
+    {
+        ++Writes;
+        if (FailWrites)
+            throw VantrooError("Unable to write to " + path);
+        Files[path] = contents;
+    }
+    std::map<std::string, std::string> Files;
+    bool FailWrites = false;
+    int Writes = 0;
+};
+
+class FakeShell : public IFolderShell {
+public:
+    bool IsFolder(const std::string& path) override { return Folders.count(path) > 0; }
+    void Explore(const std::string& path) override { Explored.push_back(path); }
+    void OpenDocument(const std::string& path) override { Documents.push_back(path); }
+    std::set<std::string> Folders;
+    std::vector<std::string> Explored;
+    std::vector<std::string> Documents;
+};
+
+class FakeStartupEntry : public IStartupEntryStore {
+public:
+    void Write() override
+    {
+        if (FailWrite)
+            throw VantrooError("Failed to set data for 'Vantroo'");
+        Present = true;
+    }
+    void Remove() override { Present = false; }
+    bool Present = false;
+    bool FailWrite = false;
+};
+
+// Answers questions from a script (true = Yes) and records every box.
+class FakeMessages : public IMessageUi {
+public:
+    void ShowMessage(const std::string& text) override { Shown.push_back("message: " + text); }
+    bool AskYesNo(const std::string& caption, const std::string&) override
+    {
+        Shown.push_back("question: " + caption);
+        if (Answers.empty())
+            return true;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void ShowError(const std::string& message) override
+    {
+        Shown.push_back("error: " + ErrorReportText(message));
+    }
+    std::deque<bool> Answers;
+    std::vector<std::string> Shown;
+};
+
+// The dialog answered from a script: each showing runs the next step, which
+// may change the fields and returns OK (true) or Cancel (false).
+class FakeDialog : public IShortcutDialog {
+public:
+    using Step = std::function<bool(FakeDialog&)>;
+    void SetCaption(const std::string& caption) override { Caption = caption; }
+    void SetFolder(const std::string& folder) override { FolderText = folder; }
+    std::string Folder() const override { return FolderText; }
+    void SetKey(TShortCut key) override { KeyCode = key; }
+    TShortCut Key() const override { return KeyCode; }
+    void SetInitialFocus(Focus focus) override { InitialFocus = focus; }
+    bool Execute() override
+    {
+        ++Showings;
+        if (Steps.empty())
+            return false;
+        auto step = std::move(Steps.front());
+        Steps.pop_front();
+        return step(*this);
+    }
+    // A step that types the answer and presses OK.
+    static Step Ok(std::string folder, TShortCut key)
+    {
+        return [folder, key](FakeDialog& d) {
+            d.FolderText = folder;
+            d.KeyCode = key;
+            return true;
+        };
+    }
+    static Step OkAsIs() { return [](FakeDialog&) { return true; }; }
+    static Step Cancel() { return [](FakeDialog&) { return false; }; }
+
+    std::string Caption;
+    std::string FolderText;
+    TShortCut KeyCode = 0;
+    Focus InitialFocus = Focus::Folder;
+    int Showings = 0;
+    std::deque<Step> Steps;
+};
+
+class FakeList : public IShortcutListView {
+public:
+    int SelectedIndex() const override { return Selected; }
+    void SetSelectedIndex(int index) override
+    {
+        Selected = (index >= 0 && index < int(Rows.size())) ? index : -1;
+    }
+    void SetRows(const std::vector<std::string>& rows) override
+    {
+        Rows = rows;
+        Selected = -1;
+    }
+    void SetStatusText(const std::string& text) override { Status = text; }
+    void SetEditDeleteEnabled(bool enabled) override { EditDeleteEnabled = enabled; }
+    std::vector<std::string> Rows;
+    int Selected = -1;
+    std::string Status = "design-time text";
+    bool EditDeleteEnabled = true;
+};
+
+// Plain byte order with ASCII case folded, enough where the locale does not matter.
+inline int CompareIgnoringCase(const std::string& a, const std::string& b)
+{
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A controller over fakes, with its views attached.
+struct ControllerRig {
+    static constexpr const char* kPath = "/cfg/vantroo.ini";
+    FakeRegistrar Registrar;
+    FakeStorage Storage;
+    FakeShell Shell;
+    FakeStartupEntry Startup;
+    FakeMessages Messages;
+    FakeDialog Dialog;
+    FakeList List;
+    MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages,
+                                                     nullptr, CompareIgnoringCase, kPath}};
+
+    ControllerRig() { Controller.AttachViews(&List, &Dialog); }
+    std::string File() { return Storage.Files[kPath]; }
+};
+
+}  // namespace vantroo::testing

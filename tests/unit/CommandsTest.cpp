@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+
+using namespace vantroo;
+using namespace vantroo::testing;
+using Focus = IShortcutDialog::Focus;
+
+namespace {
+
+constexpr TShortCut kCtrlAltF = 0x4000 | 0x8000 | 0x46;
+constexpr TShortCut kShiftCtrlF = 0x2000 | 0x4000 | 0x46;
+constexpr TShortCut kAltF = 0x8000 | 0x46;
+constexpr TShortCut kCtrlAltG = 0x4000 | 0x8000 | 0x47;
+const std::string kWeak = "question: Shortcut Warning";
+const std::string kMissing = "question: Folder Warning";
+const std::string kNoFolder = "message: You must define a folder.";
+const std::string kRefused = std::string("message: ") + kUnableToRegister;
+
+struct Commands : ::testing::Test {
+    ControllerRig rig;
+    void SetUp() override
+    {
+        rig.Shell.Folders = {"/a", "/b", "/c", "/m", "/z"};
+        rig.Controller.FormCreate();
+    }
+    void Add(const std::string& path, TShortCut key) { ASSERT_TRUE(rig.Controller.AddShortcut(path, key)); }
+    void Refresh() { rig.Controller.RefreshShortcutList(); }
+};
+
+}  // namespace
+
+TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
+{
+    rig.Dialog.Steps = {
+        FakeDialog::Ok("", kAltF),          // no folder: message, key kept
+        [](FakeDialog& d) { EXPECT_EQ(d.KeyCode, kAltF); d.FolderText = "/new"; return true; },
+        FakeDialog::OkAsIs(),               // weak: Yes; missing folder: Yes
+    };
+    rig.Messages.Answers = {false, true, true};  // weak No, then weak Yes, folder Yes
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(rig.Dialog.Caption, "New Folder Shortcut - Vantroo");
+    EXPECT_EQ(rig.Dialog.InitialFocus, Focus::Folder);
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kNoFolder, kWeak, kWeak, kMissing}));
+    ASSERT_EQ(rig.Controller.Shortcuts().Count(), 1);
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Path, "/new");  // accepted as typed
+    EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Alt+F\t/new"});
+    EXPECT_NE(rig.File().find("0Path=/new"), std::string::npos);
+}
+
+TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
+{
+    const struct {
+        TShortCut key;
+        bool warnOption;
+        bool asked;
+    } cases[] = {
+        {kAltF, true, true},   {kAltF, false, false},    {0x4000 | 0x46, true, true},
+        {kShiftCtrlF, true, false}, {kCtrlAltF, true, false}, {0, true, false},
+    };
+    for (const auto& c : cases) {
+        ControllerRig r;
+        r.Shell.Folders = {"/a"};
+        r.Controller.FormCreate();
+        r.Controller.FWarnWeakKey = c.warnOption;
+        r.Dialog.Steps = {FakeDialog::Ok("/a", c.key)};
+        r.Controller.ButtonNewClick();
+        EXPECT_EQ(r.Messages.Shown == std::vector<std::string>{kWeak}, c.asked) << std::hex << c.key;
+        EXPECT_EQ(r.Controller.Shortcuts().Count(), 1);
+    }
+}
+
+TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
+{
+    rig.Dialog.Steps = {FakeDialog::Ok("/a", 0)};
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
+    EXPECT_FALSE(rig.Controller.Shortcuts()[0].HotKey->Enabled());
+}
+
+TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
+{
+    Add("/a", kCtrlAltF);  // held by our own first shortcut
+    rig.Registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x47});  // held by another program
+    rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, kRefused}));
+    EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
+    EXPECT_EQ(rig.Storage.Writes, 0);
+}
+
+TEST_F(Commands, CancelChangesNothing)
+{
+    Add("/a", kCtrlAltF);
+    Add("/b", 0);
+    Refresh();
+    rig.List.SetSelectedIndex(1);
+    rig.Dialog.Steps = {FakeDialog::Cancel()};
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(rig.Storage.Writes, 0);
+    EXPECT_EQ(rig.List.Selected, 1);
+    EXPECT_EQ(rig.Controller.Shortcuts().Count(), 2);
+}
+
+TEST_F(Commands, RequestFillsTheFolderAndFocusesTheKeyField)
+{
+    bool done = false;
+    rig.Dialog.Steps = {[&](FakeDialog& d) {
+        EXPECT_EQ(d.FolderText, "/m");
+        EXPECT_EQ(d.InitialFocus, Focus::Key);
+        EXPECT_FALSE(done);
+        d.KeyCode = kCtrlAltF;
+        return true;
+    }};
+    rig.Controller.NewShortcutRequest("/m", [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Path, "/m");
+}
+
+TEST_F(Commands, RequestWhileTheDialogIsOpenWaitsForIt)
+{
+    std::vector<std::string> order;
+    rig.Dialog.Steps = {
+        [&](FakeDialog& d) {
+            // A request arrives while the user is in the dialog.
+            rig.Controller.NewShortcutRequest("/z", [&] { order.push_back("reply /z"); });
+            EXPECT_EQ(d.FolderText, "");  // the open dialog is not touched
+            order.push_back("first closes");
+            d.FolderText = "/a";
+            return true;
+        },
+        [&](FakeDialog& d) {
+            order.push_back("second shows " + d.FolderText);
+            return false;
+        },
+    };
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(order, (std::vector<std::string>{"first closes", "second shows /z", "reply /z"}));
+    EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
+    EXPECT_FALSE(rig.Controller.DialogBusy());
+}
+
+TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
+{
+    Add("/a", kCtrlAltF);
+    Refresh();
+    rig.List.SetSelectedIndex(0);
+    rig.Registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x47});
+    rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
+    EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kRefused});
+    const auto& entry = rig.Controller.Shortcuts()[0];
+    EXPECT_EQ(entry.Path, "/a");
+    EXPECT_EQ(entry.HotKey->Data(), "/a");
+    EXPECT_EQ(entry.HotKey->Key(), kCtrlAltF);
+    EXPECT_TRUE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+    EXPECT_EQ(rig.Storage.Writes, 0);
+}
+
+TEST_F(Commands, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
+{
+    Add("/a", kCtrlAltF);
+    Add("/m", 0);
+    Add("/c", kShiftCtrlF);
+    Refresh();
+    rig.List.SetSelectedIndex(0);
+    rig.Dialog.Steps = {[](FakeDialog& d) {
+        EXPECT_EQ(d.FolderText, "/a");
+        EXPECT_EQ(d.KeyCode, kCtrlAltF);
+        EXPECT_EQ(d.InitialFocus, Focus::Folder);
+        d.FolderText = "/z";
+        d.KeyCode = kCtrlAltG;
+        return true;
+    }};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Shift+Ctrl+F\t/c", "(No HotKey)\t/m", "Ctrl+Alt+G\t/z"}));
+    EXPECT_EQ(rig.List.Selected, -1);
+    EXPECT_FALSE(rig.List.EditDeleteEnabled);
+    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+    EXPECT_NE(rig.File().find("2Path=/z\n2ShortCut=49223"), std::string::npos);
+}
+
+TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
+{
+    Add("/a", kAltF);
+    Refresh();
+    rig.List.SetSelectedIndex(0);
+    rig.Dialog.Steps = {FakeDialog::OkAsIs(), FakeDialog::Ok("/a", 0)};
+    rig.Messages.Answers = {false};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kWeak});
+    EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
+    EXPECT_FALSE(rig.Controller.Shortcuts()[0].HotKey->Enabled());
+    EXPECT_TRUE(rig.Registrar.Grabs.empty());
+}
+
+TEST_F(Commands, EditOfOneOfTwoEqualPathsPlacesItFirst)
+{
+    Add("/a", kCtrlAltF);
+    Add("/a", kCtrlAltG);  // goes first
+    Refresh();
+    rig.List.SetSelectedIndex(1);
+    rig.Dialog.Steps = {FakeDialog::OkAsIs()};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+F\t/a", "Ctrl+Alt+G\t/a"}));
+}
+
+TEST_F(Commands, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
+{
+    Add("/a", kCtrlAltF);
+    Add("/b", kCtrlAltG);
+    Add("/c", 0);
+    Refresh();
+    rig.List.SetSelectedIndex(2);
+    rig.Controller.ButtonDeleteClick();
+    EXPECT_EQ(rig.List.Rows.size(), 2u);
+    EXPECT_EQ(rig.List.Selected, 1);
+    EXPECT_TRUE(rig.List.EditDeleteEnabled);
+    rig.List.SetSelectedIndex(0);
+    rig.Controller.ButtonDeleteClick();
+    EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Ctrl+Alt+G\t/b"});
+    EXPECT_EQ(rig.List.Selected, 0);
+    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+
+    rig.Controller.ButtonDeleteClick();
+    EXPECT_TRUE(rig.List.Rows.empty());
+    EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
+    EXPECT_FALSE(rig.List.EditDeleteEnabled);
+    EXPECT_EQ(rig.File().find("Shortcuts"), std::string::npos);
+}
+
+TEST_F(Commands, FailedSaveAfterDeleteStillRebuildsTheList)
+{
+    Add("/a", kCtrlAltF);
+    Refresh();
+    rig.List.SetSelectedIndex(0);
+    rig.Storage.FailWrites = true;
+    rig.Controller.ButtonDeleteClick();
+    EXPECT_TRUE(rig.List.Rows.empty());
+    EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{"error: Unable to write to /cfg/vantroo.ini."});
+}
+
+TEST_F(Commands, DoubleClickOpensWithoutTestOrEditsByTheOption)
+{
+    Add("/gone", 0);
+    Refresh();
+    rig.Controller.RzTabbedListBox1DblClick();  // no selection: nothing
+    EXPECT_TRUE(rig.Shell.Explored.empty());
+
+    rig.List.SetSelectedIndex(0);
+    rig.Controller.RzTabbedListBox1DblClick();
+    EXPECT_EQ(rig.Shell.Explored, std::vector<std::string>{"/gone"});
+    EXPECT_TRUE(rig.Messages.Shown.empty());
+
+    rig.Controller.FDClickEdits = true;
+    rig.Dialog.Steps = {FakeDialog::Cancel()};
+    rig.Controller.RzTabbedListBox1DblClick();
+    EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
+    EXPECT_EQ(rig.Shell.Explored.size(), 1u);
+}
+
+TEST_F(Commands, HotKeyOpensItsFolderOrReportsItMissing)
+{
+    Add("/a", kCtrlAltF);
+    Add("/a", kCtrlAltG);
+    Add("/gone", kShiftCtrlF);
+    rig.Registrar.Press(MOD_CONTROL | MOD_ALT, 0x46);
+    rig.Registrar.Press(MOD_CONTROL | MOD_ALT, 0x47);
+    EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"/a", "/a"}));
+    rig.Registrar.Press(MOD_SHIFT | MOD_CONTROL, 0x46);
+    EXPECT_EQ(rig.Messages.Shown,
+              std::vector<std::string>{"message: The folder \"/gone\" does not exist or is inaccessible. "
+                                       "Please open the Vantroo configuration tab to delete or edit this "
+                                       "folder shortcut."});
+    EXPECT_EQ(rig.Controller.Shortcuts().Count(), 3);
+}
+
+TEST_F(Commands, RefreshKeepsTheSelectionByPosition)
+{
+    Add("/b", 0);
+    Add("/c", 0);
+    Add("/m", 0);
+    Refresh();
+    rig.List.SetSelectedIndex(2);
+    Add("/a", 0);  // sorts into row 0
+    Refresh();
+    EXPECT_EQ(rig.List.Selected, 2);
+    EXPECT_EQ(rig.List.Rows[2], "(No HotKey)\t/c");
+    rig.List.SetSelectedIndex(-1);
+    Refresh();
+    EXPECT_EQ(rig.List.Selected, -1);
+    EXPECT_FALSE(rig.List.EditDeleteEnabled);
+}

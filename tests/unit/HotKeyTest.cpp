@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+#include "hotkeys/fisHotKey.h"
+
+using namespace vantroo;
+using vantroo::testing::FakeRegistrar;
+
+namespace {
+constexpr TShortCut kCtrlAltD = 0x4000 | 0x8000 | 0x44;
+}
+
+TEST(TfisHotKey, StartsWaitingAndRegistersOnKey)
+{
+    FakeRegistrar registrar;
+    TfisHotKey binding(registrar);
+    EXPECT_TRUE(binding.Enabled());
+    EXPECT_FALSE(binding.Registered());
+    EXPECT_EQ(registrar.Attempts, 0);
+
+    binding.SetKey(kCtrlAltD);
+    EXPECT_TRUE(binding.Registered());
+    EXPECT_TRUE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+}
+
+TEST(TfisHotKey, SecondBindingOfTheSameCombinationWaits)
+{
+    FakeRegistrar registrar;
+    TfisHotKey first(registrar), second(registrar);
+    first.SetKey(kCtrlAltD);
+    second.SetKey(kCtrlAltD);
+    EXPECT_TRUE(first.Registered());
+    EXPECT_FALSE(second.Registered());
+    EXPECT_TRUE(second.Enabled());
+}
+
+TEST(TfisHotKey, SameKeyDoesNothingButEnablingRetries)
+{
+    FakeRegistrar registrar;
+    registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x44});
+    TfisHotKey binding(registrar);
+    binding.SetKey(kCtrlAltD);
+    EXPECT_FALSE(binding.Registered());
+    const int attempts = registrar.Attempts;
+
+    binding.SetKey(kCtrlAltD);  // same code, even while waiting: no attempt
+    EXPECT_EQ(registrar.Attempts, attempts);
+
+    registrar.Refused.clear();
+    binding.SetEnabled(true);  // enabling again always retries
+    EXPECT_EQ(registrar.Attempts, attempts + 1);
+    EXPECT_TRUE(binding.Registered());
+
+    binding.SetEnabled(true);  // registered: never renewed
+    EXPECT_EQ(registrar.Attempts, attempts + 1);
+}
+
+TEST(TfisHotKey, DisabledStoresTheKeyOnly)
+{
+    FakeRegistrar registrar;
+    TfisHotKey binding(registrar);
+    binding.SetEnabled(false);
+    binding.SetKey(kCtrlAltD);
+    EXPECT_FALSE(binding.Registered());
+    EXPECT_TRUE(registrar.Grabs.empty());
+    binding.SetEnabled(true);
+    EXPECT_TRUE(binding.Registered());
+    binding.SetEnabled(false);
+    EXPECT_FALSE(binding.Registered());
+    EXPECT_FALSE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+}
+
+TEST(TfisHotKey, ChangingTheKeyMovesTheRegistration)
+{
+    FakeRegistrar registrar;
+    TfisHotKey binding(registrar);
+    binding.SetKey(kCtrlAltD);
+    binding.SetKey(0x2000 | 0x4000 | 0x0145);  // bits 8-12 do not reach the system
+    EXPECT_TRUE(binding.Registered());
+    EXPECT_FALSE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    EXPECT_TRUE(registrar.Held(MOD_SHIFT | MOD_CONTROL, 0x45));
+}
+
+TEST(TfisHotKey, KeyPartZeroAsksForVirtualKeyZero)
+{
+    FakeRegistrar registrar;  // refuses vk 0, as the X11 registrar does
+    TfisHotKey binding(registrar);
+    binding.SetKey(0x4000);
+    EXPECT_EQ(registrar.Attempts, 1);
+    EXPECT_FALSE(binding.Registered());
+}
+
+TEST(TfisHotKey, PressReachesHandlerWithSender)
+{
+    FakeRegistrar registrar;
+    TfisHotKey binding(registrar);
+    binding.SetKey(kCtrlAltD);
+    EXPECT_TRUE(registrar.Press(MOD_CONTROL | MOD_ALT, 0x44));  // unassigned handler: harmless
+
+    TfisHotKey* heard = nullptr;
+    binding.SetOnHotKey([&](TfisHotKey* sender) { heard = sender; });
+    registrar.Press(MOD_CONTROL | MOD_ALT, 0x44);
+    EXPECT_EQ(heard, &binding);
+}
+
+TEST(TfisHotKey, DestructionFreesTheCombination)
+{
+    FakeRegistrar registrar;
+    {
+        TfisHotKey binding(registrar);
+        binding.SetKey(kCtrlAltD);
+        ASSERT_TRUE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    }
+    EXPECT_TRUE(registrar.Grabs.empty());
+}
