@@ -1,0 +1,67 @@
+#pragma once
+// The key field of the shortcut dialog: shows one key combination and
+// captures the next one the user presses while it has the focus.
+//
+// Capture: a non-modifier key pressed with the modifiers held at that
+// moment. A key alone or with Shift alone gets Ctrl+Alt added, so the field
+// never yields a key without Ctrl or Alt. Backspace or Delete without
+// modifiers empties the field. Tab and Shift+Tab move the focus and are
+// never captured. Enter and Escape are captured like any other key (the
+// dialog has no default or cancel button for them to press). Keys held
+// together with the Meta (Super) key are ignored: the shortcut code cannot
+// hold that modifier. While only modifiers are held the field shows them,
+// e.g. "Ctrl+Alt+". A code set from outside is shown and returned as it is.
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include <QLineEdit>
+
+#include "core/ShortCut.h"
+
+class QKeyEvent;
+
+namespace vantroo {
+
+class THotKeyEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    // Maps a key event to a virtual-key code; 0 = let the default mapping try.
+    using TKeyMapper = std::function<std::uint8_t(const QKeyEvent&)>;
+
+    explicit THotKeyEdit(QWidget* parent = nullptr);
+
+    TShortCut Key() const { return FKey; }
+    void SetKey(TShortCut key);
+
+    // Names keys outside the fixed tables; may be null.
+    void SetKeyLabels(const IKeyLabels* labels);
+    // Tried before the default mapping, e.g. to map by the X keycode.
+    void SetKeyMapper(TKeyMapper mapper) { FKeyMapper = std::move(mapper); }
+
+    // The value a capture takes for virtual key vk and the modifiers held.
+    static TShortCut CapturedKey(std::uint8_t vk, Qt::KeyboardModifiers held);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ShowHeldModifiers(Qt::KeyboardModifiers held);
+    void ShowKey();
+
+    TShortCut FKey = 0;
+    bool FShowingHeld = false;  // the text shows held modifiers, not FKey
+    const IKeyLabels* FLabels = nullptr;
+    TKeyMapper FKeyMapper;
+};
+
+// The text the field shows for a code: its key text; the modifier prefixes
+// alone for a code without key; a hex key number when the key has no name.
+QString HotKeyDisplayText(TShortCut key, const IKeyLabels* labels);
+
+}  // namespace vantroo

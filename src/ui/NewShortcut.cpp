@@ -1,0 +1,168 @@
+#include "ui/NewShortcut.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "ui/HotKeyEdit.h"
+#include "ui_NewShortcut.h"
+
+namespace vantroo {
+
+namespace {
+
+const QString kBrowseTitle = QStringLiteral("Select folder for shortcut.");
+
+QString ChooseFolderWithFileDialog(QWidget* owner, const QString& title)
+{
+    return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+// Labels are laid out for a narrower font; they grow to their text rather
+// than cut it.
+void FitLabel(QLabel* label)
+{
+    const QSize hint = label->sizeHint();
+    label->resize(std::max(label->width(), hint.width()), std::max(label->height(), hint.height()));
+}
+
+}  // namespace
+
+TDlgNewShortcut::TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels)
+    : QDialog(mainWindow)
+    , FUi(std::make_unique<Ui::TDlgNewShortcut>())
+    , FMainWindow(mainWindow)
+    , FChooseFolder(ChooseFolderWithFileDialog)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    FUi->setupUi(this);
+    FitLabel(FUi->Label1);
+    FitLabel(FUi->Label2);
+    FUi->HotKey1->SetKeyLabels(labels);
+
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(402, 103);
+
+    connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FUi->ButtonBrowse, &QPushButton::clicked, this, &TDlgNewShortcut::ButtonBrowseClick);
+}
+
+TDlgNewShortcut::~TDlgNewShortcut() = default;
+
+void TDlgNewShortcut::SetCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TDlgNewShortcut::SetFolder(const std::string& folder)
+{
+    FFolderSet = folder;
+    FFolderSetText = QString::fromStdString(folder);
+    FUi->Edit1->setText(FFolderSetText);
+}
+
+std::string TDlgNewShortcut::Folder() const
+{
+    const QString text = FUi->Edit1->text();
+    if (text == FFolderSetText)
+        return FFolderSet;
+    return text.toStdString();
+}
+
+void TDlgNewShortcut::SetKey(TShortCut key)
+{
+    FUi->HotKey1->SetKey(key);
+}
+
+TShortCut TDlgNewShortcut::Key() const
+{
+    return FUi->HotKey1->Key();
+}
+
+void TDlgNewShortcut::SetInitialFocus(Focus focus)
+{
+    FInitialFocus = focus;
+}
+
+bool TDlgNewShortcut::Execute()
+{
+    if (isVisible())
+        return false;
+    if (!FPlaced) {
+        PlaceOverMainWindow();
+        FPlaced = true;
+    }
+    if (FInitialFocus == Focus::Key) {
+        FUi->HotKey1->setFocus(Qt::OtherFocusReason);
+    } else {
+        FUi->Edit1->setFocus(Qt::OtherFocusReason);
+        FUi->Edit1->selectAll();
+    }
+    return exec() == QDialog::Accepted;
+}
+
+void TDlgNewShortcut::ButtonBrowseClick()
+{
+    const QString folder = FChooseFolder(this, kBrowseTitle);
+    if (folder.isEmpty())
+        return;
+    FUi->Edit1->setText(QDir::toNativeSeparators(folder));
+}
+
+THotKeyEdit* TDlgNewShortcut::HotKeyField() const
+{
+    return FUi->HotKey1;
+}
+
+void TDlgNewShortcut::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // There is no cancel button: Escape closes nothing.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // There is no default button either; a focused push button is still
+        // pressed with Enter.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TDlgNewShortcut::PlaceOverMainWindow()
+{
+    // A main window that was never shown still has a rectangle to centre on.
+    QScreen* screen = FMainWindow ? FMainWindow->screen() : QGuiApplication::primaryScreen();
+    if (FMainWindow) {
+        if (QScreen* under = QGuiApplication::screenAt(FMainWindow->frameGeometry().center()))
+            screen = under;
+    }
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect over = FMainWindow ? FMainWindow->frameGeometry() : available;
+    const QSize size = frameGeometry().size();
+    QPoint topLeft(over.x() + (over.width() - size.width()) / 2,
+                   over.y() + (over.height() - size.height()) / 2);
+    // Keep the dialog reachable even when the main window lies off screen.
+    topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - size.width())));
+    topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - size.height())));
+    move(topLeft);
+}
+
+}  // namespace vantroo

@@ -1,0 +1,67 @@
+#pragma once
+// The shortcut dialog: a folder box and a key field, answered with OK or
+// Cancel. The New and Edit commands set it up, show it and read it back;
+// apart from the folder browser it has no logic of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "core/Platform.h"
+
+namespace Ui {
+class TDlgNewShortcut;
+}
+
+namespace vantroo {
+
+class THotKeyEdit;
+
+class TDlgNewShortcut : public QDialog, public IShortcutDialog {
+    Q_OBJECT
+
+public:
+    // Asks the user for a folder; an empty result means cancelled.
+    using TFolderChooser = std::function<QString(QWidget* owner, const QString& title)>;
+
+    // mainWindow is the parent; the first showing is centred over it.
+    // labels names keys outside the fixed tables; may be null.
+    TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels);
+    ~TDlgNewShortcut() override;
+
+    void SetCaption(const std::string& caption) override;
+    void SetFolder(const std::string& folder) override;
+    std::string Folder() const override;
+    void SetKey(TShortCut key) override;
+    TShortCut Key() const override;
+    void SetInitialFocus(Focus focus) override;
+    // Shows the dialog modally. Refuses (false) while it is already shown:
+    // one command at a time.
+    bool Execute() override;
+
+    void ButtonBrowseClick();
+    void SetFolderChooser(TFolderChooser chooser) { FChooseFolder = std::move(chooser); }
+    THotKeyEdit* HotKeyField() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void PlaceOverMainWindow();
+
+    std::unique_ptr<Ui::TDlgNewShortcut> FUi;
+    QPointer<QWidget> FMainWindow;
+    TFolderChooser FChooseFolder;
+    Focus FInitialFocus = Focus::Folder;
+    bool FPlaced = false;
+    // Folder paths are bytes; a path that is no valid UTF-8 reads back as
+    // it was set as long as the user leaves the text alone.
+    std::string FFolderSet;
+    QString FFolderSetText;
+};
+
+}  // namespace vantroo
