@@ -1,0 +1,19 @@
+#pragma once
+// Windows virtual-key codes (the low byte of a shortcut code) and the X
+// keysyms that stand for them. Shortcut codes stay the same on every
+// platform, so this one table is the whole translation.
+
+#include <cstdint>
+
+namespace vantroo {
+
+// The keysym of virtual-key code vk (punctuation by its US-layout keysym);
+// 0 when the code has none.
+std::uint32_t KeysymForVirtualKey(std::uint8_t vk);
+
+// The virtual-key code of keysym; also takes the shifted keysyms of the US
+// layout, upper-case letters and the keypad's keysyms without Num Lock.
+// 0 when the keysym has none.
+std::uint8_t VirtualKeyForKeysym(std::uint32_t keysym);
+
+}  // namespace vantroo
