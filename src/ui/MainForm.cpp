@@ -1,0 +1,436 @@
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/MainController.h"
+#include "ui/TabbedListBox.h"
+#include "ui/TrayIcon.h"
+#include "ui_main.h"
+
+// The resources live in a static library: nothing would pull them in.
+static void InitVantrooResources()
+{
+    Q_INIT_RESOURCE(vantroo);
+}
+
+namespace vantroo {
+
+namespace {
+
+constexpr const char* kProductName = "Orbelle Vantroo";
+constexpr const char* kWebAddress = "https://www.example.com/vantroo";
+constexpr const char* kMailTarget = "mailto:vantroo@example.com?subject=Orbelle%20Vantroo";
+constexpr int kWindowFontPixels = 11;
+constexpr int kTitleFontPixels = 27;
+
+// Breaks a check box's caption into lines when the desktop's font makes it
+// wider than the box, so no word is cut off.
+void WrapCaption(QCheckBox* box)
+{
+    const QString caption = box->text();
+    const QFontMetrics metrics(box->font());
+    const int indicator = box->sizeHint().width() - metrics.horizontalAdvance(caption);
+    if (indicator + metrics.horizontalAdvance(caption) <= box->width())
+        return;
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && indicator + metrics.horizontalAdvance(longer) > box->width()) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.append(line);
+    box->setText(lines.join(QLatin1Char('\n')));
+}
+
+// A check box's indicator may need more height than the design gave it.
+void FitCheckBox(QCheckBox* box)
+{
+    WrapCaption(box);
+    box->resize(box->width(), qMax(box->height(), box->sizeHint().height()));
+}
+
+}  // namespace
+
+QIcon ApplicationIcon()
+{
+    InitVantrooResources();
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/vantroo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString HelpDocumentPath(const QString& besideExecutable, const QString& installed)
+{
+    for (const QString& path : {besideExecutable, installed})
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            return path;
+    return {};
+}
+
+// ---- TUrlLabel ---------------------------------------------------------------
+
+TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    SetLinkColour(Qt::blue);
+}
+
+void TUrlLabel::SetLinkColour(const QColor& colour)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    setPalette(palette);
+}
+
+void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    if (FTarget.isValid() && QDesktopServices::openUrl(FTarget)) {
+        FVisited = true;
+        SetLinkColour(QColor(0x80, 0x00, 0x80));
+    }
+}
+
+// ---- TVantrooMainForm ------------------------------------------------------
+
+TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
+                                   QWidget* parent)
+    : QWidget(parent),
+      FController(controller),
+      FShell(shell),
+      FMessages(messages),
+      FUi(std::make_unique<Ui::TVantrooMainForm>()),
+      FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+{
+    FUi->setupUi(this);
+    // No close box and no window menu: the window is left through its buttons.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(457, 277);
+    FIcon = ApplicationIcon();
+    setWindowIcon(FIcon);
+    SetUpFonts();
+    SetUpOptions();
+    SetUpAbout();
+
+    connect(FUi->ButtonNew, &QPushButton::clicked, this, [this] { FController.ButtonNewClick(); });
+    connect(FUi->ButtonEdit, &QPushButton::clicked, this, [this] { FController.ButtonEditClick(); });
+    connect(FUi->ButtonDelete, &QPushButton::clicked, this, [this] { FController.ButtonDeleteClick(); });
+    connect(FUi->RzTabbedListBox1, &TTabbedListBox::UserSelectionChanged, this,
+            [this] { FController.ListSelectionChanged(); });
+    connect(FUi->RzTabbedListBox1, &TTabbedListBox::DoubleClicked, this,
+            [this] { FController.RzTabbedListBox1DblClick(); });
+    connect(FUi->Button1, &QPushButton::clicked, this, &TVantrooMainForm::Button1Click);
+    connect(FUi->Button2, &QPushButton::clicked, this, &TVantrooMainForm::Button2Click);
+    connect(FUi->Button3, &QPushButton::clicked, this, &TVantrooMainForm::Button3Click);
+
+    SetUpTray();
+}
+
+TVantrooMainForm::~TVantrooMainForm() = default;
+
+void TVantrooMainForm::SetUpFonts()
+{
+    QFont windowFont = QApplication::font();
+    windowFont.setPixelSize(kWindowFontPixels);
+    setFont(windowFont);
+
+    QFont bold = windowFont;
+    bold.setBold(true);
+    FUi->LabelStatus->setFont(bold);
+    FUi->Button1->setFont(bold);
+
+    QFont title(QStringLiteral("Arial"));
+    title.setStyleHint(QFont::SansSerif);
+    title.setPixelSize(kTitleFontPixels);
+    title.setBold(true);
+    title.setItalic(true);
+    FUi->Label1->setFont(title);
+}
+
+void TVantrooMainForm::SetUpOptions()
+{
+    const std::pair<QCheckBox*, bool MainController::*> boxes[] = {
+        {FUi->CheckBoxWeakWarn, &MainController::FWarnWeakKey},
+        {FUi->CheckBoxConfirmExit, &MainController::FConfirmExit},
+        {FUi->CheckBoxDClickEdit, &MainController::FDClickEdits},
+        {FUi->CheckBoxRunOnStarup, &MainController::FRunOnStarup},
+    };
+    for (const auto& [box, flag] : boxes) {
+        FitCheckBox(box);
+        // Memory only: the flag reaches the settings file at the next save.
+        connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool checked) { FController.*flag = checked; });
+    }
+}
+
+void TVantrooMainForm::SetUpAbout()
+{
+    FUi->RzURLLabel1->SetTarget(QUrl(QString::fromLatin1(kWebAddress)));
+    FUi->RzURLLabel2->SetTarget(QUrl(QString::fromLatin1(kMailTarget)));
+    // These grow with their text, as the desktop's font may be wider than the design's.
+    for (QLabel* label : {FUi->Label2, static_cast<QLabel*>(FUi->RzURLLabel1), static_cast<QLabel*>(FUi->RzURLLabel2)})
+        label->adjustSize();
+}
+
+void TVantrooMainForm::SetUpTray()
+{
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
+    N3_TopOfMenu = PopupMenuTray->addSeparator();
+    N3_TopOfMenu->setObjectName(QStringLiteral("N3_TopOfMenu"));
+
+    // Queued: the handlers may open modal boxes, which must not run inside
+    // the menu's (or the tray host's D-Bus call's) own handling.
+    const auto addItem = [this](const char* name, const QString& caption, void (TVantrooMainForm::*handler)()) {
+        QAction* action = PopupMenuTray->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler, Qt::QueuedConnection);
+    };
+    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), &TVantrooMainForm::ConfigureShortcuts1Click);
+    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), &TVantrooMainForm::ConfigureOptions1Click);
+    addItem("About1", QStringLiteral("About Vantroo"), &TVantrooMainForm::About1Click);
+    PopupMenuTray->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addItem("Help1", QStringLiteral("Help"), &TVantrooMainForm::Button3Click);
+    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), &TVantrooMainForm::DisableandExit1Click);
+    connect(PopupMenuTray, &QMenu::aboutToShow, this, &TVantrooMainForm::PopupMenuTrayPopup);
+
+    RzTrayIcon1 = new QSystemTrayIcon(FIcon, this);
+    RzTrayIcon1->setToolTip(QString::fromLatin1(kProductName));
+    RzTrayIcon1->setContextMenu(PopupMenuTray);
+    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            RzTrayIcon1LButtonDown();
+    });
+
+    FTrayGrace = new QTimer(this);
+    FTrayGrace->setObjectName(QStringLiteral("TrayGrace"));
+    FTrayGrace->setSingleShot(true);
+    connect(FTrayGrace, &QTimer::timeout, this, [this] {
+        if (!isVisible() && !TrayAvailable())
+            ShowMainWindow();
+    });
+}
+
+void TVantrooMainForm::FormCreate()
+{
+    FController.FormCreate();
+    LoadOptionCheckBoxes();
+}
+
+void TVantrooMainForm::LoadOptionCheckBoxes()
+{
+    FUi->CheckBoxWeakWarn->setChecked(FController.FWarnWeakKey);
+    FUi->CheckBoxConfirmExit->setChecked(FController.FConfirmExit);
+    FUi->CheckBoxDClickEdit->setChecked(FController.FDClickEdits);
+    FUi->CheckBoxRunOnStarup->setChecked(FController.FRunOnStarup);
+}
+
+void TVantrooMainForm::ShowAtStart(bool showMainWindow)
+{
+    if (showMainWindow) {
+        ShowMainWindow();
+        return;
+    }
+    // At login the panel may start after Vantroo: give the tray a moment.
+    if (!TrayAvailable())
+        FTrayGrace->start(TrayGraceMs);
+}
+
+void TVantrooMainForm::SetTrayIconEnabled(bool enabled)
+{
+    RzTrayIcon1->setVisible(enabled);
+}
+
+bool TVantrooMainForm::TrayAvailable() const
+{
+    return RzTrayIcon1->isVisible() && FTrayAvailable();
+}
+
+void TVantrooMainForm::ShowMainWindow()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+int TVantrooMainForm::CurrentPage() const
+{
+    return FUi->PageControl1->currentIndex();
+}
+
+void TVantrooMainForm::SetCurrentPage(int page)
+{
+    FUi->PageControl1->setCurrentIndex(page);
+}
+
+bool TVantrooMainForm::CloseMainWindow()
+{
+    if (FClosed)
+        return true;
+    if (!FController.FormClose())
+        return false;
+    FClosed = true;
+    Q_EMIT Closed();
+    QCoreApplication::quit();
+    return true;
+}
+
+// ---- list view ---------------------------------------------------------------
+
+int TVantrooMainForm::SelectedIndex() const
+{
+    return FUi->RzTabbedListBox1->SelectedIndex();
+}
+
+void TVantrooMainForm::SetSelectedIndex(int index)
+{
+    FUi->RzTabbedListBox1->SetSelectedIndex(index);
+}
+
+void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
+{
+    QStringList list;
+    list.reserve(qsizetype(rows.size()));
+    for (const std::string& row : rows)
+        list.append(QString::fromStdString(row));
+    FUi->RzTabbedListBox1->SetRows(list);
+}
+
+void TVantrooMainForm::SetStatusText(const std::string& text)
+{
+    FUi->LabelStatus->setText(QString::fromStdString(text));
+}
+
+void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
+{
+    FUi->ButtonDelete->setEnabled(enabled);
+    FUi->ButtonEdit->setEnabled(enabled);
+}
+
+// ---- buttons -----------------------------------------------------------------
+
+void TVantrooMainForm::Button1Click()
+{
+    // Without a tray a hidden window could not be brought back.
+    if (TrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void TVantrooMainForm::Button2Click()
+{
+    if (FController.FConfirmExit && !FMessages.AskYesNo("Confirmation", "Exit Vantroo?"))
+        return;
+    CloseMainWindow();
+}
+
+void TVantrooMainForm::Button3Click()
+{
+    const QString path =
+        HelpDocumentPath(QCoreApplication::applicationDirPath() + QStringLiteral("/help/help_index.html"),
+                         QStringLiteral(VANTROO_DATADIR "/vantroo/help/help_index.html"));
+    if (!path.isEmpty())
+        FShell.OpenDocument(QFile::encodeName(path).toStdString());
+}
+
+// ---- tray ------------------------------------------------------------------------
+
+void TVantrooMainForm::RzTrayIcon1LButtonDown()
+{
+    ShowMainWindow();
+    // The shortcut dialog, when open, is where the user was last.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void TVantrooMainForm::PopupMenuTrayPopup()
+{
+    RebuildTrayFolderItems(*PopupMenuTray, N3_TopOfMenu, FController.TrayFolderItems(),
+                           [this](const std::string& path) { FController.OpenFolder(path); });
+}
+
+void TVantrooMainForm::ConfigureShortcuts1Click()
+{
+    SetCurrentPage(PageShortcuts);
+    ShowMainWindow();
+}
+
+void TVantrooMainForm::ConfigureOptions1Click()
+{
+    SetCurrentPage(PageOptions);
+    ShowMainWindow();
+}
+
+void TVantrooMainForm::About1Click()
+{
+    SetCurrentPage(PageAbout);
+    ShowMainWindow();
+}
+
+void TVantrooMainForm::DisableandExit1Click()
+{
+    CloseMainWindow();
+}
+
+// ---- events ----------------------------------------------------------------------
+
+void TVantrooMainForm::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    FIcon.paint(&painter, QRect(3, height() - 34, 32, 32));
+}
+
+void TVantrooMainForm::showEvent(QShowEvent* event)
+{
+    if (!FPlaced) {
+        FPlaced = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            // The client area, as the window's frame is not known yet.
+            QRect placed(QPoint(0, 0), size());
+            placed.moveCenter(screen->availableGeometry().center());
+            setGeometry(placed);
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TVantrooMainForm::closeEvent(QCloseEvent* event)
+{
+    // A close request from the window manager takes the same path as Exit,
+    // without its question; a failed save keeps Vantroo running.
+    if (CloseMainWindow())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace vantroo

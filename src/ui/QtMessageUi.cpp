@@ -1,0 +1,56 @@
+#include "ui/QtMessageUi.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/MainController.h"
+
+namespace vantroo {
+
+namespace {
+
+// A box with one OK button that Enter and Esc both press. Without a parent
+// Qt centres it on the screen.
+void ShowOkBox(QMessageBox::Icon icon, const QString& text, Qt::WindowFlags extraFlags = {})
+{
+    QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok);
+    if (extraFlags)
+        box.setWindowFlags(box.windowFlags() | extraFlags);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void QtMessageUi::ShowMessage(const std::string& text)
+{
+    ShowOkBox(QMessageBox::NoIcon, QString::fromStdString(text));
+}
+
+bool QtMessageUi::AskYesNo(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtMessageUi::ShowError(const std::string& message)
+{
+    ShowOkBox(QMessageBox::Critical, QString::fromStdString(ErrorReportText(message)));
+}
+
+void ShowAlreadyRunningBox()
+{
+    ShowOkBox(QMessageBox::NoIcon,
+              QStringLiteral("Vantroo is already active.\n"
+                             "Left-click the golden folder icon in the tray, next to the clock."),
+              Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace vantroo

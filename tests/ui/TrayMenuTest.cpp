@@ -1,0 +1,168 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "MainFormRig.h"
+#include "ui/TrayIcon.h"
+
+using namespace vantroo;
+using vantroo::testing::MainFormRig;
+using vantroo::testing::SettingsWith;
+
+namespace {
+
+constexpr int kCtrlAltD = 0xC044;
+
+// The menu as the user sees it after it has opened: "-" for a separator.
+QStringList VisibleItems(MainFormRig& rig)
+{
+    Q_EMIT rig.Form.TrayMenu()->aboutToShow();
+    QStringList items;
+    for (QAction* action : rig.Form.TrayMenu()->actions())
+        if (action->isVisible())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return items;
+}
+
+const QStringList kFixedItems = {"Configure Shortcuts", "Configure Options", "About Vantroo", "-", "Help",
+                                 "Exit Vantroo"};
+
+QAction* Item(MainFormRig& rig, const QString& text)
+{
+    for (QAction* action : rig.Form.TrayMenu()->actions())
+        if (action->text() == text)
+            return action;
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(TrayMenu, FolderItemTextShowsPathAndKeyLiterally)
+{
+    struct TCase {
+        TrayFolderItem Item;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {{"/home/Docs", kCtrlAltD, "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D"},
+        {{"/srv/R&D", 0, ""}, "/srv/R&&D"},
+        {{"/a&&b", kCtrlAltD, "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D"},
+        {{"/x", 0x6037, "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&"},
+        // A tab in a folder name must not open the key column early.
+        {{"/odd\tname", 0, ""}, "/odd name"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TrayFolderItemText(c.Item), c.Text) << c.Item.Caption;
+}
+
+TEST(TrayMenu, EmptyTableShowsOnlyTheFixedItems)
+{
+    MainFormRig rig;
+    EXPECT_EQ(VisibleItems(rig), kFixedItems);
+    EXPECT_EQ(rig.Form.TrayIcon()->toolTip(), "Orbelle Vantroo");
+    EXPECT_FALSE(rig.Form.TrayIcon()->icon().isNull());
+    EXPECT_EQ(rig.Form.TrayIcon()->contextMenu(), rig.Form.TrayMenu());
+}
+
+TEST(TrayMenu, FolderItemsStandAboveTheSeparatorInTableOrder)
+{
+    MainFormRig rig(SettingsWith({{"/srv/R&D", 0}, {"/home/docs", kCtrlAltD}}));
+    const QStringList full = QStringList{"/home/docs\tCtrl+Alt+D", "/srv/R&&D", "-"} + kFixedItems;
+    EXPECT_EQ(VisibleItems(rig), full);
+    // Opening again replaces the folder items, it does not add to them.
+    EXPECT_EQ(VisibleItems(rig), full);
+
+    // Emptied: the separator goes again.
+    for (int i = 0; i < 2; ++i) {
+        rig.Form.SetSelectedIndex(0);
+        rig.Controller.ButtonDeleteClick();
+    }
+    EXPECT_EQ(VisibleItems(rig), kFixedItems);
+    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "N3_TopOfMenu");
+}
+
+TEST(TrayMenu, FolderItemOpensItsExactPath)
+{
+    MainFormRig rig(SettingsWith({{"/srv/R&D", kCtrlAltD}, {"/gone", 0}}));
+    rig.Shell.Folders = {"/srv/R&D"};
+    VisibleItems(rig);
+    Item(rig, "/srv/R&&D\tCtrl+Alt+D")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.Shell.Explored, std::vector<std::string>{"/srv/R&D"});
+
+    // A folder that is gone is still listed; choosing it tells the user.
+    Item(rig, "/gone")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.Messages.Shown.size(), 1u);
+    EXPECT_NE(rig.Messages.Shown[0].find("/gone"), std::string::npos);
+}
+
+TEST(TrayMenu, PageItemsShowTheWindowOnTheirPage)
+{
+    const std::pair<const char*, int> items[] = {
+        {"Configure Shortcuts", TVantrooMainForm::PageShortcuts},
+        {"Configure Options", TVantrooMainForm::PageOptions},
+        {"About Vantroo", TVantrooMainForm::PageAbout},
+    };
+    MainFormRig rig;
+    for (const auto& [text, page] : items) {
+        SCOPED_TRACE(text);
+        rig.Form.hide();
+        rig.Form.SetCurrentPage(page == 0 ? 1 : 0);
+        VisibleItems(rig);
+        Item(rig, text)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(rig.Form.isVisible());
+        EXPECT_EQ(rig.Form.CurrentPage(), page);
+    }
+    // A left click on the icon shows the window on the page it had.
+    rig.Form.hide();
+    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    rig.Form.RzTrayIcon1LButtonDown();
+    EXPECT_TRUE(rig.Form.isVisible());
+    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
+}
+
+TEST(TrayMenu, ExitItemEndsWithoutTheQuestion)
+{
+    MainFormRig rig(SettingsWith({{"/a", kCtrlAltD}}, "ConfirmExit=1\n"));
+    QSignalSpy closed(&rig.Form, &TVantrooMainForm::Closed);
+    VisibleItems(rig);
+    Item(rig, "Exit Vantroo")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.Messages.Shown.empty());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(rig.Storage.Writes, 1);
+    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 'D'));
+}
+
+TEST(TrayMenu, HelpItemAndHelpButtonOpenTheHelpPage)
+{
+    // A help page beside the test binary, as the build puts one beside Vantroo.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    const QString page = folder + QStringLiteral("/help_index.html");
+    const bool made = !QFile::exists(page);
+    if (made) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    MainFormRig rig;
+    rig.Form.findChild<QPushButton*>("Button3")->click();
+    VisibleItems(rig);
+    Item(rig, "Help")->trigger();
+    QCoreApplication::processEvents();
+    const std::string expected = QFile::encodeName(page).toStdString();
+    EXPECT_EQ(rig.Shell.Documents, std::vector<std::string>(2, expected));
+    if (made)
+        QFile::remove(page);
+}
