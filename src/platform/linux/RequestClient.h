@@ -1,0 +1,32 @@
+#pragma once
+// The command-line side of the request channel (`vantroo --new-shortcut
+// FOLDER`): hands one folder to the running Vantroo, which opens its New
+// dialog, and waits until that command has ended. See RequestServer.h for
+// the protocol.
+
+#include <string>
+
+namespace vantroo {
+
+// The answer when the request could not be delivered or was not answered.
+inline constexpr int kRequestFailed = -1;
+
+// Sends the folder to the Vantroo of this user and waits, without a time
+// limit (the user may take a while in the dialog), for its answer. Answers
+// the result Vantroo sent (0), or kRequestFailed with one line for the user
+// in *error, e.g. "Vantroo is not running.".
+int SendNewShortcutRequest(const std::string& folder, std::string* error);
+
+// The same, to the socket at socketPath.
+int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder,
+                             std::string* error);
+
+// The folder as sent: a relative path is made absolute against the current
+// directory as the shell sees it ($PWD when that is the current directory,
+// so a path through a symbolic link keeps its link); symbolic links are not
+// resolved, "." and a leading "./" are dropped, ".." is kept as given. An
+// empty folder stays empty. "" with *error when the current directory is
+// unknown.
+std::string AbsoluteFolderPath(const std::string& folder, std::string* error);
+
+}  // namespace vantroo

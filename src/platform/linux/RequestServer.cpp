@@ -1,0 +1,291 @@
+#include "platform/linux/RequestServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vantroo {
+
+namespace {
+
+// Connections still sending are few in practice; the cap bounds the memory a
+// flood of connections can take (each buffers at most one request). Further
+// connections wait in the kernel's backlog until a place is free.
+constexpr std::size_t kMaxSendingClients = 64;
+
+// The answer side of one handed-over request, shared by the copies of its
+// reply function.
+class PendingReply {
+public:
+    explicit PendingReply(int fd) : FFd(fd) {}
+    ~PendingReply() { Close(); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void Send()
+    {
+        if (FFd < 0)
+            return;
+        // The result 0, little-endian. The socket's buffer is empty, so four
+        // bytes never block; a client that has gone costs an EPIPE, no signal.
+        const unsigned char answer[4] = {0, 0, 0, 0};
+        while (::send(FFd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+        }
+        Close();
+    }
+
+private:
+    void Close()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+
+    int FFd;
+};
+
+// True when the peer has closed its whole socket, not only its sending side.
+bool PeerHungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+// A connection still sending its request. Its notifier and timer are its
+// children, so that one deleteLater disposes of all three even while one of
+// them is emitting.
+struct RequestServer::Client : QObject {
+    int Fd = -1;
+    QSocketNotifier* Notifier = nullptr;
+    QTimer* Deadline = nullptr;
+    std::string Data;
+};
+
+std::string RequestSocketPath(const std::string& runtimeDir)
+{
+    return runtimeDir + "/" + kRequestSocketName;
+}
+
+RequestServer::RequestServer(Handler handler) : FHandler(std::move(handler)) {}
+
+RequestServer::~RequestServer()
+{
+    // No client here is emitting: a handed-over one has already left the map.
+    for (auto& [fd, client] : FClients) {
+        ::close(fd);
+        delete client;
+    }
+    FClients.clear();
+    FListenNotifier.reset();
+    if (FListenFd >= 0) {
+        ::close(FListenFd);
+        // Only remove the socket when it is still ours.
+        struct stat st;
+        if (::lstat(FSocketPath.c_str(), &st) == 0 && st.st_dev == FSocketDevice
+            && st.st_ino == FSocketInode)
+            ::unlink(FSocketPath.c_str());
+    }
+}
+
+bool RequestServer::Listen(const std::string& socketPath, std::string* error)
+{
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (FListenFd >= 0)
+        return fail("The request channel is already open.");
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty())
+        return fail("No path for the request socket.");
+    if (socketPath.size() >= sizeof address.sun_path)
+        return fail("The request socket path is too long: " + socketPath);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(std::string("Cannot create the request socket: ") + std::strerror(errno) + ".");
+    auto failClosing = [&](const std::string& what) {
+        const int cause = errno;
+        ::close(fd);
+        return fail(what + " " + socketPath + ": " + std::strerror(cause) + ".");
+    };
+
+    // The caller holds the instance lock, so nothing else listens here: a
+    // file left at the path belongs to a copy that has ended.
+    struct stat st;
+    if (::lstat(socketPath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return failClosing("Cannot replace");
+        }
+        if (::unlink(socketPath.c_str()) != 0)
+            return failClosing("Cannot remove the old request socket");
+    }
+    // Linux gives the socket file the mode of the socket's inode: set it
+    // before bind, so the file is never more open than 0600.
+    ::fchmod(fd, 0600);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return failClosing("Cannot create the request socket");
+    if (::listen(fd, SOMAXCONN) != 0 || ::lstat(socketPath.c_str(), &st) != 0) {
+        const int cause = errno;
+        ::unlink(socketPath.c_str());
+        errno = cause;
+        return failClosing("Cannot listen on");
+    }
+
+    FListenFd = fd;
+    FSocketPath = socketPath;
+    FSocketDevice = st.st_dev;
+    FSocketInode = st.st_ino;
+    FListenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated, FListenNotifier.get(),
+                     [this] { AcceptClients(); });
+    return true;
+}
+
+void RequestServer::PauseAccepting(std::chrono::milliseconds retryAfter)
+{
+    FListenNotifier->setEnabled(false);
+    if (retryAfter.count() > 0) {
+        QSocketNotifier* notifier = FListenNotifier.get();
+        QTimer::singleShot(retryAfter, notifier, [notifier] { notifier->setEnabled(true); });
+    }
+}
+
+void RequestServer::AcceptClients()
+{
+    for (;;) {
+        if (FClients.size() >= kMaxSendingClients) {
+            PauseAccepting(std::chrono::milliseconds(0));  // DropClient resumes
+            return;
+        }
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors or memory: the listener would report the
+            // waiting connection again at once, so look again a little later.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseAccepting(std::chrono::milliseconds(200));
+            return;
+        }
+
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer
+            || peer.uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+
+        auto* client = new Client;
+        client->Fd = fd;
+        client->Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, client);
+        client->Deadline = new QTimer(client);
+        client->Deadline->setSingleShot(true);
+        // The deadline runs from the connection, not from the last byte, so a
+        // client dribbling a byte at a time cannot stay for ever.
+        QObject::connect(client->Notifier, &QSocketNotifier::activated, client,
+                         [this, client] { ReadClient(client); });
+        QObject::connect(client->Deadline, &QTimer::timeout, client,
+                         [this, client] { DropClient(client); });
+        client->Deadline->start(FClientTimeout);
+        FClients.emplace(fd, client);
+    }
+}
+
+void RequestServer::ReadClient(Client* client)
+{
+    char buffer[4096];
+    for (;;) {
+        const std::size_t room = kMaxRequestPathBytes + 1 - client->Data.size();
+        const ssize_t count = ::recv(client->Fd, buffer, std::min(sizeof buffer, room), 0);
+        if (count > 0) {
+            const std::size_t searchFrom = client->Data.size();
+            client->Data.append(buffer, std::size_t(count));
+            const std::size_t zero = client->Data.find('\0', searchFrom);
+            if (zero != std::string::npos) {
+                client->Data.resize(zero);
+                HandOver(client, std::move(client->Data));
+                return;  // the handler may have destroyed the server
+            }
+            if (client->Data.size() > kMaxRequestPathBytes) {
+                DropClient(client);
+                return;
+            }
+            continue;
+        }
+        if (count == 0) {
+            // End of sending: the block is the path if the client still
+            // waits for the answer; one that hung up mid-request has gone.
+            if (client->Data.empty() || PeerHungUp(client->Fd))
+                DropClient(client);
+            else
+                HandOver(client, std::move(client->Data));
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            DropClient(client);
+        return;
+    }
+}
+
+int RequestServer::TakeClient(Client* client)
+{
+    const auto found = FClients.find(client->Fd);
+    if (found == FClients.end() || found->second != client)
+        return -1;
+    FClients.erase(found);
+    const int fd = client->Fd;
+    client->Fd = -1;
+    client->Notifier->setEnabled(false);
+    client->Deadline->stop();
+    QObject::disconnect(client->Notifier, nullptr, nullptr, nullptr);
+    QObject::disconnect(client->Deadline, nullptr, nullptr, nullptr);
+    client->deleteLater();
+    if (FListenNotifier && FClients.size() < kMaxSendingClients)
+        FListenNotifier->setEnabled(true);
+    return fd;
+}
+
+void RequestServer::DropClient(Client* client)
+{
+    const int fd = TakeClient(client);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void RequestServer::HandOver(Client* client, std::string path)
+{
+    const int fd = TakeClient(client);
+    if (fd < 0)
+        return;
+    // The descriptor now belongs to the reply.
+    auto pending = std::make_shared<PendingReply>(fd);
+
+    // The handler may run a nested event loop, during which this server may
+    // serve other clients or be destroyed: nothing of it is touched afterwards.
+    Handler handler = FHandler;
+    handler(path, [pending] { pending->Send(); });
+}
+
+}  // namespace vantroo

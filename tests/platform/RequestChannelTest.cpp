@@ -1,0 +1,532 @@
+// The request channel: the socket server in a Qt event loop, its
+// command-line client, and clients that misbehave.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/RequestClient.h"
+#include "platform/linux/RequestServer.h"
+#include "platform/linux/RuntimeDir.h"
+
+namespace vantroo {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int Result = 0;
+    std::string Error;
+};
+
+struct Request {
+    std::string Path;
+    RequestServer::Reply Reply;
+};
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A hand-made client, for the requests the real client never sends.
+int RawConnect(const std::string& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    return fd;
+}
+
+void RawSend(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// What the server sent before closing; nullopt while the connection is open.
+std::optional<std::string> RawReceiveAll(int fd)
+{
+    std::string received;
+    char buffer[64];
+    for (;;) {
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count > 0)
+            received.append(buffer, std::size_t(count));
+        else if (count == 0)
+            return received;
+        else
+            return std::nullopt;
+    }
+}
+
+const std::string kAnswerZero(4, '\0');
+
+class RequestChannelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "vantroo_platform_tests";
+            static char* argv[] = {name, nullptr};
+            s_App = new QCoreApplication(argc, argv);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_App;
+        s_App = nullptr;
+    }
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantroo-channel-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        FDir = pattern;
+        FSocket = FDir + "/requests.sock";
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            FOldRuntime = old;
+    }
+    void TearDown() override
+    {
+        FServer.reset();
+        if (FOldRuntime)
+            ::setenv("XDG_RUNTIME_DIR", FOldRuntime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::system(("rm -rf '" + FDir + "'").c_str());
+    }
+
+    // Listens at FSocket; every request is recorded in FRequests, answered at
+    // once when FAnswerAtOnce is set.
+    void StartServer(std::string socketPath = {})
+    {
+        FServer = std::make_unique<RequestServer>([this](const std::string& path, RequestServer::Reply reply) {
+            FRequests.push_back({path, reply});
+            if (FAnswerAtOnce)
+                reply();
+        });
+        std::string error;
+        ASSERT_TRUE(FServer->Listen(socketPath.empty() ? FSocket : socketPath, &error)) << error;
+    }
+
+    std::future<Outcome> SendInBackground(const std::string& folder, std::string socketPath = {})
+    {
+        if (socketPath.empty())
+            socketPath = FSocket;
+        return std::async(std::launch::async, [socketPath, folder] {
+            Outcome outcome;
+            outcome.Result = SendNewShortcutRequestTo(socketPath, folder, &outcome.Error);
+            return outcome;
+        });
+    }
+
+    // Runs the event loop until done() holds or the limit has passed.
+    static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+    {
+        if (done())
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done() || std::chrono::steady_clock::now() > deadline)
+                loop.quit();
+        });
+        tick.start(5);
+        loop.exec();
+        return done();
+    }
+    static void RunFor(std::chrono::milliseconds time)
+    {
+        const auto until = std::chrono::steady_clock::now() + time;
+        RunUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+    static bool Ready(const std::future<Outcome>& future) { return future.wait_for(0s) == std::future_status::ready; }
+
+    static QCoreApplication* s_App;
+    std::string FDir;
+    std::string FSocket;
+    std::optional<std::string> FOldRuntime;
+    std::unique_ptr<RequestServer> FServer;
+    std::vector<Request> FRequests;
+    bool FAnswerAtOnce = false;
+};
+
+QCoreApplication* RequestChannelTest::s_App = nullptr;
+
+TEST_F(RequestChannelTest, TheExactPathReachesTheHandlerAndTheClientWaitsForTheReply)
+{
+    // The command-line client finds the server in the private runtime folder.
+    ::setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
+    std::string error;
+    const std::string runtime = PrivateRuntimeDir(&error);
+    ASSERT_EQ(runtime, FDir + "/vantroo") << error;
+    StartServer(RequestSocketPath(runtime));
+
+    const std::vector<std::string> paths = {
+        "/home/me/Projects & Notes/ünïcödé ✓",
+        "/with\nnewline/and\ttab/-dash/$HOME/'quote\"",
+        std::string(kMaxRequestPathBytes - 1, 'x').insert(0, "/"),
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path.substr(0, 40));
+        FRequests.clear();
+        auto sent = std::async(std::launch::async, [path] {
+            Outcome outcome;
+            outcome.Result = SendNewShortcutRequest(path, &outcome.Error);
+            return outcome;
+        });
+        ASSERT_TRUE(RunUntil([&] { return !FRequests.empty(); }));
+        EXPECT_EQ(FRequests[0].Path, path);
+
+        RunFor(100ms);
+        EXPECT_FALSE(Ready(sent)) << "the client must wait until the command has ended";
+        FRequests[0].Reply();
+        FRequests[0].Reply();  // a second call changes nothing
+        ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+        const Outcome outcome = sent.get();
+        EXPECT_EQ(outcome.Result, 0) << outcome.Error;
+        EXPECT_EQ(FRequests.size(), 1u);
+    }
+}
+
+TEST_F(RequestChannelTest, WithoutAServerTheClientSaysVantrooIsNotRunning)
+{
+    // A socket file left behind by a copy that crashed refuses connections.
+    const std::string stale = FDir + "/stale.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+
+    for (const std::string& socketPath : {FDir + "/missing.sock", stale}) {
+        std::string error;
+        EXPECT_EQ(SendNewShortcutRequestTo(socketPath, "/tmp", &error), kRequestFailed);
+        EXPECT_EQ(error, "Vantroo is not running.");
+    }
+
+    // A server started later replaces the stale file.
+    StartServer(stale);
+    FAnswerAtOnce = true;
+    auto sent = SendInBackground("/tmp", stale);
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    EXPECT_EQ(sent.get().Result, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(stale.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the socket is the user's alone";
+}
+
+TEST_F(RequestChannelTest, TheRequestEndsAtTheFirstZeroByteOrAtTheEndOfSending)
+{
+    StartServer();
+    const std::string longest(kMaxRequestPathBytes, 'y');
+    struct Case {
+        std::string sent;
+        bool endSending;
+        std::string path;
+    } const cases[] = {
+        {"/no zero byte", true, "/no zero byte"},
+        {std::string("/first\0second", 13), false, "/first"},
+        {std::string("\0", 1), false, ""},
+        {longest, true, longest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40));
+        FRequests.clear();
+        const int fd = RawConnect(FSocket);
+        RawSend(fd, c.sent);
+        if (c.endSending)
+            ::shutdown(fd, SHUT_WR);
+        ASSERT_TRUE(RunUntil([&] { return !FRequests.empty(); }));
+        EXPECT_EQ(FRequests[0].Path, c.path);
+        EXPECT_EQ(RawReceiveAll(fd), std::nullopt);
+        FRequests[0].Reply();
+        EXPECT_EQ(RawReceiveAll(fd), kAnswerZero);
+        ::close(fd);
+    }
+}
+
+TEST_F(RequestChannelTest, MalformedRequestsAreDroppedWithoutReachingTheHandler)
+{
+    StartServer();
+    FServer->SetClientTimeout(300ms);
+    struct Case {
+        const char* name;
+        std::string sent;
+        bool hangUp;
+    } const cases[] = {
+        {"over the size limit", std::string(kMaxRequestPathBytes + 1, 'z'), false},
+        {"zero byte beyond the limit", std::string(kMaxRequestPathBytes + 1, 'z') + '\0', false},
+        {"hangs up mid-request", "/half a pa", true},
+        {"connects and hangs up", "", true},
+        {"sends nothing and stalls", "", false},
+        {"sends part and stalls", "/never end", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = RawConnect(FSocket);
+        if (!c.sent.empty())
+            RawSend(fd, c.sent);
+        if (c.hangUp) {
+            ::close(fd);
+            RunFor(50ms);
+        } else {
+            // The server closes the connection without an answer.
+            std::optional<std::string> received;
+            EXPECT_TRUE(RunUntil([&] {
+                if (!received)
+                    received = RawReceiveAll(fd);
+                return received.has_value();
+            }, 3s));
+            EXPECT_EQ(received, std::string());
+            ::close(fd);
+        }
+        EXPECT_TRUE(FRequests.empty());
+    }
+
+    // The server still serves.
+    FAnswerAtOnce = true;
+    auto sent = SendInBackground("/after");
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    EXPECT_EQ(sent.get().Result, 0);
+}
+
+TEST_F(RequestChannelTest, AClientThatVanishesOrAReplyNeverSentCostsNothing)
+{
+    StartServer();
+    const int baseline = OpenDescriptors();
+
+    // Vanishes before the reply: replying later must not raise SIGPIPE.
+    const int fd = RawConnect(FSocket);
+    RawSend(fd, std::string("/gone\0", 6));
+    ASSERT_TRUE(RunUntil([&] { return FRequests.size() == 1; }));
+    ::close(fd);
+    RunFor(20ms);
+    FRequests[0].Reply();
+
+    // A reply dropped unsent closes the connection: the client is told.
+    auto sent = SendInBackground("/dropped");
+    ASSERT_TRUE(RunUntil([&] { return FRequests.size() == 2; }));
+    FRequests.pop_back();
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    const Outcome outcome = sent.get();
+    EXPECT_EQ(outcome.Result, kRequestFailed);
+    EXPECT_EQ(outcome.Error, "Vantroo ended the request without an answer.");
+
+    // A reply that outlives the server still answers.
+    auto waiting = SendInBackground("/outlives");
+    ASSERT_TRUE(RunUntil([&] { return FRequests.size() == 2; }));
+    FServer.reset();
+    struct stat st;
+    EXPECT_NE(::lstat(FSocket.c_str(), &st), 0) << "the socket file goes with the server";
+    FRequests.back().Reply();
+    ASSERT_TRUE(RunUntil([&] { return Ready(waiting); }));
+    EXPECT_EQ(waiting.get().Result, 0);
+
+    FRequests.clear();
+    EXPECT_EQ(OpenDescriptors(), baseline - 1) << "only the listening socket has gone";
+}
+
+TEST_F(RequestChannelTest, RequestsArrivingDuringANestedEventLoopAreHandedOver)
+{
+    // As when the first request's dialog is open and a second one comes.
+    std::vector<std::string> entered;
+    std::vector<RequestServer::Reply> later;
+    std::future<Outcome> second;
+    FServer = std::make_unique<RequestServer>([&](const std::string& path, RequestServer::Reply reply) {
+        entered.push_back(path);
+        if (entered.size() == 1) {
+            second = SendInBackground("/second");
+            RunUntil([&] { return entered.size() == 2; });
+            reply();
+        } else {
+            later.push_back(reply);  // queued until the first command ends
+        }
+    });
+    std::string error;
+    ASSERT_TRUE(FServer->Listen(FSocket, &error)) << error;
+
+    auto first = SendInBackground("/first");
+    ASSERT_TRUE(RunUntil([&] { return Ready(first); }));
+    EXPECT_EQ(entered, (std::vector<std::string>{"/first", "/second"}));
+    EXPECT_EQ(first.get().Result, 0);
+
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_FALSE(Ready(second));
+    later[0]();
+    ASSERT_TRUE(RunUntil([&] { return Ready(second); }));
+    EXPECT_EQ(second.get().Result, 0);
+}
+
+TEST_F(RequestChannelTest, TwoHundredClientsAtOnceHalfOfThemMalformed)
+{
+    StartServer();
+    FAnswerAtOnce = true;
+    RunFor(10ms);
+    const int baseline = OpenDescriptors();
+
+    std::vector<int> good, stalled;
+    std::set<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = RawConnect(FSocket);
+        switch (i % 4) {
+        case 0:
+        case 2: {
+            const std::string path = "/folder " + std::to_string(i);
+            RawSend(fd, path + '\0');
+            expected.insert(path);
+            good.push_back(fd);
+            break;
+        }
+        case 1:
+            if (i % 8 == 1) {
+                RawSend(fd, std::string(kMaxRequestPathBytes + 100, 'o'));
+                stalled.push_back(fd);  // the server closes it
+            } else {
+                RawSend(fd, "/cut sh");
+                ::close(fd);
+            }
+            break;
+        case 3:
+            stalled.push_back(fd);  // sends nothing
+            break;
+        }
+    }
+
+    std::vector<std::optional<std::string>> answers(good.size());
+    ASSERT_TRUE(RunUntil([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            if (!answers[i])
+                answers[i] = RawReceiveAll(good[i]);
+            all = all && answers[i].has_value();
+        }
+        return all;
+    })) << "stalled clients must not hold up the others";
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer, kAnswerZero);
+    std::set<std::string> handled;
+    for (const Request& request : FRequests)
+        handled.insert(request.Path);
+    EXPECT_EQ(FRequests.size(), expected.size());
+    EXPECT_EQ(handled, expected);
+
+    for (int fd : good)
+        ::close(fd);
+    for (int fd : stalled)
+        ::close(fd);
+    FRequests.clear();
+    EXPECT_TRUE(RunUntil([&] { return OpenDescriptors() == baseline; }, 5s))
+        << OpenDescriptors() << " descriptors open, " << baseline << " before";
+}
+
+TEST_F(RequestChannelTest, AClientOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    // Open the folder and socket to everyone, so that only the peer check
+    // stands in the way.
+    ASSERT_EQ(::chmod(FDir.c_str(), 0755), 0);
+    StartServer();
+    ASSERT_EQ(::chmod(FSocket.c_str(), 0666), 0);
+    FAnswerAtOnce = true;
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        std::string error;
+        const int result = SendNewShortcutRequestTo(FSocket, "/intruder", &error);
+        ::_exit(result == kRequestFailed && error == "Vantroo ended the request without an answer." ? 0 : 1);
+    }
+    int status = -1;
+    bool reaped = false;
+    ASSERT_TRUE(RunUntil([&] {
+        reaped = reaped || ::waitpid(child, &status, WNOHANG) == child;
+        return reaped;
+    }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(FRequests.empty());
+
+    auto sent = SendInBackground("/owner");
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    EXPECT_EQ(sent.get().Result, 0) << "the owner is still served";
+}
+
+TEST(AbsoluteFolderPathTest, MakesRelativePathsAbsoluteWithoutResolvingLinks)
+{
+    char pattern[] = "/tmp/vantroo-path-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string real = dir + "/real", link = dir + "/link";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+    const int oldCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* oldPwd = std::getenv("PWD");
+    const std::string savedPwd = oldPwd ? oldPwd : "";
+    ASSERT_EQ(::chdir(link.c_str()), 0);
+
+    struct Case {
+        std::string pwd;
+        const char* folder;
+        std::string expected;
+    } const cases[] = {
+        {link, "sub dir", link + "/sub dir"},
+        {link, ".", link},
+        {link, "././/a", link + "/a"},
+        {link, "../x", link + "/../x"},
+        {link, "/abs/./path", "/abs/./path"},
+        {link, "", ""},
+        {"/", "sub", real + "/sub"},               // $PWD names another folder
+        {link + "/../link", "sub", real + "/sub"},  // not a clean path
+    };
+    for (const Case& c : cases) {
+        ::setenv("PWD", c.pwd.c_str(), 1);
+        std::string error;
+        EXPECT_EQ(AbsoluteFolderPath(c.folder, &error), c.expected)
+            << "PWD=" << c.pwd << " folder=" << c.folder << " " << error;
+    }
+
+    ASSERT_EQ(::fchdir(oldCwd), 0);
+    ::close(oldCwd);
+    if (oldPwd)
+        ::setenv("PWD", savedPwd.c_str(), 1);
+    else
+        ::unsetenv("PWD");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace vantroo
