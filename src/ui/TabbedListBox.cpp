@@ -72,8 +72,11 @@ TTabbedListBox::TTabbedListBox(QWidget* parent) : QListWidget(parent), FHint(new
     setItemDelegate(new TabbedRowDelegate(this));
     viewport()->setMouseTracking(true);
 
-    // The hint lets the pointer through, so the row under it stays hovered.
-    FHint->setWindowFlags(Qt::ToolTip | Qt::WindowTransparentForInput);
+    // The hint lies under the pointer; were it to take the pointer, the list
+    // would see it leave and drop the hint at once. (Stays-on-top is given
+    // here because Qt's xcb backend adds it to tool tips itself and then
+    // recreates the native window without its empty input region.)
+    FHint->setWindowFlags(Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
     FHint->setTextFormat(Qt::PlainText);
     FHint->setPalette(QToolTip::palette());
     FHint->setAutoFillBackground(true);
