@@ -89,6 +89,7 @@ void MainController::LoadShortcuts()
 {
     const IniFile ini(FServices.Storage.Read(FServices.SettingsPath).value_or(""));
     const std::int32_t count = std::min(ini.ReadInteger(kShortcuts, "Count", 0), kMaxLoadedShortcuts);
+    std::vector<ShortcutTable::Entry> loaded;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string index = std::to_string(i);
         TfisHotKey* binding = NewBinding(ini.ReadString(kShortcuts, index + "Path", kDefaultPath));
@@ -96,8 +97,9 @@ void MainController::LoadShortcuts()
         // Enabled whatever the code: a refused key stays in the table,
         // unregistered, and is written back unchanged.
         binding->SetEnabled(true);
-        FShortcuts.Add(binding->Data(), binding);
+        loaded.push_back({binding->Data(), binding});
     }
+    FShortcuts.AddAll(std::move(loaded));
 }
 
 void MainController::SaveSettings()

@@ -16,6 +16,20 @@ int ShortcutTable::Add(const std::string& path, TfisHotKey* hotKey)
     return int(at - FEntries.begin());
 }
 
+void ShortcutTable::AddAll(std::vector<Entry> entries)
+{
+    // Each addition goes before its equals, so among equal paths the last
+    // added comes first: a stable sort of the additions in reverse order,
+    // ahead of the entries already there, gives exactly that.
+    std::reverse(entries.begin(), entries.end());
+    entries.insert(entries.end(), std::make_move_iterator(FEntries.begin()),
+                   std::make_move_iterator(FEntries.end()));
+    std::stable_sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        return FCompare(a.Path, b.Path) < 0;
+    });
+    FEntries = std::move(entries);
+}
+
 void ShortcutTable::Delete(int index)
 {
     if (index < 0 || index >= Count())

@@ -29,6 +29,9 @@ public:
     // Inserts before the first entry that does not compare less, so a path
     // equal to existing ones goes before all of them. Returns the position.
     int Add(const std::string& path, TfisHotKey* hotKey);
+    // Adds many at once, with the same result as adding them one by one in
+    // this order, but without moving the table once per entry.
+    void AddAll(std::vector<Entry> entries);
     void Delete(int index);
 
 private:

@@ -58,3 +58,23 @@ TEST(ShortcutTable, DeleteClosesTheGapAndRejectsBadPositions)
     EXPECT_THROW(table.Delete(2), std::out_of_range);
     EXPECT_THROW(table.Delete(-1), std::out_of_range);
 }
+
+TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
+{
+    const std::vector<std::string> paths = {"/b", "/A", "/a", "/c", "/B", "/a", "/0"};
+    ShortcutTable oneByOne(vantroo::testing::CompareIgnoringCase);
+    ShortcutTable atOnce(vantroo::testing::CompareIgnoringCase);
+    oneByOne.Add("/a", Tag(100));
+    atOnce.Add("/a", Tag(100));
+    std::vector<ShortcutTable::Entry> entries;
+    for (int i = 0; i < int(paths.size()); ++i) {
+        oneByOne.Add(paths[std::size_t(i)], Tag(i + 1));
+        entries.push_back({paths[std::size_t(i)], Tag(i + 1)});
+    }
+    atOnce.AddAll(entries);
+    ASSERT_EQ(atOnce.Count(), oneByOne.Count());
+    for (int i = 0; i < oneByOne.Count(); ++i) {
+        EXPECT_EQ(atOnce[i].Path, oneByOne[i].Path) << i;
+        EXPECT_EQ(atOnce[i].HotKey, oneByOne[i].HotKey) << i;
+    }
+}

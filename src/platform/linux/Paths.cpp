@@ -1,0 +1,87 @@
+#include "platform/linux/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace vantroo {
+
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (std::size_t(n) < buffer.size())
+            return std::string(buffer.data(), std::size_t(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string PortableSettingsPath(const std::string& executablePath)
+{
+    const auto slash = executablePath.rfind('/');
+    const auto dot = executablePath.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return executablePath + ".INI";
+    return executablePath.substr(0, dot) + ".INI";
+}
+
+std::string ConfigHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    std::string homeDir = home && home[0] == '/' ? home : "";
+    if (homeDir.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            homeDir = pw->pw_dir;
+    return homeDir + "/.config";
+}
+
+std::string SettingsFilePath(const std::string& executablePath)
+{
+    const std::string portable = PortableSettingsPath(executablePath);
+    if (!executablePath.empty() && IsRegularFile(portable))
+        return portable;
+    return ConfigHome() + "/vantroo/vantroo.ini";
+}
+
+std::string AutostartEntryPath()
+{
+    return ConfigHome() + "/autostart/vantroo.desktop";
+}
+
+std::string HelpDocumentPath(const std::string& executablePath)
+{
+    const std::string beside = FolderOf(executablePath) + "/help/help_index.html";
+    if (IsRegularFile(beside))
+        return beside;
+    const std::string installed = std::string(VANTROO_DATADIR) + "/vantroo/help/help_index.html";
+    if (IsRegularFile(installed))
+        return installed;
+    return {};
+}
+
+}  // namespace vantroo

@@ -1,0 +1,29 @@
+#pragma once
+// Where Vantroo's files are on the Linux desktop.
+
+#include <string>
+
+namespace vantroo {
+
+// The running executable's full path.
+std::string ExecutablePath();
+
+// The executable's path with its extension replaced by ".INI" (appended
+// when the file name has none).
+std::string PortableSettingsPath(const std::string& executablePath);
+
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
+std::string ConfigHome();
+
+// <executable>.INI when that file exists beside the executable (a portable
+// copy), else $XDG_CONFIG_HOME/vantroo/vantroo.ini.
+std::string SettingsFilePath(const std::string& executablePath);
+
+// $XDG_CONFIG_HOME/autostart/vantroo.desktop
+std::string AutostartEntryPath();
+
+// help/help_index.html beside the executable, else the installed copy; ""
+// when neither exists.
+std::string HelpDocumentPath(const std::string& executablePath);
+
+}  // namespace vantroo

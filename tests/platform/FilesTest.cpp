@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Fakes.h"
+#include "platform/linux/AutostartEntry.h"
+#include "platform/linux/Collation.h"
+#include "platform/linux/FileStorage.h"
+#include "platform/linux/Paths.h"
+
+using namespace vantroo;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vantroo-files-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(FileStorage, WritesWholeFilesCreatingTheFolderAndKeepingTheMode)
+{
+    TempDir dir;
+    FileStorage storage;
+    const std::string path = dir / "config/vantroo/vantroo.ini";
+    EXPECT_FALSE(storage.Read(path).has_value());
+    storage.Write(path, "[Options]\n");
+    EXPECT_EQ(storage.Read(path), "[Options]\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    storage.Write(path, "second");
+    EXPECT_EQ(Slurp(path), "second");
+    EXPECT_TRUE((fs::status(path).permissions() & fs::perms::group_read) != fs::perms::none);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config/vantroo"), fs::directory_iterator{}), 1);
+}
+
+TEST(FileStorage, FailedWriteReportsThePathAndLeavesTheFileAlone)
+{
+    TempDir dir;
+    FileStorage storage;
+    // A folder that is a regular file defeats even root.
+    std::ofstream(dir / "config") << "not a folder";
+    const std::string blocked = dir / "config/vantroo.ini";
+    try {
+        storage.Write(blocked, "x");
+        FAIL() << "no error";
+    } catch (const VantrooError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + blocked);
+    }
+    EXPECT_EQ(Slurp(dir / "config"), "not a folder");
+
+    // A file that cannot be replaced (its name is taken by a folder) keeps its content.
+    fs::create_directories(dir / "ini-is-dir.ini/sub");
+    EXPECT_THROW(storage.Write(dir / "ini-is-dir.ini", "x"), VantrooError);
+    EXPECT_TRUE(fs::is_directory(dir / "ini-is-dir.ini/sub"));
+}
+
+TEST(FileStorage, LinkedSettingsFileStaysALink)
+{
+    TempDir dir;
+    FileStorage storage;
+    std::ofstream(dir / "real.ini") << "old";
+    fs::create_symlink(dir / "real.ini", dir / "vantroo.ini");
+    storage.Write(dir / "vantroo.ini", "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "vantroo.ini"));
+    EXPECT_EQ(Slurp(dir / "real.ini"), "new");
+}
+
+TEST(Paths, PortableFileBesideTheExecutableWinsWhenItExists)
+{
+    EXPECT_EQ(PortableSettingsPath("/opt/v/vantroo"), "/opt/v/vantroo.INI");
+    EXPECT_EQ(PortableSettingsPath("/opt/v/vantroo.bin"), "/opt/v/vantroo.INI");
+    EXPECT_EQ(PortableSettingsPath("/opt/v.d/vantroo"), "/opt/v.d/vantroo.INI");
+
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+    const std::string exe = dir / "vantroo";
+    EXPECT_EQ(SettingsFilePath(exe), dir / "cfg/vantroo/vantroo.ini");
+    std::ofstream(dir / "vantroo.INI") << "";
+    EXPECT_EQ(SettingsFilePath(exe), dir / "vantroo.INI");
+    EXPECT_EQ(AutostartEntryPath(), dir / "cfg/autostart/vantroo.desktop");
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    ::setenv("HOME", dir.path.c_str(), 1);
+    EXPECT_EQ(ConfigHome(), dir / ".config");
+}
+
+TEST(AutostartEntry, WrittenWhenOnRemovedWhenOffAndRefusedWritesReported)
+{
+    TempDir dir;
+    AutostartEntry entry(dir / "autostart/vantroo.desktop", "/opt/my apps/vantroo");
+    entry.Write();
+    EXPECT_NE(Slurp(dir / "autostart/vantroo.desktop").find("Exec=\"/opt/my apps/vantroo\" tray"),
+              std::string::npos);
+    entry.Remove();
+    EXPECT_FALSE(fs::exists(dir / "autostart/vantroo.desktop"));
+    entry.Remove();  // nothing there: silent
+
+    // The folder cannot be made: silent, as a store that cannot be opened.
+    std::ofstream(dir / "blocked") << "";
+    AutostartEntry noFolder(dir / "blocked/autostart/vantroo.desktop", "/v");
+    EXPECT_NO_THROW(noFolder.Write());
+
+    // The folder is there but the entry cannot be replaced: reported.
+    fs::create_directories(dir / "autostart/vantroo.desktop/x");
+    try {
+        entry.Write();
+        FAIL() << "no error";
+    } catch (const VantrooError& error) {
+        EXPECT_EQ(ErrorReportText(error.what()), "Failed to set data for 'Vantroo'");
+    }
+}
+
+TEST(Collation, UserOrderIgnoresCaseAndFollowsTheAlphabet)
+{
+    const auto compare = LocaleCompare("en_US.UTF-8");
+    EXPECT_LT(compare("/srv/apps", "/srv/Books"), 0);  // byte order would put "B" first
+    EXPECT_EQ(compare("/srv/Data", "/srv/data"), 0);
+    EXPECT_LT(compare("/srv/data", "/srv/Daten"), 0);
+    EXPECT_NE(compare("/srv/resume", "/srv/résumé"), 0);  // accents still count
+
+    ShortcutTable table(compare);
+    for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"})
+        table.Add(p, nullptr);
+    std::vector<std::string> order;
+    for (int i = 0; i < table.Count(); ++i)
+        order.push_back(table[i].Path);
+    EXPECT_EQ(order, (std::vector<std::string>{"/srv/apps", "/srv/Books", "/srv/eclair", "/srv/éclair", "/srv/Zoo"}));
+
+    // Swedish sorts "ö" after "z".
+    EXPECT_GT(LocaleCompare("sv_SE")("/ö", "/z"), 0);
+    EXPECT_LT(LocaleCompare("C")("/ö", "/z"), 0);
+}
