@@ -127,6 +127,9 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
       FUi(std::make_unique<Ui::TVantrooMainForm>()),
       FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
+    // Vantroo ends only through its close path: a message box closed while
+    // this window is hidden must not end it as the last window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     FUi->setupUi(this);
     // No close box and no window menu: the window is left through its buttons.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -164,8 +167,11 @@ void TVantrooMainForm::SetUpFonts()
     FUi->LabelStatus->setFont(bold);
     FUi->Button1->setFont(bold);
 
-    QFont title(QStringLiteral("Arial"));
-    title.setStyleHint(QFont::SansSerif);
+    // Arial or one of its metric twins; a style hint would make fontconfig
+    // skip the twins for the desktop's default sans-serif.
+    QFont title;
+    title.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                       QStringLiteral("Nimbus Sans")});
     title.setPixelSize(kTitleFontPixels);
     title.setBold(true);
     title.setItalic(true);

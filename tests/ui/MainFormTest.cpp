@@ -49,11 +49,11 @@ QString Caption(QWidget* widget)
 }
 
 // The first column from x = from rightwards with dark pixels in the given band.
-int FirstInkColumn(const QImage& image, int top, int bottom, int from = 0)
+int FirstInkColumn(const QImage& image, int top, int bottom, int from = 0, int darkerThan = 128)
 {
     for (int x = from; x < image.width(); ++x)
         for (int y = top; y <= bottom; ++y)
-            if (qGray(image.pixel(x, y)) < 128)
+            if (qGray(image.pixel(x, y)) < darkerThan)
                 return x;
     return -1;
 }
@@ -72,6 +72,7 @@ TEST(MainForm, FrameAndPagesAsDesigned)
     EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 
     auto* pages = rig.Find<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 3);
@@ -181,7 +182,13 @@ TEST(MainForm, NoCaptionIsCut)
                 EXPECT_LE(label->heightForWidth(label->width()), label->height());
             } else {
                 EXPECT_LE(label->sizeHint().width(), label->width());
-                EXPECT_LE(label->sizeHint().height(), label->height());
+                // A font's line may be taller than its letters: what counts is that no
+                // letter reaches the label's top or bottom edge, where it would be cut.
+                const QImage image = label->grab().toImage();
+                // Even the faint edge of a letter counts.
+                const int faint = qGray(label->palette().color(QPalette::Window).rgb()) - 40;
+                EXPECT_EQ(FirstInkColumn(image, 0, 0, 0, faint), -1) << "top";
+                EXPECT_EQ(FirstInkColumn(image, image.height() - 1, image.height() - 1, 0, faint), -1) << "bottom";
             }
         }
     }
