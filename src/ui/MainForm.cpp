@@ -257,6 +257,8 @@ void TVantrooMainForm::LoadOptionCheckBoxes()
 
 void TVantrooMainForm::ShowAtStart(bool showMainWindow)
 {
+    // Loading has ended: the icon goes into the tray, shown or not the window.
+    RzTrayIcon1->show();
     if (showMainWindow) {
         ShowMainWindow();
         return;

@@ -70,13 +70,14 @@ public:
     void FormCreate();
     void LoadOptionCheckBoxes();
 
-    // Start-up: shows the window, or leaves it to the tray. Started for the
-    // tray while no tray exists, the window is shown once the tray has had
-    // TrayGraceMs to appear, so it is never out of reach.
+    // Start-up, once loading has ended: puts the icon into the tray, then
+    // shows the window or leaves it to the tray. Started for the tray while
+    // no tray exists, the window is shown once the tray has had TrayGraceMs
+    // to appear, so it is never out of reach.
     void ShowAtStart(bool showMainWindow);
     static constexpr int TrayGraceMs = 10000;
 
-    // The tray icon is shown only while enabled (a second copy never enables it).
+    // Adds or removes the tray icon.
     void SetTrayIconEnabled(bool enabled);
     QSystemTrayIcon* TrayIcon() const { return RzTrayIcon1; }
     QMenu* TrayMenu() const { return PopupMenuTray; }

@@ -1,6 +1,7 @@
 #include "ui/QtMessageUi.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +10,20 @@
 namespace vantroo {
 
 namespace {
+
+// Message boxes size themselves to their text only; a short text would
+// leave the window manager too little room for the caption.
+void WidenForCaption(QMessageBox& box)
+{
+    QFont bold = box.font();
+    bold.setBold(true);
+    // Room for the frame's icon and buttons beside the caption.
+    constexpr int kFrameExtras = 120;
+    const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kFrameExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 // A box with one OK button that Enter and Esc both press. Without a parent
 // Qt centres it on the screen.
@@ -20,6 +35,7 @@ void ShowOkBox(QMessageBox::Icon icon, const QString& text, Qt::WindowFlags extr
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    WidenForCaption(box);
     box.exec();
 }
 
@@ -37,6 +53,7 @@ bool QtMessageUi::AskYesNo(const std::string& caption, const std::string& text)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    WidenForCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

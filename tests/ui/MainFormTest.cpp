@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -486,9 +487,9 @@ TEST(MainForm, StartedForTheTrayWithoutOneShowsTheWindowAfterAGrace)
     for (const bool trayAvailable : {true, false}) {
         SCOPED_TRACE(trayAvailable ? "tray" : "no tray");
         MainFormRig rig;
-        rig.Form.SetTrayIconEnabled(true);
         rig.Form.SetTrayAvailableCheck([trayAvailable] { return trayAvailable; });
         rig.Form.ShowAtStart(false);
+        EXPECT_TRUE(rig.Form.TrayIcon()->isVisible());
         EXPECT_FALSE(rig.Form.isVisible());
         auto* grace = rig.Find<QTimer>("TrayGrace");
         ASSERT_NE(grace, nullptr);
@@ -507,7 +508,6 @@ TEST(MainForm, StartedForTheTrayWithoutOneShowsTheWindowAfterAGrace)
 TEST(MainForm, CentredAtFirstShowingThenWhereTheUserLeftIt)
 {
     MainFormRig rig;
-    rig.Form.SetTrayIconEnabled(true);
     rig.Form.ShowAtStart(true);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(rig.Form.geometry().center().x() - screen.center().x()), 1);
