@@ -41,11 +41,11 @@ constexpr int kTitleFontPixels = 27;
 // wider than the box, so no word is cut off.
 void WrapCaption(QCheckBox* box)
 {
+    if (box->sizeHint().width() <= box->width())
+        return;
     const QString caption = box->text();
     const QFontMetrics metrics(box->font());
     const int indicator = box->sizeHint().width() - metrics.horizontalAdvance(caption);
-    if (indicator + metrics.horizontalAdvance(caption) <= box->width())
-        return;
     QStringList lines;
     QString line;
     for (const QString& word : caption.split(QLatin1Char(' '))) {

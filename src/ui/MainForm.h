@@ -16,7 +16,6 @@
 #include "core/Platform.h"
 
 class QAction;
-class QCheckBox;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
