@@ -17,12 +17,6 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string ExecutablePath()
@@ -71,17 +65,6 @@ std::string SettingsFilePath(const std::string& executablePath)
 std::string AutostartEntryPath()
 {
     return ConfigHome() + "/autostart/vantroo.desktop";
-}
-
-std::string HelpDocumentPath(const std::string& executablePath)
-{
-    const std::string beside = FolderOf(executablePath) + "/help/help_index.html";
-    if (IsRegularFile(beside))
-        return beside;
-    const std::string installed = std::string(VANTROO_DATADIR) + "/vantroo/help/help_index.html";
-    if (IsRegularFile(installed))
-        return installed;
-    return {};
 }
 
 }  // namespace vantroo

@@ -22,8 +22,4 @@ std::string SettingsFilePath(const std::string& executablePath);
 // $XDG_CONFIG_HOME/autostart/vantroo.desktop
 std::string AutostartEntryPath();
 
-// help/help_index.html beside the executable, else the installed copy; ""
-// when neither exists.
-std::string HelpDocumentPath(const std::string& executablePath);
-
 }  // namespace vantroo
