@@ -175,6 +175,7 @@ int main(int argc, char** argv)
         ending = true;
         gRunningController = nullptr;
         mainForm.EndWithoutClosePath();
+        controller.EndCommands();
         const std::string saveError = controller.SaveSettingsQuietly();
         if (!saveError.empty())
             std::fprintf(stderr, "vantroo: %s\n", ErrorReportText(saveError).c_str());

@@ -57,6 +57,7 @@ bool MainController::FormClose()
 {
     if (!TrySaveSettings())
         return false;
+    EndCommands();
     // The entries would point at freed bindings; nothing reads them again.
     while (!FShortcuts.Empty())
         FShortcuts.Delete(FShortcuts.Count() - 1);
@@ -233,8 +234,16 @@ void MainController::ListSelectionChanged()
 
 // ---- commands ------------------------------------------------------------
 
+void MainController::EndCommands()
+{
+    FEnding = true;
+    FWaitingCommands.clear();
+}
+
 void MainController::RunDialogCommand(const std::function<void()>& command)
 {
+    if (FEnding)
+        return;
     if (FDialogBusy) {
         FWaitingCommands.push_back(command);
         return;
@@ -247,7 +256,7 @@ void MainController::RunDialogCommand(const std::function<void()>& command)
         throw;
     }
     FDialogBusy = false;
-    if (!FWaitingCommands.empty()) {
+    if (!FEnding && !FWaitingCommands.empty()) {
         auto next = std::move(FWaitingCommands.front());
         FWaitingCommands.pop_front();
         RunDialogCommand(next);

@@ -83,6 +83,9 @@ public:
     // ended (at once when the request had to wait, once it has run).
     void NewShortcutRequest(const std::string& path, std::function<void()> done);
     bool DialogBusy() const { return FDialogBusy; }
+    // Vantroo is ending: waiting requests are dropped (their senders see the
+    // connection close) and no command starts any more.
+    void EndCommands();
 
     // Tray menu.
     std::vector<TrayFolderItem> TrayFolderItems() const;
@@ -108,6 +111,7 @@ private:
     IShortcutListView* FList = nullptr;
     IShortcutDialog* FDialog = nullptr;
     bool FDialogBusy = false;
+    bool FEnding = false;
     std::deque<std::function<void()>> FWaitingCommands;
 };
 

@@ -292,3 +292,18 @@ TEST_F(Commands, RefreshKeepsTheSelectionByPosition)
     EXPECT_EQ(rig.List.Selected, -1);
     EXPECT_FALSE(rig.List.EditDeleteEnabled);
 }
+
+TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
+{
+    bool replied = false;
+    rig.Dialog.Steps = {[&](FakeDialog&) {
+        rig.Controller.NewShortcutRequest("/z", [&] { replied = true; });
+        EXPECT_TRUE(rig.Controller.FormClose());  // "Exit Vantroo" from the tray meanwhile
+        return false;                            // the dialog closes as Cancel
+    }};
+    rig.Controller.ButtonNewClick();
+    EXPECT_EQ(rig.Dialog.Showings, 1);
+    EXPECT_FALSE(replied);
+    rig.Controller.ButtonNewClick();  // nothing starts any more
+    EXPECT_EQ(rig.Dialog.Showings, 1);
+}
