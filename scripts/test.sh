@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantroo with its tests and runs them all.
+# The build is for /usr, as the Debian package is, so .ci/run can pack it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j"$(nproc)"
 cd build
 ctest --output-on-failure -j2 "$@"
