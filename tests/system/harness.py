@@ -6,6 +6,7 @@ is asked to open, so nothing touches the real user's files.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -16,8 +17,39 @@ import unittest
 VANTROO = os.environ.get("VANTROO_EXE") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "vantroo")
 
+# Generous: the machines are shared, and a loaded one starts X clients slowly.
+# A wait ends as soon as its condition holds, so this costs nothing when fine.
+TIMEOUT = float(os.environ.get("VANTROO_TEST_TIMEOUT", "30"))
 
-def wait_for(predicate, timeout=15.0, interval=0.02, what="condition"):
+# The one place where a test waits for nothing to happen (no second open, no
+# window): long enough for a hot-key press to reach a folder handler on a
+# loaded machine, which takes a few milliseconds when idle.
+SETTLE = float(os.environ.get("VANTROO_TEST_SETTLE", "0.7"))
+
+# Shortcut codes as the settings file stores them.
+SHIFT, CTRL, ALT = 0x2000, 0x4000, 0x8000
+
+
+def ctrl_alt(letter):
+    """The shortcut code of Ctrl+Alt+<letter>; the letter's virtual-key code
+    is its capital's character code."""
+    return CTRL | ALT | ord(letter.upper())
+
+
+def shortcuts_ini(entries, options=None):
+    """Settings-file text with the given (path, code) entries."""
+    lines = []
+    if options:
+        lines.append("[Options]")
+        lines += ["{}={}".format(k, v) for k, v in options.items()]
+    if entries:
+        lines += ["[Shortcuts]", "Count={}".format(len(entries))]
+        for i, (path, code) in enumerate(entries):
+            lines += ["{}Path={}".format(i, path), "{}ShortCut={}".format(i, code)]
+    return "\n".join(lines) + "\n"
+
+
+def wait_for(predicate, timeout=TIMEOUT, interval=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -25,6 +57,14 @@ def wait_for(predicate, timeout=15.0, interval=0.02, what="condition"):
             return value
         time.sleep(interval)
     raise AssertionError("timed out waiting for " + what)
+
+
+def _identity(path):
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return None
+    return (st.st_ino, st.st_ctime_ns)
 
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
@@ -43,13 +83,20 @@ class Session:
 
     def __init__(self, window_manager=True, tray=False):
         self.root = tempfile.mkdtemp(prefix="vantroo-test-")
+        self.procs = []
+        try:
+            self._setup(window_manager, tray)
+        except BaseException:
+            self.close()
+            raise
+
+    def _setup(self, window_manager, tray):
         self.home = self._dir("home")
         self.config = self._dir("home/.config")
         self.data = self._dir("home/.local/share")
         self.runtime = self._dir("runtime")
         os.chmod(self.runtime, 0o700)
         self.opened_log = os.path.join(self.root, "opened.log")
-        self.procs = []
         self.env = dict(os.environ)
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                     "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM",
@@ -66,6 +113,7 @@ class Session:
             "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
+            "SHELL": "/bin/sh",
         })
         self._install_folder_handler()
         self._start_x()
@@ -85,26 +133,40 @@ class Session:
         return path
 
     def _install_folder_handler(self):
-        script = os.path.join(self.root, "record-open")
-        with open(script, "w") as f:
+        self._write_recorder()
+        self.set_folder_handler(self.recorder + " %f")
+
+    def _write_recorder(self):
+        self.recorder = os.path.join(self.root, "record-open")
+        temporary = self.recorder + ".new"
+        with open(temporary, "w") as f:
             f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "{}"\n'.format(self.opened_log))
-        os.chmod(script, 0o755)
+        os.chmod(temporary, 0o755)
+        os.rename(temporary, self.recorder)
+
+    def set_folder_handler(self, exec_line):
+        """Makes exec_line (a Desktop Entry Exec value) the default
+        application for inode/directory. %f hands it a local path."""
         apps = self._dir("home/.local/share/applications")
         with open(os.path.join(apps, "vantroo-test-opener.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                    "Exec={} %u\nMimeType=inode/directory;\nNoDisplay=true\n".format(script))
+                    "Exec={}\nMimeType=inode/directory;\nNoDisplay=true\n".format(exec_line))
         for folder in (self.config, apps):
             with open(os.path.join(folder, "mimeapps.list"), "w") as f:
                 f.write("[Default Applications]\ninode/directory=vantroo-test-opener.desktop\n")
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves,
+        # and a client connecting meanwhile (openbox after a first xprop) is
+        # refused.
         proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-ac"],
+             "-nolisten", "tcp", "-ac", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         self.procs.append(proc)
+        self.xserver = proc
         number = b""
         while not number.endswith(b"\n"):
             chunk = os.read(read_fd, 16)
@@ -128,8 +190,9 @@ class Session:
         return bool(out.strip())
 
     def spawn(self, argv, **kwargs):
-        proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, **kwargs)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, env=self.env, **kwargs)
         self.procs.append(proc)
         return proc
 
@@ -138,9 +201,27 @@ class Session:
         result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=30)
         return result.stdout
 
-    def key(self, *combinations):
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "30", *combinations],
-                       env=self.env, check=True, timeout=30)
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=30)
+
+    def key(self, *combinations, clear_modifiers=True):
+        """Presses key combinations through XTest. Without clear_modifiers
+        the locks (Caps Lock, Num Lock) stay as they are; xdotool would
+        otherwise switch them off around the press."""
+        clear = ["--clearmodifiers"] if clear_modifiers else []
+        self.xdotool("key", *clear, "--delay", "30", *combinations)
+
+    def lock_on(self, name):
+        """Whether the lock indicator name ("Caps Lock", "Num Lock") is on."""
+        match = re.search(re.escape(name) + r":\s+(on|off)", self.x("xset", "q"))
+        if not match:
+            raise AssertionError("xset q shows no " + name)
+        return match.group(1) == "on"
+
+    def set_lock(self, name, on):
+        if self.lock_on(name) != on:
+            self.key(name.replace(" ", "_"), clear_modifiers=False)
+            wait_for(lambda: self.lock_on(name) == on, what="{} {}".format(name, on))
 
     def opened(self):
         try:
@@ -149,12 +230,25 @@ class Session:
         except FileNotFoundError:
             return []
 
-    def wait_opened(self, count, timeout=15):
+    def clear_opened(self):
+        """Starts a new record: a handler still under way from before
+        writes to the old one."""
+        self._records = getattr(self, "_records", 0) + 1
+        self.opened_log = os.path.join(self.root, "opened-{}.log".format(self._records))
+        self._write_recorder()
+
+    def wait_opened(self, count, timeout=TIMEOUT):
         return wait_for(lambda: len(self.opened()) >= count and self.opened(), timeout,
                         what="{} folder(s) opened (have {})".format(count, self.opened()))
 
     def settings_path(self):
         return os.path.join(self.config, "vantroo", "vantroo.ini")
+
+    def autostart_path(self):
+        return os.path.join(self.config, "autostart", "vantroo.desktop")
+
+    def request_socket(self):
+        return os.path.join(self.runtime, "vantroo", "requests.sock")
 
     def write_settings(self, text):
         os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
@@ -165,21 +259,58 @@ class Session:
         with open(self.settings_path()) as f:
             return f.read()
 
-    def vantroo(self, *args, wait_ready=True):
-        proc = subprocess.Popen([VANTROO, *args], env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+    def vantroo(self, *args, wait_ready=True, executable=None):
+        """Starts Vantroo; with wait_ready, returns once its start-up has
+        finished (its request socket is new) and fails if it ended."""
+        sock = self.request_socket()
+        before = _identity(sock)
+        proc = subprocess.Popen([executable or VANTROO, *args], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
         if wait_ready:
-            # The request socket appears once start-up has finished.
-            sock = os.path.join(self.runtime, "vantroo", "requests.sock")
-            wait_for(lambda: os.path.exists(sock) or proc.poll() is not None, what="Vantroo ready")
+            # The request socket appears once start-up has finished; one left
+            # by an earlier run does not count.
+            wait_for(lambda: _identity(sock) not in (None, before) or proc.poll() is not None,
+                     what="Vantroo ready")
             if proc.poll() is not None:
                 raise AssertionError("Vantroo ended at start: " + proc.stderr.read())
         return proc
 
-    def windows(self, name):
-        """Ids of the mapped windows whose title is name."""
-        return self.x("xdotool", "search", "--onlyvisible", "--name", "^{}$".format(name)).split()
+    def stop(self, proc, sig=signal.SIGTERM, timeout=TIMEOUT):
+        """Signals proc and returns its exit code once it has ended."""
+        if proc.poll() is None:
+            proc.send_signal(sig)
+        return proc.wait(timeout=timeout)
+
+    def windows(self, name, pid=None):
+        """Ids of the mapped windows whose title is name (of process pid)."""
+        argv = ["xdotool", "search", "--onlyvisible", "--name", "^{}$".format(re.escape(name))]
+        if pid is not None:
+            # Without --all, xdotool takes a window that meets any condition.
+            argv[2:2] = ["--all", "--pid", str(pid)]
+        return self.x(*argv).split()
+
+    def wait_window(self, name, pid=None):
+        return wait_for(lambda: self.windows(name, pid), what="window " + name)[0]
+
+    def message_boxes(self, pid=None, title="Vantroo"):
+        """The mapped dialog windows titled title. Other windows bear the
+        application's name as well: the tray icon's, for one."""
+        return [w for w in self.windows(title, pid)
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in self.x("xprop", "-id", w, "_NET_WM_WINDOW_TYPE")]
+
+    def wait_message_box(self, pid=None, title="Vantroo"):
+        return wait_for(lambda: self.message_boxes(pid, title), what="message box " + title)[0]
+
+    def press_in_window(self, window, key):
+        """Gives window the focus and presses key there."""
+        self.xdotool("windowactivate", "--sync", window)
+        self.key(key)
+
+    def start_sxhkd(self, bindings):
+        """Starts sxhkd holding the given combinations (xdotool spelling).
+        Each press appends the combination to HotKeyPeer.presses()."""
+        return HotKeyPeer(self, bindings)
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
@@ -198,6 +329,46 @@ class Session:
                 if stream:
                     stream.close()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class HotKeyPeer:
+    """Another X client holding key grabs: sxhkd, whose bindings each append
+    their combination to a log."""
+
+    def __init__(self, session, bindings):
+        self.session = session
+        self.log = os.path.join(session.root, "sxhkd-{}.log".format(len(session.procs)))
+        config = self.log[:-4] + ".rc"
+        with open(config, "w") as f:
+            for combination in bindings:
+                f.write("{}\n    printf '%s\\n' '{}' >> '{}'\n".format(
+                    combination.replace("+", " + "), combination, self.log))
+        self.proc = session.spawn(["sxhkd", "-c", config])
+
+    def presses(self):
+        try:
+            with open(self.log) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
+
+    def wait_holds(self, combination):
+        """Waits until a press of combination reaches sxhkd (which has no
+        other sign of having grabbed it), then forgets the probe presses."""
+        def probe():
+            self.session.key(combination)
+            try:
+                # A press that sxhkd took is logged within this window; one
+                # made before the grab went elsewhere and is never logged.
+                wait_for(lambda: combination in self.presses(), timeout=2)
+                return True
+            except AssertionError:
+                return False
+        wait_for(probe, interval=0, what="sxhkd holding " + combination)
+        open(self.log, "w").close()
+
+    def stop(self):
+        return self.session.stop(self.proc)
 
 
 class SessionTest(unittest.TestCase):

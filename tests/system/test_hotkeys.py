@@ -1,0 +1,139 @@
+"""Global hot keys of the running Vantroo, pressed for real through XTest."""
+
+import os
+import time
+import unittest
+
+from harness import SETTLE, Session, ctrl_alt, shortcuts_ini, wait_for
+
+
+def zombie_children(pid):
+    children = []
+    for task in os.listdir("/proc/{}/task".format(pid)):
+        with open("/proc/{}/task/{}/children".format(pid, task)) as f:
+            children += f.read().split()
+    zombies = []
+    for child in children:
+        try:
+            with open("/proc/{}/stat".format(child)) as f:
+                # The state follows the command name, which is in parentheses.
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    zombies.append(child)
+        except FileNotFoundError:
+            pass
+    return zombies
+
+
+class HotKeyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(tray=True)
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        self.s.clear_opened()
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries):
+        self.s.write_settings(shortcuts_ini(entries))
+        proc = self.s.vantroo("tray")
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def test_key_opens_its_folder_whatever_the_locks(self):
+        folder = self.folder("a b & c")
+        self.start([(folder, ctrl_alt("d"))])
+        self.addCleanup(self.s.set_lock, "Num Lock", False)
+        self.addCleanup(self.s.set_lock, "Caps Lock", False)
+        for locks in ((), ("Caps Lock",), ("Num Lock",), ("Caps Lock", "Num Lock")):
+            with self.subTest(locks=locks):
+                for lock in ("Caps Lock", "Num Lock"):
+                    self.s.set_lock(lock, lock in locks)
+                self.s.clear_opened()
+                self.s.key("ctrl+alt+d", clear_modifiers=False)
+                self.assertEqual(self.s.wait_opened(1), [folder])
+
+    def test_two_keys_for_one_folder_each_open_it(self):
+        folder = self.folder("same")
+        proc = self.start([(folder, ctrl_alt("d")), (folder, ctrl_alt("e"))])
+        self.s.key("ctrl+alt+d")
+        self.assertEqual(self.s.wait_opened(1), [folder])
+        self.s.key("ctrl+alt+e")
+        self.assertEqual(self.s.wait_opened(2), [folder, folder])
+        # Nothing more may come: no second open per press, and the handlers,
+        # which have ended by now, are not left as zombies.
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened(), [folder, folder])
+        self.assertEqual(zombie_children(proc.pid), [])
+
+    def test_missing_folder_shows_message_and_opens_nothing(self):
+        missing = os.path.join(self.s.root, "gone")
+        present = self.folder("present")
+        proc = self.start([(missing, ctrl_alt("d")), (present, ctrl_alt("e"))])
+        self.s.key("ctrl+alt+d")
+        box = self.s.wait_message_box(proc.pid)
+        # Hot keys keep working while the message is open.
+        self.s.key("ctrl+alt+e")
+        self.assertEqual(self.s.wait_opened(1), [present])
+        self.s.press_in_window(box, "Return")
+        wait_for(lambda: not self.s.message_boxes(proc.pid), what="message closed")
+        # The shortcut stays: its key shows the message again.
+        self.s.key("ctrl+alt+d")
+        box = self.s.wait_message_box(proc.pid)
+        self.s.press_in_window(box, "Return")
+        wait_for(lambda: not self.s.message_boxes(proc.pid), what="message closed")
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened(), [present])
+        self.assertIsNone(proc.poll())
+
+    def test_key_held_by_another_client_stays_there(self):
+        peer = self.s.start_sxhkd(["ctrl+alt+x"])
+        self.addCleanup(peer.stop)
+        peer.wait_holds("ctrl+alt+x")
+        taken = self.folder("taken")
+        free = self.folder("free")
+        proc = self.start([(taken, ctrl_alt("x")), (free, ctrl_alt("d"))])
+        self.s.key("ctrl+alt+x")
+        wait_for(lambda: peer.presses() == ["ctrl+alt+x"], what="sxhkd's command")
+        self.s.key("ctrl+alt+d")
+        self.assertEqual(self.s.wait_opened(1), [free])
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened(), [free])
+        self.assertEqual(peer.presses(), ["ctrl+alt+x"])
+        # Refused at load without a word.
+        self.assertEqual(self.s.message_boxes(proc.pid), [])
+
+    def test_held_key_opens_once(self):
+        self.s.x("xset", "r", "on")
+        self.assertRegex(self.s.x("xset", "q"), r"auto repeat:\s+on")
+        hold = 1.5  # well past the server's repeat delay (660 ms), ~20 repeats
+
+        def hold_key(combination):
+            self.s.xdotool("keydown", combination)
+            try:
+                time.sleep(hold)
+            finally:
+                self.s.xdotool("keyup", combination)
+
+        # The control: the server does repeat a key held through XTest, so
+        # the single open below is Vantroo's doing.
+        peer = self.s.start_sxhkd(["ctrl+alt+x"])
+        self.addCleanup(peer.stop)
+        peer.wait_holds("ctrl+alt+x")
+        hold_key("ctrl+alt+x")
+        wait_for(lambda: len(peer.presses()) > 1, what="repeated presses at sxhkd")
+
+        folder = self.folder("held")
+        self.start([(folder, ctrl_alt("d"))])
+        hold_key("ctrl+alt+d")
+        self.s.wait_opened(1)
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened(), [folder])
+
+
+if __name__ == "__main__":
+    unittest.main()
