@@ -74,11 +74,12 @@ std::string_view ValueOf(std::string_view keyLine)
     return value;
 }
 
-// Quotes a value whose outer blanks or quotes reading would otherwise strip.
+// Quotes a value whose outer blanks or quotes reading would otherwise strip,
+// or whose last CR would join the line end into a CR LF.
 std::string EncodeValue(std::string_view value)
 {
     if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back())
-                           || value.front() == '"' || value.back() == '"')) {
+                           || value.front() == '"' || value.back() == '"' || value.back() == '\r')) {
         std::string quoted;
         quoted.reserve(value.size() + 2);
         quoted += '"';
@@ -213,6 +214,16 @@ IniFile::Line& IniFile::LastLine()
     return FPreamble.back();
 }
 
+void IniFile::EndLine(Line& line)
+{
+    if (!line.end.empty())
+        return;
+    // A line ending in CR followed by LF alone would read as a CR LF end and
+    // lose its CR; CR LF after it keeps it.
+    line.end = !line.text.empty() && line.text.back() == '\r' ? "\r\n" : FNewline;
+    TakeNewlineFromFirstLine();
+}
+
 bool IniFile::Empty() const
 {
     return FSections.empty() && FPreamble.empty();
@@ -223,7 +234,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // Check everything first, so bad input leaves the file as it was.
     CheckSectionName(section);
     CheckKeyName(key);
-    if (HasLineBreak(value))
+    if (value.find('\n') != std::string_view::npos)
         throw std::invalid_argument("INI value cannot hold a line break (key \"" + std::string(key)
                                     + "\")");
 
@@ -238,8 +249,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (found == FSectionIndex.end()) {
         if (!Empty()) {
             Line& last = LastLine();
-            if (last.end.empty())
-                last.end = FNewline;
+            EndLine(last);
             if (!Trim(last.text).empty()) {
                 if (FSections.empty())
                     FPreamble.push_back({"", FNewline});
@@ -272,8 +282,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             --at;
     }
     Line& before = at == 0 ? s.header : s.body[at - 1];
-    if (before.end.empty())
-        before.end = FNewline;
+    EndLine(before);
     s.body.insert(s.body.begin() + std::ptrdiff_t(at), Line{std::move(text), FNewline});
     s.keys.emplace(std::move(keyId), at);
     s.keyEnd = at + 1;
@@ -300,6 +309,24 @@ void IniFile::EraseSection(std::string_view section)
     FSectionIndex.clear();
     for (std::size_t i = 0; i < FSections.size(); ++i)
         FSectionIndex.try_emplace(FSections[i].id, i);
+    TakeNewlineFromFirstLine();
+}
+
+void IniFile::TakeNewlineFromFirstLine()
+{
+    // The file's line end is that of its first line that has one, as reading
+    // the file again will find it; so saving a second time gives the same text.
+    const auto firstEnd = [](const std::vector<Line>& lines) -> const std::string* {
+        for (const Line& line : lines)
+            if (!line.end.empty())
+                return &line.end;
+        return nullptr;
+    };
+    const std::string* end = firstEnd(FPreamble);
+    for (std::size_t i = 0; !end && i < FSections.size(); ++i)
+        end = FSections[i].header.end.empty() ? firstEnd(FSections[i].body) : &FSections[i].header.end;
+    if (end)
+        FNewline = *end;
 }
 
 std::string IniFile::Text() const

@@ -8,7 +8,8 @@
 //   last key line of its section; a new section is appended at the end.
 // - Every line Vantroo does not write (foreign sections and keys, comments,
 //   blank lines, odd spacing) is kept byte for byte.
-// - LF and CRLF line ends are read; new lines take the file's own line end.
+// - LF and CRLF line ends are read; new lines take the file's own line end,
+//   the end of its first line.
 // - Reading trims blanks around names and values and strips one pair of
 //   enclosing double quotes from a value; writing quotes a value that would
 //   otherwise lose its outer blanks or quotes on reading.
@@ -38,11 +39,13 @@ public:
     // Any non-zero integer is true; missing or malformed gives defaultValue.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
-    // A line holds one value, so a value with CR or LF cannot be stored (a
-    // Linux path may contain them): std::invalid_argument, and the file is left
-    // as it was; the caller decides what to do. So are names that would not
-    // read back as given: a section or key with a line break or outer blanks,
-    // an empty key, or a key holding "=" or starting with ";", "#" or "[".
+    // A line holds one value, so a value with LF cannot be stored (a Linux
+    // path may contain one): std::invalid_argument, and the file is left as it
+    // was; the caller decides what to do. So are names that would not read
+    // back as given: a section or key with a line break or outer blanks, an
+    // empty key, or a key holding "=" or starting with ";", "#" or "[".
+    // A CR in a value is stored as it is, since reading keeps it (only CR LF
+    // ends a line): every value read from a file can be written back.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteUnsigned(std::string_view section, std::string_view key, std::uint32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -72,6 +75,9 @@ private:
     };
 
     const Section* FindSection(std::string_view section) const;
+    // Gives a last line the line end it lacks before a line follows it.
+    void EndLine(Line& line);
+    void TakeNewlineFromFirstLine();
     Line& LastLine();
     bool Empty() const;
 

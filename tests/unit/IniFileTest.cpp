@@ -242,6 +242,46 @@ TEST(IniFileTest, WrittenValuesReadBackExactly)
     EXPECT_EQ(ini.Text(), "[S]\na=in \"the\" middle\nb=\" lead\"\n");
 }
 
+// A lone CR is content, not a line end: a value read with one (a damaged or
+// twice-converted file) must be written back, or no save would ever succeed.
+TEST(IniFileTest, LoneCarriageReturnsSurviveWritesAndRereading)
+{
+    const struct {
+        const char* original;
+        const char* value;  // written to [S] k
+    } cases[] = {
+        {"[S]\nk=old\n", "mid\rdle"},
+        {"[S]\nk=old\n", "trailing\r"},
+        {"[S]\nk=old\n", "\r"},
+        {"[S]\nf=kept\r", "new"},  // a last line ending in CR, given its line end
+    };
+    for (const auto& c : cases) {
+        IniFile ini(c.original);
+        const auto foreign = ini.ReadString("S", "f");
+        ini.WriteString("S", "k", c.value);
+        ini.WriteString("T", "x", "1");
+        const IniFile reread(ini.Text());
+        EXPECT_EQ(reread.ReadString("S", "k"), std::string(c.value)) << c.original;
+        EXPECT_EQ(reread.ReadString("S", "f"), foreign) << c.original;
+    }
+}
+
+// Every save removes and rewrites a section; when that was the first one, the
+// next line sets the file's line end, as rereading the file would.
+TEST(IniFileTest, SavingTwiceGivesTheSameTextWhenTheFirstLineGoes)
+{
+    std::string saved = "[Shortcuts]\r\nCount=1\r\n[Options]\nA=1\n";
+    std::string texts[2];
+    for (std::string& text : texts) {
+        IniFile ini(saved);
+        ini.EraseSection("Shortcuts");
+        ini.WriteString("Shortcuts", "Count", "2");
+        text = saved = ini.Text();
+    }
+    EXPECT_EQ(texts[0], "[Options]\nA=1\n\n[Shortcuts]\nCount=2\n");
+    EXPECT_EQ(texts[1], texts[0]);
+}
+
 TEST(IniFileTest, RefusesWhatCannotBeStoredAndChangesNothing)
 {
     const struct {
@@ -250,7 +290,7 @@ TEST(IniFileTest, RefusesWhatCannotBeStoredAndChangesNothing)
         const char* value;
     } cases[] = {
         {"S", "k", "line\nbreak"},
-        {"S", "k", "carriage\rreturn"},
+        {"S", "k", "carriage\rreturn\n"},
         {"S", "k", "\r\n"},
         {"S", "", "v"},
         {"S", "a=b", "v"},

@@ -61,13 +61,41 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw VantrooError(errorMessage);
-    const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    // The new content is written to a file without a name (O_TMPFILE), so a
+    // crash or a kill while it is written leaves nothing behind; it gets a
+    // name beside the target only once complete, just before the rename.
+    // File systems without unnamed files, or a system without /proc, take a
+    // named temporary file from the start.
+    std::string temporary;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (::fchmod(fd, mode) != 0 || !WriteAll(fd, contents) || ::fsync(fd) != 0) {
+            ::close(fd);
+            throw VantrooError(errorMessage);
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (unsigned attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+            std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temporary = std::move(name);
+            else if (errno != EEXIST)
+                break;
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    if (temporary.empty()) {
+        temporary = path + ".XXXXXX";
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0)
+            throw VantrooError(errorMessage);
+        const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(temporary.c_str());
+            throw VantrooError(errorMessage);
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         throw VantrooError(errorMessage);
     }

@@ -79,6 +79,24 @@ std::string RequestSocketPath(const std::string& runtimeDir)
     return runtimeDir + "/" + kRequestSocketName;
 }
 
+RequestBlock ParseRequestBlock(std::string_view bytes, bool endOfSending)
+{
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) {
+        if (zero > kMaxRequestPathBytes)
+            return {RequestBlock::State::Invalid, {}};
+        return {RequestBlock::State::Complete, std::string(bytes.substr(0, zero))};
+    }
+    if (bytes.size() > kMaxRequestPathBytes)
+        return {RequestBlock::State::Invalid, {}};
+    if (!endOfSending)
+        return {RequestBlock::State::Incomplete, {}};
+    // Without a zero byte the whole block is the path; sending nothing is no request.
+    if (bytes.empty())
+        return {RequestBlock::State::Invalid, {}};
+    return {RequestBlock::State::Complete, std::string(bytes)};
+}
+
 RequestServer::RequestServer(Handler handler) : FHandler(std::move(handler)) {}
 
 RequestServer::~RequestServer()
@@ -217,29 +235,19 @@ void RequestServer::ReadClient(Client* client)
     for (;;) {
         const std::size_t room = kMaxRequestPathBytes + 1 - client->Data.size();
         const ssize_t count = ::recv(client->Fd, buffer, std::min(sizeof buffer, room), 0);
-        if (count > 0) {
-            const std::size_t searchFrom = client->Data.size();
+        if (count >= 0) {
             client->Data.append(buffer, std::size_t(count));
-            const std::size_t zero = client->Data.find('\0', searchFrom);
-            if (zero != std::string::npos) {
-                client->Data.resize(zero);
-                HandOver(client, std::move(client->Data));
-                return;  // the handler may have destroyed the server
-            }
-            if (client->Data.size() > kMaxRequestPathBytes) {
-                DropClient(client);
-                return;
-            }
-            continue;
-        }
-        if (count == 0) {
-            // End of sending: the block is the path if the client still
-            // waits for the answer; one that hung up mid-request has gone.
-            if (client->Data.empty() || PeerHungUp(client->Fd))
+            RequestBlock block = ParseRequestBlock(client->Data, count == 0);
+            if (block.Status == RequestBlock::State::Incomplete)
+                continue;
+            // At the end of sending, the block is a request only if the client
+            // still waits for the answer; one that hung up mid-request has gone.
+            if (block.Status == RequestBlock::State::Invalid
+                || (count == 0 && PeerHungUp(client->Fd)))
                 DropClient(client);
             else
-                HandOver(client, std::move(client->Data));
-            return;
+                HandOver(client, std::move(block.Path));
+            return;  // the handler may have destroyed the server
         }
         if (errno == EINTR)
             continue;

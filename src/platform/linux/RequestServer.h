@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QSocketNotifier;
 
@@ -41,6 +42,15 @@ inline constexpr std::size_t kMaxRequestPathBytes = 16 * 1024;
 
 // The socket's path in the given private runtime folder.
 std::string RequestSocketPath(const std::string& runtimeDir);
+
+// What the bytes a client has sent so far make of its request, by the rules
+// above; endOfSending: the client has ended its sending side.
+struct RequestBlock {
+    enum class State { Incomplete, Complete, Invalid };
+    State Status = State::Incomplete;
+    std::string Path;  // when Complete
+};
+RequestBlock ParseRequestBlock(std::string_view bytes, bool endOfSending);
 
 class RequestServer {
 public:

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds Vantroo with AddressSanitizer and UndefinedBehaviorSanitizer (gcc)
+# and runs the unit, platform and widget tests under them, leak checking on.
+#
+#   scripts/sanitize.sh [extra ctest arguments]
+#
+# Build folder: $VANTROO_ASAN_BUILD (default: build-asan in the repository).
+# The system and fault tests (labels "system" and "fault") start the real
+# program many times and are covered by scripts/test.sh; set
+# VANTROO_ASAN_SYSTEM=1 to run them here too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${VANTROO_ASAN_BUILD:-$root/build-asan}
+
+scripts/install-deps.sh --test
+
+mkdir -p "$build"
+# Leaks allocated inside libraries that Vantroo does not build. A suppression
+# matches any frame of the allocation's stack, so only libraries that never
+# call back into Vantroo's code are listed: Qt and GLib run the event loop
+# that calls every slot of Vantroo, and suppressing them would hide our own
+# leaks. docs/RELIABILITY.md says more.
+cat > "$build/lsan-thirdparty.supp" <<'EOF'
+# fontconfig keeps its configuration and caches for the life of the process.
+leak:libfontconfig.so
+leak:libfreetype.so
+# xkbcommon keymaps compiled for Qt's xcb platform plugin.
+leak:libxkbcommon.so
+EOF
+
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$build/lsan-thirdparty.supp:print_suppressions=0"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVANTROO_SANITIZE=ON \
+      -DVANTROO_BUILD_TESTS=ON -DVANTROO_BUILD_BENCH=OFF
+cmake --build "$build" -j2
+
+exclude=(-LE 'system|fault')
+[[ "${VANTROO_ASAN_SYSTEM:-0}" == 1 ]] && exclude=()
+cd "$build"
+ctest --output-on-failure -j2 "${exclude[@]}" "$@"
