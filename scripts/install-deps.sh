@@ -12,7 +12,7 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  python3 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils x11-xkb-utils
+  python3 xvfb xauth openbox trayer xdotool sxhkd x11-utils x11-xserver-utils x11-xkb-utils
   imagemagick dbus dbus-x11 desktop-file-utils
   dpkg-dev binutils groff-base
 )

@@ -51,6 +51,9 @@ TDlgNewShortcut::TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(402, 103);
+    // Modal to the main window only: the tray icon must still answer while
+    // the dialog is open (a click brings the dialog forward).
+    setWindowModality(Qt::WindowModal);
 
     connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

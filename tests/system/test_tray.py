@@ -100,7 +100,6 @@ class TrayTest(SessionTest):
     # Known fault: while the shortcut dialog is application-modal, Qt keeps
     # every mouse event from the tray icon's window, so the click is lost
     # (and a right click opens no menu). Remove the marker once it works.
-    @unittest.expectedFailure
     def test_left_click_while_the_shortcut_dialog_is_open_brings_the_dialog_forward(self):
         proc = self.s.vantroo("tray")
         tray.open_menu(self.s)
