@@ -91,6 +91,11 @@ bool SortedByPath(const Table& table)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // A huge Count only makes empty entries, up to the loader's cap, and
+    // takes seconds under the sanitizers: the unit tests and the settings
+    // benchmark cover it; here it would only end the run as a timeout.
+    if (IniFile(text).ReadInteger("Shortcuts", "Count", 0) > 2000)
+        return -1;
 
     const Loaded first(text);
     if (!first.Error.empty())

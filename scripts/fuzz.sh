@@ -38,6 +38,7 @@ cmake --build "$build" -j2 --target "${targets[@]}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$build/artifacts"
 failed=0
+passed=0
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
   corpus="$build/corpus/$name"
@@ -45,6 +46,8 @@ for target in "${targets[@]}"; do
   max_len=4096
   [[ $name == request ]] && max_len=20000
   log="$build/artifacts/$target.log"
+  marker="$build/artifacts/.started-$target"
+  touch "$marker"  # what is newer comes from this run
   set +e
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
@@ -55,17 +58,14 @@ for target in "${targets[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   units=$(find "$corpus" -type f | wc -l)
   if [[ $rc -eq 0 ]]; then
+    passed=$((passed + 1))
     echo "$target: ${runs:-?} runs in ${seconds} s (${rate:-?}/s), corpus $units, no crash"
   else
-    failed=1
+    failed=$((failed + 1))
     echo "$target: FAILED (exit $rc) after ${runs:-?} runs; log $log"
     grep -E "^(==|SUMMARY|fuzz_|.*runtime error)" "$log" | head -20 || true
-    ls "$build/artifacts/$target-"* 2>/dev/null | grep -v '\.log$' || true
+    find "$build/artifacts" -name "$target-*" ! -name "*.log" -newer "$marker" || true
   fi
 done
-if [[ $failed -eq 0 ]]; then
-  echo "fuzz: ${#targets[@]} passed, 0 failed"
-else
-  echo "fuzz: some targets failed"
-fi
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -4,10 +4,16 @@ figures from /proc and the FULL switch between quick (ctest) and full runs."""
 import os
 import subprocess
 import sys
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
 
 import harness  # noqa: E402  (the path above first)
+
+# For a Vantroo built with AddressSanitizer: freed memory is held back in a
+# quarantine of up to 256 MB, which would read as VmRSS growth. Other builds
+# ignore the variable.
+os.environ.setdefault("ASAN_OPTIONS", "quarantine_size_mb=0")
 
 # Full runs give the figures in docs/RELIABILITY.md; ctest runs the quick form.
 FULL = os.environ.get("VANTROO_FAULT_FULL") == "1"
@@ -22,17 +28,28 @@ def figure(name, text):
     print("FIGURE {}: {}".format(name, text), flush=True)
 
 
+def button_centre(ui_file, name):
+    """The centre of a button in its window, read from the window's layout
+    (src/ui/*.ui), for clicking it with xdotool."""
+    layout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", ui_file)
+    rect = ElementTree.parse(layout).find(
+        ".//widget[@name='{}']/property[@name='geometry']/rect".format(name))
+    x, y, w, h = (int(rect.find(k).text) for k in ("x", "y", "width", "height"))
+    return x + w // 2, y + h // 2
+
+
 def fd_count(pid):
     return len(os.listdir("/proc/{}/fd".format(pid)))
 
 
 def fd_targets(pid):
-    """What each open descriptor of pid refers to, sorted."""
+    """What each open descriptor of pid refers to, sorted: a path, or a
+    kind with its inode, e.g. socket:[1234] or anon_inode:[eventfd]."""
     targets = []
     folder = "/proc/{}/fd".format(pid)
     for fd in os.listdir(folder):
         try:
-            targets.append(os.readlink(os.path.join(folder, fd)).split(":[")[0])
+            targets.append(os.readlink(os.path.join(folder, fd)))
         except OSError:
             pass
     return sorted(targets)

@@ -5,6 +5,7 @@ key to its new keycode. xdotool types by keysym, so each press goes to the
 keycode the current mapping gives the letter."""
 
 import os
+import time
 import unittest
 
 import faultlib
@@ -26,20 +27,32 @@ class KeymapChangeTest(unittest.TestCase):
         return None
 
     def press_opens(self, folder, what):
+        """Presses the key until it opens the folder: Vantroo grabs the new
+        keycode once it has read the change, and a press that comes before
+        goes to the focused window, as it would for a user."""
         self.s.clear_opened()
-        self.s.key("ctrl+alt+d")
-        self.assertEqual(self.s.wait_opened(1), [folder], what)
-
-    def remap(self, *argv):
-        before = self.keycode_of("d")
-        self.s.x(*argv)
-        return before
+        started = time.monotonic()
+        presses = 0
+        while not self.s.opened():
+            self.assertLess(time.monotonic() - started, harness.TIMEOUT, what + ": the key does nothing")
+            self.s.key("ctrl+alt+d")
+            presses += 1
+            try:
+                harness.wait_for(self.s.opened, timeout=1)
+            except AssertionError:
+                pass
+        time.sleep(0.2)
+        self.assertEqual(self.s.opened(), [folder], what)
+        self.latency = max(self.latency, time.monotonic() - started)
+        self.extra_presses = max(self.extra_presses, presses - 1)
 
     def test_keys_follow_layout_and_keycode_changes(self):
         folder = os.path.join(self.s.root, "folder")
         os.makedirs(folder)
         self.s.write_settings(harness.shortcuts_ini([(folder, harness.ctrl_alt("d"))]))
         proc = self.s.vantroo("tray")
+        self.latency = 0
+        self.extra_presses = 0
         self.press_opens(folder, "before any change")
         us = self.keycode_of("d")
 
@@ -65,7 +78,9 @@ class KeymapChangeTest(unittest.TestCase):
             self.press_opens(folder, "after restoring the layout")
         self.assertIsNone(proc.poll())
         faultlib.figure("keymap_change", "{} rounds of setxkbmap dvorak/us and xmodmap moving the key: "
-                        "the hot key opened its folder after every change".format(ROUNDS))
+                        "the hot key opened its folder after every change, within {:.2f} s of the "
+                        "change being visible, at most {} press(es) lost in between".format(
+                            ROUNDS, self.latency, self.extra_presses))
 
 
 if __name__ == "__main__":

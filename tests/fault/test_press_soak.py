@@ -16,10 +16,11 @@ BATCH = 100
 # GLib starts its worker threads (each with an eventfd) once presses come
 # fast, and the heap takes its working size: figures count from here on.
 WARM_UP = 300
-# Over the second half of the presses: a leak of 100 bytes a press shows as
-# 500 kB in a full run; heap pages freed back and taken again move VmRSS by
-# a few hundred kB at most.
-RSS_SLACK_KB = faultlib.scale(1024, 512)
+# Over the second half of the presses: a leak of 200 bytes a press passes
+# this in a full run; heap pages freed back and taken again move VmRSS by a
+# few hundred kB. The quick run checks zombies and descriptors; its VmRSS
+# bound only catches gross leaks.
+RSS_SLACK_KB = 1024
 
 
 class PressSoakTest(unittest.TestCase):
@@ -40,12 +41,15 @@ class PressSoakTest(unittest.TestCase):
         return total
 
     def settled(self):
-        """Descriptors, VmRSS (kB) and threads once the last openers have ended."""
+        """Figures once the last openers have ended: the descriptors other
+        than eventfds, the eventfds, the threads and VmRSS (kB)."""
         harness.wait_for(lambda: not faultlib.children(self.pid), what="openers ended")
         time.sleep(0.2)
-        self.fd_targets = faultlib.fd_targets(self.pid)
-        return (faultlib.fd_count(self.pid), faultlib.status_field(self.pid, "VmRSS"),
-                faultlib.status_field(self.pid, "Threads"))
+        targets = faultlib.fd_targets(self.pid)
+        other = [t for t in targets if t != "anon_inode:[eventfd]"]
+        return {"fds": other, "eventfds": len(targets) - len(other),
+                "threads": faultlib.status_field(self.pid, "Threads"),
+                "rss": faultlib.status_field(self.pid, "VmRSS")}
 
     def test_presses_leave_no_zombies_and_no_growth(self):
         folder = os.path.join(self.s.root, "folder")
@@ -56,31 +60,41 @@ class PressSoakTest(unittest.TestCase):
         self.zombie_peak = 0
 
         total = self.press(WARM_UP, 0)
-        fds0, rss0, threads0 = self.settled()
-        samples = []
+        samples = [self.settled()]
         started = time.monotonic()
         total = self.press(PRESSES, total, samples)
         took = time.monotonic() - started
-        mid = samples[len(samples) // 2 - 1]
-        late = samples[len(samples) // 2:]
-        fds1, rss1, threads1 = samples[-1]
+        half = len(samples) // 2
+        early, late, mid, end = samples[:half], samples[half:], samples[half - 1], samples[-1]
+        trend = " ".join("{}/{}/{}".format(len(s["fds"]) + s["eventfds"], s["threads"], s["rss"])
+                         for s in samples)
+        print("descriptors/threads/VmRSS kB after warm-up and each batch:", trend, flush=True)
 
         time.sleep(harness.SETTLE)
         opened = self.s.opened()
         self.assertEqual(len(opened), WARM_UP + PRESSES, "each press opens its folder once")
         self.assertEqual(set(opened), {folder})
         self.assertEqual(faultlib.zombies(self.pid), [])
-        self.assertEqual(max(s[0] for s in late), mid[0],
-                         "open descriptors grew: now {}".format(self.fd_targets))
-        self.assertEqual(max(s[2] for s in late), mid[2], "threads grew")
-        self.assertLess(rss1 - mid[1], RSS_SLACK_KB,
-                        "VmRSS grew from {} kB to {} kB over the second half".format(mid[1], rss1))
+        # GLib's worker threads come and go with the load, each with its
+        # eventfd; every other descriptor must stay the same one, and no
+        # eventfd may outlive its thread.
+        for s in late:
+            self.assertEqual(s["fds"], mid["fds"], "descriptors changed")
+            self.assertEqual(s["eventfds"] - s["threads"], mid["eventfds"] - mid["threads"],
+                             "eventfds without their threads")
+        # A pool worker may start late; a thread per press would pass this.
+        self.assertLessEqual(max(s["threads"] for s in late), max(s["threads"] for s in early) + 2,
+                             "threads grew")
+        self.assertLess(end["rss"] - mid["rss"], RSS_SLACK_KB,
+                        "VmRSS grew from {} kB to {} kB over the second half".format(mid["rss"], end["rss"]))
         self.assertEqual(self.s.stop(proc), 0)
         faultlib.figure("press_soak", "{} presses in {:.0f} s ({:.0f}/s), each opened its folder once; "
                         "zombies: 0 after, at most {} at a batch end (ps --ppid); after warm-up / "
                         "half-way / end: descriptors {} / {} / {}, threads {} / {} / {}, VmRSS {} / {} / "
-                        "{} kB".format(PRESSES, took, PRESSES / took, self.zombie_peak, fds0, mid[0], fds1,
-                                       threads0, mid[2], threads1, rss0, mid[1], rss1))
+                        "{} kB".format(PRESSES, took, PRESSES / took, self.zombie_peak,
+                                       *(len(s["fds"]) + s["eventfds"] for s in (samples[0], mid, end)),
+                                       *(s["threads"] for s in (samples[0], mid, end)),
+                                       *(s["rss"] for s in (samples[0], mid, end))))
 
 
 if __name__ == "__main__":

@@ -18,8 +18,7 @@ from faultlib import harness
 CLIENTS = faultlib.scale(1000, 80)
 DIALOG = "New Folder Shortcut - Vantroo"
 OVERSIZED = b"/x" * 10000  # past the 16 KiB cap, without a zero byte
-# The dialog's Cancel button's centre (its layout: 320,72 75x25).
-CANCEL_BUTTON = (357, 84)
+CANCEL_BUTTON = faultlib.button_centre("NewShortcut.ui", "ButtonCancel")
 
 
 class RequestFloodTest(unittest.TestCase):

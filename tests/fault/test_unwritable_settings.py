@@ -18,8 +18,7 @@ import faultlib
 from faultlib import harness
 
 MOUNTS = faultlib.in_private_mounts()
-# The Exit button's centre in the main window (its layout: 317,249 65x25).
-EXIT_BUTTON = (349, 261)
+EXIT_BUTTON = faultlib.button_centre("main.ui", "Button2")
 ROUNDS = faultlib.scale(5, 1)
 
 
