@@ -121,6 +121,25 @@ class RunningInstanceTest(unittest.TestCase):
                 finally:
                     peer.stop()
 
+    def test_folder_window_left_open_holds_no_instance(self):
+        # A file manager outlives the Vantroo that started it; it must not
+        # inherit the instance lock, or the next start would be refused.
+        pids = os.path.join(self.s.root, "lingering.pids")
+        handler = os.path.join(self.s.root, "linger")
+        with open(handler, "w") as f:
+            f.write('#!/bin/sh\necho $$ >> "{}"\nexec sleep 60\n'.format(pids))
+        os.chmod(handler, 0o755)
+        self.s.set_folder_handler(handler + " %f")
+        self.addCleanup(self.s.set_folder_handler, self.s.recorder + " %f")
+        self.s.write_settings(shortcuts_ini([(self.folder("f"), ctrl_alt("d"))]))
+
+        first = self.s.vantroo("tray")
+        self.s.key("ctrl+alt+d")
+        pid = int(wait_for(lambda: os.path.exists(pids) and open(pids).read(), what="handler"))
+        self.addCleanup(lambda: os.path.exists("/proc/{}".format(pid)) and os.kill(pid, signal.SIGKILL))
+        self.assertEqual(self.s.stop(first), 0)
+        self.start("tray")  # ready: not the second copy's message
+
     def test_end_signal_while_a_message_is_open(self):
         self.s.write_settings(shortcuts_ini([(os.path.join(self.s.root, "gone"), ctrl_alt("d"))]))
         proc = self.start("tray")
