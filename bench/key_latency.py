@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Hot-key latency, idle cost and memory of the running Vantroo, side by side
+with sxhkd and xbindkeys.
+
+Run by hand (see bench/README.md):
+    VANTROO_EXE=build-release/vantroo python3 bench/key_latency.py
+
+Latency: from a key press injected with XTest (the wall-clock time is taken
+just before the letter key goes down) to the start of the folder handler (a
+small C program that records CLOCK_REALTIME first thing). All three tools run
+at once in one private X session, each holding its own Ctrl+Alt+letter, and
+the presses are interleaved in a shuffled order, so that load on the machine
+falls on all of them alike.
+  round 1 - each tool runs its usual folder opener: Vantroo its own way (the
+            GIO default application for inode/directory), the peers xdg-open.
+  round 2 - the peers run the handler directly: the key path alone.
+Idle: strace -f -c on each tool for a while, with no input.
+Memory: VmRSS after start with 0 and with 1,000 shortcuts.
+"""
+
+import argparse
+import ctypes
+import math
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "system"))
+import harness  # noqa: E402
+from harness import Session, ctrl_alt, shortcuts_ini, wait_for  # noqa: E402
+
+RECORDER_C = r"""
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+int main(int argc, char** argv)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (argc < 3)
+        return 2;
+    char line[4096];
+    int n = snprintf(line, sizeof line, "%lld %s\n",
+                     (long long)now.tv_sec * 1000000000LL + now.tv_nsec, argv[2]);
+    int fd = open(argv[1], O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd < 0 || n <= 0 || (size_t)n >= sizeof line)
+        return 1;
+    return write(fd, line, (size_t)n) == n ? 0 : 1;
+}
+"""
+
+KEYS = {"vantroo": "d", "sxhkd": "s", "xbindkeys": "b"}
+
+
+class XTest:
+    """Presses Ctrl+Alt+<letter> through XTest from this process, so the
+    time stamp is taken right before the letter's key-down is sent."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open " + display)
+
+    def keycode(self, name):
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        if not code:
+            raise RuntimeError("no key for " + name)
+        return code
+
+    def press(self, letter):
+        ctrl, alt, key = self.keycode("Control_L"), self.keycode("Alt_L"), self.keycode(letter)
+        fake = self.xtst.XTestFakeKeyEvent
+        fake(self.dpy, ctrl, 1, 0)
+        fake(self.dpy, alt, 1, 0)
+        self.x.XSync(self.dpy, 0)
+        start = time.time_ns()
+        fake(self.dpy, key, 1, 0)
+        self.x.XFlush(self.dpy)
+        fake(self.dpy, key, 0, 0)
+        fake(self.dpy, alt, 0, 0)
+        fake(self.dpy, ctrl, 0, 0)
+        self.x.XSync(self.dpy, 0)
+        return start
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+class XdotoolPress:
+    """The same through xdotool: its own start (a few ms) is then counted in."""
+
+    def __init__(self, env):
+        self.env = env
+
+    def press(self, letter):
+        start = time.time_ns()
+        subprocess.run(["xdotool", "key", "ctrl+alt+" + letter], env=self.env, check=True)
+        return start
+
+    def close(self):
+        pass
+
+
+def percentile(values, fraction):
+    """Nearest rank."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+class Bench:
+    def __init__(self):
+        self.s = Session(tray=True)
+        self.work = os.path.join(self.s.root, "bench")
+        os.makedirs(self.work)
+        self.log = os.path.join(self.work, "handler.log")
+        self.recorder = os.path.join(self.work, "record-time")
+        subprocess.run(["cc", "-O2", "-o", self.recorder, "-x", "c", "-"], input=RECORDER_C,
+                       text=True, check=True)
+        # Every tool's folder goes to the same recorder, reached as each tool
+        # reaches its file manager.
+        self.s.set_folder_handler("{} {} %f".format(self.recorder, self.log))
+        self.folders = {}
+        for tool in KEYS:
+            self.folders[tool] = os.path.join(self.work, "folder for " + tool)
+            os.makedirs(self.folders[tool])
+        self.peers = {}
+
+    # --- the tools -------------------------------------------------------
+
+    def start_vantroo(self, entries):
+        self.s.write_settings(shortcuts_ini(entries))
+        started = time.monotonic()
+        proc = self.s.vantroo("tray")
+        return proc, time.monotonic() - started
+
+    def start_peers(self, direct):
+        for proc in self.peers.values():
+            self.s.stop(proc)
+        self.peers = {}
+
+        def command(tool):
+            folder = self.folders[tool]
+            if direct:
+                return "{} {} '{}'".format(self.recorder, self.log, folder)
+            return "xdg-open '{}'".format(folder)
+
+        sxhkdrc = os.path.join(self.work, "sxhkdrc")
+        with open(sxhkdrc, "w") as f:
+            f.write("ctrl + alt + {}\n    {}\n".format(KEYS["sxhkd"], command("sxhkd")))
+        xbindkeysrc = os.path.join(self.work, "xbindkeysrc")
+        with open(xbindkeysrc, "w") as f:
+            f.write('"{}"\n    control+alt + {}\n'.format(command("xbindkeys"), KEYS["xbindkeys"]))
+        self.peers["sxhkd"] = self.s.spawn(["sxhkd", "-c", sxhkdrc])
+        self.peers["xbindkeys"] = self.s.spawn(["xbindkeys", "-n", "-f", xbindkeysrc])
+
+    # --- latency ---------------------------------------------------------
+
+    def records(self):
+        try:
+            with open(self.log) as f:
+                return [line.rstrip("\n").split(" ", 1) for line in f]
+        except FileNotFoundError:
+            return []
+
+    def one_press(self, injector, tool, timeout=10.0):
+        """Latency in ms of one press, or None when the handler never ran."""
+        seen = len(self.records())
+        start = injector.press(KEYS[tool])
+        try:
+            record = wait_for(lambda: next((r for r in self.records()[seen:]
+                                            if r[1] == self.folders[tool]), None),
+                              timeout=timeout, interval=0.001, what=tool)
+        except AssertionError:
+            return None
+        return (int(record[0]) - start) / 1e6
+
+    def latency_round(self, injector, tools, presses, gap):
+        results = {tool: [] for tool in tools}
+        missed = {tool: 0 for tool in tools}
+        rng = random.Random(1)
+        for tool in tools:  # warm-up: first runs fill the caches
+            for _ in range(3):
+                # Until the peer has grabbed its key the press goes nowhere.
+                wait_for(lambda: self.one_press(injector, tool, timeout=2) is not None,
+                         interval=0, what=tool + " answering")
+                time.sleep(gap)
+        for _ in range(presses):
+            order = list(tools)
+            rng.shuffle(order)
+            for tool in order:
+                value = self.one_press(injector, tool)
+                if value is None:
+                    missed[tool] += 1
+                else:
+                    results[tool].append(value)
+                # Let the opener's processes end before the next press.
+                time.sleep(gap)
+        return results, missed
+
+    # --- idle and memory -------------------------------------------------
+
+    def trace(self, pids, seconds, during=None):
+        """strace -f -c on each pid for seconds; returns per tool the summary
+        and strace's own notes (which say how many threads it attached)."""
+        outputs, tracers = {}, {}
+        for tool, pid in pids.items():
+            outputs[tool] = os.path.join(self.work, "strace-{}.txt".format(tool))
+            tracers[tool] = subprocess.Popen(["strace", "-f", "-c", "-o", outputs[tool],
+                                              "-p", str(pid)],
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                             text=True)
+        first_notes = {}
+        for tool, proc in tracers.items():
+            # "Process N attached with T threads" once tracing has begun.
+            first_notes[tool] = proc.stderr.readline()
+        if during:
+            during()
+        time.sleep(seconds)
+        report = {}
+        for tool, proc in tracers.items():
+            proc.send_signal(signal.SIGINT)
+            notes = first_notes[tool] + proc.communicate(timeout=30)[1]
+            with open(outputs[tool]) as f:
+                report[tool] = (f.read().strip(), notes)
+        return report
+
+    def rss_kib(self, pid):
+        with open("/proc/{}/status".format(pid)) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return None
+
+    def close(self):
+        self.s.close()
+
+
+def many_shortcuts(root, count):
+    """count entries; as many as there are distinct combinations of the usual
+    keys (letters, digits, F1-F24, keypad, navigation, punctuation) with every
+    non-empty set of Shift, Ctrl and Alt get one, the rest none."""
+    keys = (list(range(0x41, 0x5B)) + list(range(0x30, 0x3A)) + list(range(0x70, 0x88))
+            + list(range(0x60, 0x6A)) + list(range(0x21, 0x29)) + [0x2D, 0x2E]
+            + list(range(0xBA, 0xC1)) + list(range(0xDB, 0xDF)))
+    mods = [0x2000, 0x4000, 0x8000, 0x6000, 0xA000, 0xC000, 0xE000]
+    codes = [m | k for m in mods for k in keys]
+    entries = []
+    for i in range(count):
+        path = os.path.join(root, "Projects", "client {:04d}".format(i), "documents")
+        entries.append((path, codes[i] if i < len(codes) else 0))
+    return entries, min(count, len(codes))
+
+
+def idle_report(title, report, tools):
+    print(title)
+    for tool in tools:
+        text, notes = report[tool]
+        print("  --- {} ({}) ---".format(tool, notes.splitlines()[0].replace("strace: ", "")))
+        print("\n".join("  " + line for line in text.splitlines()) if text else "  no system calls")
+    print()
+
+
+def table(title, results, missed):
+    print(title)
+    print("  {:<10} {:>4} {:>9} {:>9} {:>9} {:>9}  {}".format(
+        "tool", "n", "median", "p90", "min", "max", "missed"))
+    for tool, values in results.items():
+        if not values:
+            print("  {:<10} {:>4}  (no presses answered)".format(tool, 0))
+            continue
+        print("  {:<10} {:>4} {:>9.2f} {:>9.2f} {:>9.2f} {:>9.2f}  {}".format(
+            tool, len(values), statistics.median(values), percentile(values, 0.9),
+            min(values), max(values), missed[tool]))
+    print("  (milliseconds from the key-down to the start of the folder handler)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--presses", type=int, default=60, help="presses per tool and round")
+    parser.add_argument("--idle-seconds", type=float, default=60)
+    parser.add_argument("--xdotool", action="store_true",
+                        help="inject with the xdotool command instead of XTest from here")
+    args = parser.parse_args()
+
+    bench = Bench()
+    verdicts = []
+    try:
+        injector = XdotoolPress(bench.s.env) if args.xdotool else XTest(bench.s.display)
+        vantroo, _ = bench.start_vantroo([(bench.folders["vantroo"], ctrl_alt(KEYS["vantroo"]))])
+        tools = list(KEYS)
+        print("Vantroo: {}\nX display {} (Xvfb + openbox + trayer), {} presses per tool and round,"
+              " injected with {}\n".format(os.path.realpath(harness.VANTROO), bench.s.display,
+                                          args.presses, "xdotool" if args.xdotool else "XTest"))
+        bench.start_peers(direct=False)
+        time.sleep(1)  # the peers' own start-up, which is not idling
+        pids = {"vantroo": vantroo.pid, "sxhkd": bench.peers["sxhkd"].pid,
+                "xbindkeys": bench.peers["xbindkeys"].pid}
+        idle_report("Idle from start-up: strace -f -c -p <pid> for {:.0f} s from about 1 s after "
+                    "the start, no input".format(args.idle_seconds),
+                    bench.trace(pids, args.idle_seconds), tools)
+
+        medians = {}
+        for number, direct, title, gap in (
+                (1, False, "Round 1: each tool runs its folder opener "
+                           "(Vantroo: GIO default handler; peers: xdg-open)", 0.25),
+                (2, True, "Round 2: the peers run the handler directly (the key path alone)", 0.05)):
+            bench.start_peers(direct)
+            results, missed = bench.latency_round(injector, tools, args.presses, gap)
+            table(title, results, missed)
+            medians[number] = {t: statistics.median(v) for t, v in results.items() if v}
+            print()
+        injector.close()
+
+        m1, m2 = medians[1], medians[2]
+        print("Ratios of the medians")
+        for number, m in ((1, m1), (2, m2)):
+            for peer in ("sxhkd", "xbindkeys"):
+                print("  round {}: vantroo / {:<9} = {:.3f}".format(number, peer, m["vantroo"] / m[peer]))
+        verdicts.append(("round 1: Vantroo's median <= 1/10 of sxhkd's",
+                         m1["vantroo"] <= m1["sxhkd"] / 10))
+        best = min(m2["sxhkd"], m2["xbindkeys"])
+        verdicts.append(("round 2: Vantroo's median <= the best peer's", m2["vantroo"] <= best))
+        print()
+
+        # Idle: after the presses above, with no input, all three at once.
+        pids = {"vantroo": vantroo.pid, "sxhkd": bench.peers["sxhkd"].pid,
+                "xbindkeys": bench.peers["xbindkeys"].pid}
+        # The control: strace does see Vantroo's calls, in every thread.
+        injector = XTest(bench.s.display)
+        control = bench.trace({"vantroo": vantroo.pid}, 1.0,
+                              during=lambda: injector.press(KEYS["vantroo"]))["vantroo"]
+        injector.close()
+        calls = control[0].splitlines()[-1].split() if control[0] else ["", "", "", "0"]
+        print("Control: one hot-key press while traced: {} system calls; strace: {}"
+              .format(calls[3], control[1].splitlines()[0].replace("strace: ", "")))
+        time.sleep(2)
+        idle_report("Idle after use: the same for {:.0f} s after the presses above".format(
+            args.idle_seconds), bench.trace(pids, args.idle_seconds), tools)
+
+        print("Resident memory (VmRSS) after start-up, and the time to be ready")
+        bench.s.stop(vantroo)
+        rows = [("sxhkd (1 binding)", bench.rss_kib(pids["sxhkd"]), None),
+                ("xbindkeys (1 binding)", bench.rss_kib(pids["xbindkeys"]), None)]
+        entries, with_keys = many_shortcuts(bench.work, 1000)
+        for label, config in (("vantroo, 0 shortcuts", []),
+                              ("vantroo, 1,000 shortcuts ({} with keys)".format(with_keys), entries)):
+            proc, ready = bench.start_vantroo(config)
+            time.sleep(2)
+            rows.append((label, bench.rss_kib(proc.pid), ready))
+            bench.s.stop(proc)
+        for label, rss, ready in rows:
+            print("  {:<40} {:>8.1f} MiB{}".format(
+                label, rss / 1024, "   ready after {:.0f} ms".format(ready * 1000) if ready else ""))
+        print()
+        for text, ok in verdicts:
+            print("{}  {}".format("PASS" if ok else "FAIL", text))
+    finally:
+        bench.close()
+    return 0 if all(ok for _, ok in verdicts) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
