@@ -28,6 +28,9 @@ class RunningInstanceTest(unittest.TestCase):
 
     def setUp(self):
         self.s.clear_opened()
+        self.remove_saved_files()
+
+    def remove_saved_files(self):
         for path in (self.s.settings_path(), self.s.autostart_path()):
             if os.path.exists(path):
                 os.remove(path)
@@ -97,7 +100,7 @@ class RunningInstanceTest(unittest.TestCase):
         folder = self.folder("f")
         for sig, stored in ((signal.SIGTERM, True), (signal.SIGHUP, True), (signal.SIGTERM, False)):
             with self.subTest(signal=sig.name, stored=stored):
-                self.setUp()
+                self.remove_saved_files()
                 if stored:
                     self.s.write_settings(shortcuts_ini([(folder, ctrl_alt("x"))]))
                 proc = self.s.vantroo("tray")
