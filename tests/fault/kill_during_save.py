@@ -66,9 +66,9 @@ def main():
 
         leftovers = [n for n in os.listdir(os.path.dirname(path)) if n != "vantroo.ini"]
         # A kill can only leave a temporary file in the instant between its
-        # naming and the rename; one left by most kills is crash debris that
-        # piles up in the user's settings folder.
-        if len(leftovers) > args.kills // 50:
+        # naming and the rename, and the next save removes those of processes
+        # that are gone: only the last kill may leave one.
+        if len(leftovers) > 1:
             sys.exit("{} temporary files left behind by {} kills: {}".format(
                 len(leftovers), args.kills, leftovers[:5]))
         print("FIGURE kill_during_save: {} kills (seed {}), {} saves completed, 0 damaged files; "

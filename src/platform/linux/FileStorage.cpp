@@ -1,6 +1,8 @@
 #include "platform/linux/FileStorage.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,32 @@ bool WriteAll(int fd, const std::string& contents)
         done += std::size_t(n);
     }
     return true;
+}
+
+// A process killed between naming its new file and the rename leaves
+// "<name>.<pid>-<n>" behind; such files of processes that are gone are
+// removed at the next save, so none pile up.
+void RemoveLeftovers(const std::string& folder, const std::string& path)
+{
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 ||
+            rest.find_first_not_of("0123456789") != dash ||
+            dash + 1 == rest.size() || rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -99,6 +127,7 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
         ::unlink(temporary.c_str());
         throw VantrooError(errorMessage);
     }
+    RemoveLeftovers(folder, path);
     // Make the rename itself durable.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
