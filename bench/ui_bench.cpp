@@ -18,25 +18,15 @@
 #include <QEvent>
 #include <QMenu>
 
+#include "StandIns.h"
 #include "core/MainController.h"
 #include "platform/linux/Collation.h"
 #include "ui/MainForm.h"
 
 using namespace vantroo;
+using namespace vantroo::bench;
 
 namespace {
-
-class AcceptingRegistrar : public IHotKeyRegistrar {
-public:
-    bool Register(const void* owner, unsigned, std::uint8_t vk, PressHandler) override
-    {
-        return vk != 0 && FOwners.insert(owner).second;
-    }
-    void Unregister(const void* owner) override { FOwners.erase(owner); }
-
-private:
-    std::set<const void*> FOwners;
-};
 
 class MemoryStorage : public ISettingsStorage {
 public:
@@ -47,26 +37,6 @@ public:
     }
     void Write(const std::string& path, const std::string& contents) override { Files[path] = contents; }
     std::map<std::string, std::string> Files;
-};
-
-class NoShell : public IFolderShell {
-public:
-    bool IsFolder(const std::string&) override { return true; }
-    void Explore(const std::string&) override {}
-    void OpenDocument(const std::string&) override {}
-};
-
-class NoStartupEntry : public IStartupEntryStore {
-public:
-    void Write() override {}
-    void Remove() override {}
-};
-
-class NoMessages : public IMessageUi {
-public:
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    void ShowError(const std::string&) override {}
 };
 
 class NoDialog : public IShortcutDialog {
