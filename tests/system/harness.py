@@ -383,3 +383,21 @@ class SessionTest(unittest.TestCase):
         path = os.path.join(self.s.root, name)
         os.makedirs(path, exist_ok=True)
         return path
+
+
+class SharedSessionTest(unittest.TestCase):
+    """One session (display, window manager, tray) for all cases of a class;
+    each case gets a fresh record of opened folders and its own folders."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(tray=True)
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        self.s.clear_opened()
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from harness import SETTLE, Session, ctrl_alt, shortcuts_ini, wait_for
+from harness import SETTLE, SharedSessionTest, ctrl_alt, shortcuts_ini, wait_for
 
 
 def zombie_children(pid):
@@ -24,19 +24,7 @@ def zombie_children(pid):
     return zombies
 
 
-class HotKeyTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Session(tray=True)
-        cls.addClassCleanup(cls.s.close)
-
-    def setUp(self):
-        self.s.clear_opened()
-
-    def folder(self, name):
-        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
-        os.makedirs(path, exist_ok=True)
-        return path
+class HotKeyTest(SharedSessionTest):
 
     def start(self, entries):
         self.s.write_settings(shortcuts_ini(entries))

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import harness
-from harness import SETTLE, TIMEOUT, Session, ctrl_alt, shortcuts_ini, wait_for
+from harness import SETTLE, Session, SharedSessionTest, TIMEOUT, ctrl_alt, shortcuts_ini, wait_for
 
 # The end of the session must not hold up the log-off.
 PROMPT_END = 5.0
@@ -20,25 +20,15 @@ def snapshot(path):
         return f.read(), os.stat(path).st_mtime_ns
 
 
-class RunningInstanceTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = Session(tray=True)
-        cls.addClassCleanup(cls.s.close)
-
+class RunningInstanceTest(SharedSessionTest):
     def setUp(self):
-        self.s.clear_opened()
+        super().setUp()
         self.remove_saved_files()
 
     def remove_saved_files(self):
         for path in (self.s.settings_path(), self.s.autostart_path()):
             if os.path.exists(path):
                 os.remove(path)
-
-    def folder(self, name):
-        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
-        os.makedirs(path, exist_ok=True)
-        return path
 
     def start(self, *args, **kwargs):
         proc = self.s.vantroo(*args, **kwargs)
