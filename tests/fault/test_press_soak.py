@@ -21,6 +21,8 @@ WARM_UP = 300
 # few hundred kB. The quick run checks zombies and descriptors; its VmRSS
 # bound only catches gross leaks.
 RSS_SLACK_KB = 1024
+# A GLib pool worker that starts late brings its stack and malloc arena.
+THREAD_RSS_KB = 1024
 
 
 class PressSoakTest(unittest.TestCase):
@@ -85,7 +87,8 @@ class PressSoakTest(unittest.TestCase):
         # A pool worker may start late; a thread per press would pass this.
         self.assertLessEqual(max(s["threads"] for s in late), max(s["threads"] for s in early) + 2,
                              "threads grew")
-        self.assertLess(end["rss"] - mid["rss"], RSS_SLACK_KB,
+        late_workers = max(0, end["threads"] - mid["threads"])
+        self.assertLess(end["rss"] - mid["rss"], RSS_SLACK_KB + THREAD_RSS_KB * late_workers,
                         "VmRSS grew from {} kB to {} kB over the second half".format(mid["rss"], end["rss"]))
         self.assertEqual(self.s.stop(proc), 0)
         faultlib.figure("press_soak", "{} presses in {:.0f} s ({:.0f}/s), each opened its folder once; "
