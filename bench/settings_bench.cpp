@@ -8,26 +8,27 @@
 #include <filesystem>
 #include <set>
 
-#include "StandIns.h"
+#include "Fakes.h"
 #include "core/MainController.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/FileStorage.h"
 
 using namespace vantroo;
-using namespace vantroo::bench;
+using namespace vantroo::testing;
 
 namespace {
 
 struct Rig {
-    AcceptingRegistrar registrar;
+    FakeRegistrar registrar;
     FileStorage storage;
-    NoShell shell;
-    NoStartupEntry startup;
-    NoMessages messages;
+    FakeShell shell;
+    FakeStartupEntry startup;
+    FakeMessages messages;
     std::string path;
 
     explicit Rig(int shortcuts)
     {
+        shell.EveryPathIsAFolder = true;
         const auto dir = std::filesystem::temp_directory_path() / ("vantroo-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         path = (dir / "vantroo.ini").string();

@@ -18,37 +18,15 @@
 #include <QEvent>
 #include <QMenu>
 
-#include "StandIns.h"
+#include "Fakes.h"
 #include "core/MainController.h"
 #include "platform/linux/Collation.h"
-#include "ui/MainForm.h"
+#include "ui/qt/MainForm.h"
 
 using namespace vantroo;
-using namespace vantroo::bench;
+using namespace vantroo::testing;
 
 namespace {
-
-class MemoryStorage : public ISettingsStorage {
-public:
-    std::optional<std::string> Read(const std::string& path) override
-    {
-        const auto it = Files.find(path);
-        return it == Files.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void Write(const std::string& path, const std::string& contents) override { Files[path] = contents; }
-    std::map<std::string, std::string> Files;
-};
-
-class NoDialog : public IShortcutDialog {
-public:
-    void SetCaption(const std::string&) override {}
-    void SetFolder(const std::string&) override {}
-    std::string Folder() const override { return {}; }
-    void SetKey(TShortCut) override {}
-    TShortCut Key() const override { return 0; }
-    void SetInitialFocus(Focus) override {}
-    bool Execute() override { return false; }
-};
 
 constexpr const char* kSettingsPath = "/bench/vantroo.ini";
 
@@ -70,18 +48,19 @@ std::string SettingsText(int shortcuts)
 // The main window over a controller with the given number of shortcuts,
 // created as at start-up.
 struct Rig {
-    AcceptingRegistrar registrar;
-    MemoryStorage storage;
-    NoShell shell;
-    NoStartupEntry startup;
-    NoMessages messages;
-    NoDialog dialog;
+    FakeRegistrar registrar;
+    FakeStorage storage;
+    FakeShell shell;
+    FakeStartupEntry startup;
+    FakeMessages messages;
+    FakeDialog dialog;
     MainController controller;
     TVantrooMainForm form;
 
     explicit Rig(int shortcuts)
         : controller(Services(shortcuts)), form(controller, shell, messages)
     {
+        shell.EveryPathIsAFolder = true;
         controller.AttachViews(&form, &dialog);
         form.FormCreate();
         if (controller.Shortcuts().Count() != shortcuts)

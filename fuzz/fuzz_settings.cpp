@@ -34,7 +34,7 @@ Table TableOf(const MainController& controller)
     Table table;
     const ShortcutTable& shortcuts = controller.Shortcuts();
     for (int i = 0; i < shortcuts.Count(); ++i)
-        table.emplace_back(shortcuts[i].Path, shortcuts[i].HotKey->Key());
+        table.emplace_back(shortcuts.Path(i), shortcuts[i].Key());
     return table;
 }
 
@@ -57,10 +57,10 @@ void CheckSavedFile(const Loaded& loaded)
 {
     const MainController& c = loaded.Rig.Controller;
     const IniFile ini(loaded.Saved);
-    if (ini.ReadString("Options", "WarnWeakKey") != std::string(c.FWarnWeakKey ? "1" : "0")
-        || ini.ReadString("Options", "ConfirmExit") != std::string(c.FConfirmExit ? "1" : "0")
-        || ini.ReadString("Options", "DClickEdits") != std::string(c.FDClickEdits ? "1" : "0")
-        || ini.ReadString("Options", "RunOnStarup") != std::string(c.FRunOnStarup ? "1" : "0"))
+    if (ini.ReadString("Options", "WarnWeakKey") != std::string(c.CurrentOptions().WarnWeakKey ? "1" : "0")
+        || ini.ReadString("Options", "ConfirmExit") != std::string(c.CurrentOptions().ConfirmExit ? "1" : "0")
+        || ini.ReadString("Options", "DClickEdits") != std::string(c.CurrentOptions().DClickEdits ? "1" : "0")
+        || ini.ReadString("Options", "RunOnStarup") != std::string(c.CurrentOptions().RunOnStarup ? "1" : "0"))
         Fail("saved options differ from those in memory");
     const Table table = TableOf(c);
     if (table.empty()) {
@@ -114,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the reloaded table is not sorted");
     const MainController& a = first.Rig.Controller;
     const MainController& b = second.Rig.Controller;
-    if (a.FWarnWeakKey != b.FWarnWeakKey || a.FConfirmExit != b.FConfirmExit
-        || a.FDClickEdits != b.FDClickEdits || a.FRunOnStarup != b.FRunOnStarup)
+    if (a.CurrentOptions() != b.CurrentOptions())
         Fail("options changed on reloading");
     Table sortedA = table;
     std::sort(sortedA.begin(), sortedA.end());

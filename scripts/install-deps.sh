@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever building (and with --test,
-# testing) Vantroo needs and is missing. Needs root (or sudo).
+# Installs, from Debian's packages, what the named groups need and is
+# missing. Needs root (or sudo).
+#
+#   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package
+#                                          (default: build)
+#
+# The other scripts call it once each; with VANTROO_DEPS_INSTALLED=1 in the
+# environment they leave it out (.ci/run installs every group up front).
 set -euo pipefail
 
-build_packages=(
-  build-essential cmake pkg-config
+declare -A groups
+groups[build]="build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev
   libicu-dev libglib2.0-dev
-  xdg-utils
-)
-test_packages=(
-  googletest libgtest-dev libbenchmark-dev
+  xdg-utils"
+groups[test]="googletest libgtest-dev libbenchmark-dev
   python3 xvfb xauth openbox trayer xdotool sxhkd x11-utils x11-xserver-utils x11-xkb-utils
-  imagemagick dbus dbus-x11 desktop-file-utils
-  dpkg-dev binutils groff-base
-)
+  imagemagick dbus dbus-x11 desktop-file-utils"
+groups[fuzz]="clang libclang-rt-14-dev"
+groups[package]="dpkg-dev binutils groff-base"
 
-packages=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=("${test_packages[@]}")
-fi
+selected=("$@")
+[[ ${#selected[@]} -eq 0 ]] && selected=(build)
+
+packages=()
+for group in "${selected[@]}"; do
+  if [[ -z "${groups[$group]+set}" ]]; then
+    echo "install-deps: unknown group '$group' (known: ${!groups[*]})" >&2
+    exit 2
+  fi
+  read -r -a list <<<"$(echo ${groups[$group]})"
+  packages+=("${list[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do

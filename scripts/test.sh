@@ -3,7 +3,7 @@
 # The build is for /usr, as the Debian package is, so .ci/run can pack it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --test
+[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON \
   -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j"$(nproc)"

@@ -2,29 +2,7 @@
 
 #include <algorithm>
 
-#include "core/IniFile.h"
-
 namespace vantroo {
-
-namespace {
-
-constexpr const char* kOptions = "Options";
-constexpr const char* kShortcuts = "Shortcuts";
-// The default of a missing Path key: the root folder.
-constexpr const char* kDefaultPath = "/";
-// A damaged Count must not make Vantroo build millions of empty entries at
-// every start; no real list comes near this.
-constexpr std::int32_t kMaxLoadedShortcuts = 100000;
-
-constexpr const char* kWeakKeyWarning =
-    "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
-    "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
-    "other applications.\nAre you sure you want to use this shortcut?";
-constexpr const char* kFolderWarning =
-    "The folder you have selected is either invalid or is a removable drive without media present.\n"
-    "Are you sure you wish to specify this folder?";
-
-}  // namespace
 
 std::string ErrorReportText(const std::string& message)
 {
@@ -34,11 +12,11 @@ std::string ErrorReportText(const std::string& message)
 }
 
 MainController::MainController(MainControllerServices services)
-    : FServices(std::move(services)), FShortcuts(FServices.Compare)
+    : FServices(std::move(services)),
+      FSettings(FServices.Storage, FServices.SettingsPath),
+      FShortcuts(FServices.Compare)
 {
 }
-
-MainController::~MainController() = default;
 
 void MainController::AttachViews(IShortcutListView* list, IShortcutDialog* dialog)
 {
@@ -55,14 +33,23 @@ void MainController::FormCreate()
 
 bool MainController::FormClose()
 {
+    if (FFinished)
+        return true;
     if (!TrySaveSettings())
         return false;
+    FFinished = true;
     EndCommands();
-    // The entries would point at freed bindings; nothing reads them again.
-    while (!FShortcuts.Empty())
-        FShortcuts.Delete(FShortcuts.Count() - 1);
-    FBindings.clear();
+    FShortcuts.Clear();
     return true;
+}
+
+std::string MainController::EndSession()
+{
+    if (FFinished)
+        return {};
+    FFinished = true;
+    EndCommands();
+    return SaveSettingsQuietly();
 }
 
 std::string MainController::SaveSettingsQuietly()
@@ -79,53 +66,27 @@ std::string MainController::SaveSettingsQuietly()
 
 void MainController::LoadOptions()
 {
-    const IniFile ini(FServices.Storage.Read(FServices.SettingsPath).value_or(""));
-    FWarnWeakKey = ini.ReadBool(kOptions, "WarnWeakKey", true);
-    FConfirmExit = ini.ReadBool(kOptions, "ConfirmExit", true);
-    FDClickEdits = ini.ReadBool(kOptions, "DClickEdits", false);
-    FRunOnStarup = ini.ReadBool(kOptions, "RunOnStarup", true);
+    FOptions = FSettings.ReadOptions();
 }
 
 void MainController::LoadShortcuts()
 {
-    const IniFile ini(FServices.Storage.Read(FServices.SettingsPath).value_or(""));
-    const std::int32_t count = std::min(ini.ReadInteger(kShortcuts, "Count", 0), kMaxLoadedShortcuts);
-    std::vector<ShortcutTable::Entry> loaded;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string index = std::to_string(i);
-        TfisHotKey* binding = NewBinding(ini.ReadString(kShortcuts, index + "Path", kDefaultPath));
-        binding->SetKey(TShortCut(ini.ReadInteger(kShortcuts, index + "ShortCut", 0) & 0xFFFF));
+    std::vector<std::unique_ptr<TfisHotKey>> loaded;
+    for (const StoredShortcut& stored : FSettings.ReadShortcuts()) {
+        auto binding = NewBinding(stored.Path);
+        binding->SetKey(stored.Key);
         // Enabled whatever the code: a refused key stays in the table,
         // unregistered, and is written back unchanged.
         binding->SetEnabled(true);
-        loaded.push_back({binding->Data(), binding});
+        loaded.push_back(std::move(binding));
     }
     FShortcuts.AddAll(std::move(loaded));
 }
 
 void MainController::SaveSettings()
 {
-    IniFile ini(FServices.Storage.Read(FServices.SettingsPath).value_or(""));
-    ini.WriteBool(kOptions, "WarnWeakKey", FWarnWeakKey);
-    ini.WriteBool(kOptions, "ConfirmExit", FConfirmExit);
-    ini.WriteBool(kOptions, "DClickEdits", FDClickEdits);
-    ini.WriteBool(kOptions, "RunOnStarup", FRunOnStarup);
-    ini.EraseSection(kShortcuts);
-    if (!FShortcuts.Empty()) {
-        ini.WriteUnsigned(kShortcuts, "Count", std::uint32_t(FShortcuts.Count()));
-        for (int i = 0; i < FShortcuts.Count(); ++i) {
-            const std::string index = std::to_string(i);
-            const auto& entry = FShortcuts[i];
-            try {
-                ini.WriteString(kShortcuts, index + "Path", entry.Path);
-            } catch (const std::invalid_argument&) {
-                throw VantrooError("Unable to write to " + FServices.SettingsPath);
-            }
-            ini.WriteUnsigned(kShortcuts, index + "ShortCut", entry.HotKey->Key());
-        }
-    }
-    FServices.Storage.Write(FServices.SettingsPath, ini.Text());
-    if (FRunOnStarup)
+    FSettings.Write(FOptions, FShortcuts);
+    if (FOptions.RunOnStarup)
         FServices.StartupEntry.Write();
     else
         FServices.StartupEntry.Remove();
@@ -144,39 +105,28 @@ bool MainController::TrySaveSettings()
 
 // ---- table and folders ---------------------------------------------------
 
-TfisHotKey* MainController::NewBinding(const std::string& path)
+std::unique_ptr<TfisHotKey> MainController::NewBinding(const std::string& path)
 {
-    FBindings.push_back(std::make_unique<TfisHotKey>(FServices.Registrar));
-    TfisHotKey* binding = FBindings.back().get();
+    auto binding = std::make_unique<TfisHotKey>(FServices.Registrar);
     binding->SetData(path);
     binding->SetOnHotKey([this](TfisHotKey* sender) { ShortcutHotKey(sender); });
     return binding;
 }
 
-void MainController::FreeBinding(TfisHotKey* binding)
-{
-    auto it = std::find_if(FBindings.begin(), FBindings.end(),
-                           [binding](const auto& owned) { return owned.get() == binding; });
-    if (it != FBindings.end())
-        FBindings.erase(it);
-}
-
 bool MainController::AddShortcut(const std::string& path, TShortCut key)
 {
-    TfisHotKey* binding = NewBinding(path);
+    auto binding = NewBinding(path);
     binding->SetEnabled(key != 0);
     binding->SetKey(key);
-    if (binding->Registered() || key == 0) {
-        FShortcuts.Add(path, binding);
-        return true;
-    }
-    FreeBinding(binding);
-    return false;
+    if (!binding->Registered() && key != 0)
+        return false;
+    FShortcuts.Add(std::move(binding));
+    return true;
 }
 
 void MainController::ShortcutHotKey(TfisHotKey* sender)
 {
-    // Copied: the dialog below runs a nested event loop in which the
+    // Copied: the message below runs a nested event loop in which the
     // binding may be deleted.
     const std::string path = sender->Data();
     OpenFolder(path);
@@ -193,15 +143,11 @@ void MainController::OpenFolder(const std::string& path)
                                    "configuration tab to delete or edit this folder shortcut.");
 }
 
-// ---- list view -----------------------------------------------------------
+// ---- list view and tray menu ---------------------------------------------
 
 std::string MainController::RowText(int index) const
 {
-    const auto& entry = FShortcuts[index];
-    const TShortCut key = entry.HotKey->Key();
-    if (key == 0)
-        return "(No HotKey)\t" + entry.Path;
-    return ShortCutToText(key, FServices.KeyLabels) + "\t" + entry.Path;
+    return ShortcutRowText(FShortcuts, index, FServices.KeyLabels);
 }
 
 void MainController::RefreshShortcutList()
@@ -216,11 +162,7 @@ void MainController::RefreshShortcutList()
         return;
     }
     FList->SetStatusText("");
-    std::vector<std::string> rows;
-    rows.reserve(std::size_t(FShortcuts.Count()));
-    for (int i = 0; i < FShortcuts.Count(); ++i)
-        rows.push_back(RowText(i));
-    FList->SetRows(rows);
+    FList->SetRows(ShortcutRows(FShortcuts, FServices.KeyLabels));
     selected = std::min(selected, FShortcuts.Count() - 1);
     FList->SetSelectedIndex(selected);
     FList->SetEditDeleteEnabled(FList->SelectedIndex() >= 0);
@@ -232,36 +174,12 @@ void MainController::ListSelectionChanged()
         FList->SetEditDeleteEnabled(FList->SelectedIndex() >= 0);
 }
 
+std::vector<TrayFolderItem> MainController::TrayFolderItems() const
+{
+    return vantroo::TrayFolderItems(FShortcuts, FServices.KeyLabels);
+}
+
 // ---- commands ------------------------------------------------------------
-
-void MainController::EndCommands()
-{
-    FEnding = true;
-    FWaitingCommands.clear();
-}
-
-void MainController::RunDialogCommand(const std::function<void()>& command)
-{
-    if (FEnding)
-        return;
-    if (FDialogBusy) {
-        FWaitingCommands.push_back(command);
-        return;
-    }
-    FDialogBusy = true;
-    try {
-        command();
-    } catch (...) {
-        FDialogBusy = false;
-        throw;
-    }
-    FDialogBusy = false;
-    if (!FEnding && !FWaitingCommands.empty()) {
-        auto next = std::move(FWaitingCommands.front());
-        FWaitingCommands.pop_front();
-        RunDialogCommand(next);
-    }
-}
 
 bool MainController::AnswerPassesChecks()
 {
@@ -270,13 +188,13 @@ bool MainController::AnswerPassesChecks()
         return false;
     }
     const TShortCut key = FDialog->Key();
-    if (FWarnWeakKey && key != 0 && ShortCutToKey(key).Shift.Count() < 2 &&
-        !FServices.Messages.AskYesNo("Shortcut Warning", kWeakKeyWarning))
+    if (FOptions.WarnWeakKey && key != 0 && ShortCutToKey(key).Shift.Count() < 2 &&
+        (!FServices.Messages.AskYesNo("Shortcut Warning", kWeakKeyWarning) || !MayGoOn()))
         return false;
     if (!FServices.Shell.IsFolder(FDialog->Folder()) &&
         !FServices.Messages.AskYesNo("Folder Warning", kFolderWarning))
         return false;
-    return true;
+    return MayGoOn();
 }
 
 void MainController::ButtonNewClick()
@@ -286,12 +204,12 @@ void MainController::ButtonNewClick()
 
 void MainController::CreateShortcut(const std::string& initialPath)
 {
-    RunDialogCommand([this, initialPath] { DoCreateShortcut(initialPath); });
+    FCommands.Run([this, initialPath] { DoCreateShortcut(initialPath); });
 }
 
 void MainController::NewShortcutRequest(const std::string& path, std::function<void()> done)
 {
-    RunDialogCommand([this, path, done = std::move(done)] {
+    FCommands.Run([this, path, done = std::move(done)] {
         DoCreateShortcut(path);
         if (done)
             done();
@@ -308,12 +226,17 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
     for (;;) {
         FDialog->SetInitialFocus(initialPath.empty() ? IShortcutDialog::Focus::Folder
                                                      : IShortcutDialog::Focus::Key);
-        if (!FDialog->Execute())
+        if (!FDialog->Execute() || !MayGoOn())
             return;
-        if (!AnswerPassesChecks())
+        if (!AnswerPassesChecks()) {
+            if (!MayGoOn())
+                return;
             continue;
+        }
         if (!AddShortcut(FDialog->Folder(), FDialog->Key())) {
             FServices.Messages.ShowMessage(kUnableToRegister);
+            if (!MayGoOn())
+                return;
             continue;
         }
         RefreshShortcutList();
@@ -324,41 +247,51 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
 
 void MainController::ButtonEditClick()
 {
-    RunDialogCommand([this] { DoEdit(); });
+    FCommands.Run([this] { DoEdit(); });
 }
 
 void MainController::DoEdit()
 {
     if (!FDialog || !FList)
         return;
-    const int index = FList->SelectedIndex();
-    if (index < 0 || index >= FShortcuts.Count())
+    const int selected = FList->SelectedIndex();
+    if (selected < 0 || selected >= FShortcuts.Count())
         return;
     FDialog->SetCaption("Edit Folder Shortcut - Vantroo");
-    TfisHotKey* binding = FShortcuts[index].HotKey;
+    // Held by address and looked up again after every nested loop: the
+    // table may have changed or been emptied while a box was open.
+    TfisHotKey* const binding = &FShortcuts[selected];
     const TShortCut oldKey = binding->Key();
     FDialog->SetKey(oldKey);
     FDialog->SetFolder(binding->Data());
     for (;;) {
         FDialog->SetInitialFocus(IShortcutDialog::Focus::Folder);
-        if (!FDialog->Execute())
+        if (!FDialog->Execute() || !MayGoOn() || FShortcuts.IndexOf(binding) < 0)
             return;
-        if (!AnswerPassesChecks())
+        if (!AnswerPassesChecks()) {
+            if (!MayGoOn() || FShortcuts.IndexOf(binding) < 0)
+                return;
             continue;
+        }
         binding->SetKey(FDialog->Key());
         if (binding->Key() == 0) {
             binding->SetEnabled(false);
         } else {
             binding->SetEnabled(true);
             if (!binding->Registered()) {
-                FServices.Messages.ShowMessage(kUnableToRegister);
+                // The working key is back before the message opens, so an
+                // end of the session inside it saves the old key.
                 binding->SetKey(oldKey);
+                binding->SetEnabled(oldKey != 0);
+                FServices.Messages.ShowMessage(kUnableToRegister);
+                if (!MayGoOn() || FShortcuts.IndexOf(binding) < 0)
+                    return;
                 continue;
             }
         }
         binding->SetData(FDialog->Folder());
-        FShortcuts.Delete(index);
-        FShortcuts.Add(binding->Data(), binding);
+        // Sorted again under its new path.
+        FShortcuts.Add(FShortcuts.Take(FShortcuts.IndexOf(binding)));
         FList->SetSelectedIndex(-1);
         RefreshShortcutList();
         TrySaveSettings();
@@ -373,9 +306,7 @@ void MainController::ButtonDeleteClick()
     const int index = FList->SelectedIndex();
     if (index < 0 || index >= FShortcuts.Count())
         return;
-    TfisHotKey* binding = FShortcuts[index].HotKey;
     FShortcuts.Delete(index);
-    FreeBinding(binding);
     std::string error = SaveSettingsQuietly();
     // Rebuilt whether or not the file was written, so no row outlives its entry.
     RefreshShortcutList();
@@ -390,26 +321,12 @@ void MainController::RzTabbedListBox1DblClick()
     const int index = FList->SelectedIndex();
     if (index < 0 || index >= FShortcuts.Count())
         return;
-    if (FDClickEdits) {
+    if (FOptions.DClickEdits) {
         ButtonEditClick();
         return;
     }
     // Unlike a hot key, no existence test and no message here.
-    FServices.Shell.Explore(FShortcuts[index].HotKey->Data());
-}
-
-// ---- tray menu -----------------------------------------------------------
-
-std::vector<TrayFolderItem> MainController::TrayFolderItems() const
-{
-    std::vector<TrayFolderItem> items;
-    items.reserve(std::size_t(FShortcuts.Count()));
-    for (int i = 0; i < FShortcuts.Count(); ++i) {
-        const auto& entry = FShortcuts[i];
-        const TShortCut key = entry.HotKey->Key();
-        items.push_back({entry.Path, key, key ? ShortCutToText(key, FServices.KeyLabels) : ""});
-    }
-    return items;
+    FServices.Shell.Explore(FShortcuts.Path(index));
 }
 
 }  // namespace vantroo

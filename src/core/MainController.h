@@ -1,17 +1,18 @@
 #pragma once
-// The main window's logic without the window: the shortcut table, the
-// option flags, loading and saving, opening folders and the New, Edit,
-// Delete and double-click commands. The widgets forward to it.
+// The main window's logic without the window: the New, Edit, Delete and
+// double-click commands, opening folders, and the window's creation and
+// close. The widgets of each platform forward to it.
 
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
+#include "core/CommandQueue.h"
+#include "core/Services.h"
+#include "core/SettingsFile.h"
 #include "core/ShortcutTable.h"
-#include "hotkeys/fisHotKey.h"
+#include "core/ShortcutText.h"
+#include "core/Views.h"
 
 namespace vantroo {
 
@@ -19,6 +20,13 @@ inline constexpr const char* kApplicationTitle = "Vantroo";
 inline constexpr const char* kNoShortcutsStatus = "Currently, there are no folder shortcuts defined.";
 inline constexpr const char* kUnableToRegister =
     "Unable to register shortcut.  Another system shortcut with the same hotkey probably exists.";
+inline constexpr const char* kWeakKeyWarning =
+    "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
+    "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
+    "other applications.\nAre you sure you want to use this shortcut?";
+inline constexpr const char* kFolderWarning =
+    "The folder you have selected is either invalid or is a removable drive without media present.\n"
+    "Are you sure you wish to specify this folder?";
 
 struct MainControllerServices {
     IHotKeyRegistrar& Registrar;
@@ -31,88 +39,79 @@ struct MainControllerServices {
     std::string SettingsPath;
 };
 
-// One folder item of the tray menu.
-struct TrayFolderItem {
-    std::string Caption;  // the path, exactly as stored
-    TShortCut ShortCut;
-    std::string KeyText;  // ShortCutToText(ShortCut), "" for code 0
-};
-
 class MainController {
 public:
     explicit MainController(MainControllerServices services);
-    ~MainController();
     MainController(const MainController&) = delete;
     MainController& operator=(const MainController&) = delete;
 
     // The views are attached once the widgets exist.
     void AttachViews(IShortcutListView* list, IShortcutDialog* dialog);
 
-    // Creation: the empty table, LoadOptions, LoadShortcuts, RefreshShortcutList.
+    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList.
     void FormCreate();
     // Close: saves, then frees every binding. False (error shown, nothing
     // freed) when the save failed: Vantroo then keeps running.
     bool FormClose();
-    // Save without any dialog: the error message is returned instead of
-    // shown ("" on success).
-    std::string SaveSettingsQuietly();
+    // The desktop session ends: no command goes on, and the settings are
+    // saved without any dialog (the error is returned, "" on success).
+    // Once FormClose or EndSession has run, nothing is saved again.
+    std::string EndSession();
+    bool Finished() const { return FFinished; }
 
     // Settings file.
     void LoadOptions();
     void LoadShortcuts();
     void SaveSettings();  // throws VantrooError
+    // Save without any dialog: the error message is returned ("" on success).
+    std::string SaveSettingsQuietly();
+    const Options& CurrentOptions() const { return FOptions; }
+    void SetOptions(const Options& options) { FOptions = options; }
 
     // Table and folders.
     bool AddShortcut(const std::string& path, TShortCut key);
     void ShortcutHotKey(TfisHotKey* sender);
     void OpenFolder(const std::string& path);
+    const ShortcutTable& Shortcuts() const { return FShortcuts; }
 
-    // List view.
+    // List view and tray menu.
     void RefreshShortcutList();
     std::string RowText(int index) const;
     void ListSelectionChanged();
+    std::vector<TrayFolderItem> TrayFolderItems() const;
 
-    // Commands. The dialog serves one command at a time: New, Edit and
-    // requests that come while it is open wait until it has closed.
+    // Commands. The dialog serves one at a time (see CommandQueue).
     void ButtonNewClick();
     void CreateShortcut(const std::string& initialPath);
     void ButtonEditClick();
     void ButtonDeleteClick();
     void RzTabbedListBox1DblClick();
     // A request from another program; done runs when its New command has
-    // ended (at once when the request had to wait, once it has run).
+    // ended (never when the request is dropped because Vantroo is ending).
     void NewShortcutRequest(const std::string& path, std::function<void()> done);
-    bool DialogBusy() const { return FDialogBusy; }
-    // Vantroo is ending: waiting requests are dropped (their senders see the
-    // connection close) and no command starts any more.
-    void EndCommands();
-
-    // Tray menu.
-    std::vector<TrayFolderItem> TrayFolderItems() const;
-
-    const ShortcutTable& Shortcuts() const { return FShortcuts; }
-    bool FWarnWeakKey = true;
-    bool FConfirmExit = true;
-    bool FDClickEdits = false;
-    bool FRunOnStarup = true;
+    bool DialogBusy() const { return FCommands.Busy(); }
+    // Vantroo is ending: waiting requests are dropped and no command starts
+    // or goes on any more.
+    void EndCommands() { FCommands.End(); }
 
 private:
-    TfisHotKey* NewBinding(const std::string& path);
-    void FreeBinding(TfisHotKey* binding);
+    std::unique_ptr<TfisHotKey> NewBinding(const std::string& path);
     bool AnswerPassesChecks();
     bool TrySaveSettings();
-    void RunDialogCommand(const std::function<void()>& command);
     void DoCreateShortcut(const std::string& initialPath);
     void DoEdit();
+    // After a nested loop (the dialog, a message, a question) returns:
+    // Vantroo may have begun to end in it, and then the command stops.
+    bool MayGoOn() const { return !FCommands.Ended(); }
 
     MainControllerServices FServices;
+    SettingsFile FSettings;
+    Options FOptions;
     ShortcutTable FShortcuts;
-    std::vector<std::unique_ptr<TfisHotKey>> FBindings;  // the owner of every binding
     IShortcutListView* FList = nullptr;
     IShortcutDialog* FDialog = nullptr;
-    bool FDialogBusy = false;
-    bool FEnding = false;
-    std::deque<std::function<void()>> FWaitingCommands;
+    CommandQueue FCommands;
+    bool FFinished = false;
 };
 
 }  // namespace vantroo

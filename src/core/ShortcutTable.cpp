@@ -7,34 +7,44 @@ namespace vantroo {
 
 ShortcutTable::ShortcutTable(Compare compare) : FCompare(std::move(compare)) {}
 
-int ShortcutTable::Add(const std::string& path, TfisHotKey* hotKey)
+int ShortcutTable::IndexOf(const TfisHotKey* hotKey) const
 {
-    auto at = std::partition_point(FEntries.begin(), FEntries.end(), [&](const Entry& e) {
-        return FCompare(e.Path, path) < 0;
-    });
-    at = FEntries.insert(at, Entry{path, hotKey});
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].get() == hotKey)
+            return int(i);
+    return -1;
+}
+
+int ShortcutTable::Add(std::unique_ptr<TfisHotKey> hotKey)
+{
+    const std::string& path = hotKey->Data();
+    auto at = std::partition_point(FEntries.begin(), FEntries.end(),
+                                   [&](const auto& e) { return FCompare(e->Data(), path) < 0; });
+    at = FEntries.insert(at, std::move(hotKey));
     return int(at - FEntries.begin());
 }
 
-void ShortcutTable::AddAll(std::vector<Entry> entries)
+void ShortcutTable::AddAll(std::vector<std::unique_ptr<TfisHotKey>> hotKeys)
 {
     // Each addition goes before its equals, so among equal paths the last
     // added comes first: a stable sort of the additions in reverse order,
     // ahead of the entries already there, gives exactly that.
-    std::reverse(entries.begin(), entries.end());
-    entries.insert(entries.end(), std::make_move_iterator(FEntries.begin()),
+    std::reverse(hotKeys.begin(), hotKeys.end());
+    hotKeys.insert(hotKeys.end(), std::make_move_iterator(FEntries.begin()),
                    std::make_move_iterator(FEntries.end()));
-    std::stable_sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
-        return FCompare(a.Path, b.Path) < 0;
+    std::stable_sort(hotKeys.begin(), hotKeys.end(), [this](const auto& a, const auto& b) {
+        return FCompare(a->Data(), b->Data()) < 0;
     });
-    FEntries = std::move(entries);
+    FEntries = std::move(hotKeys);
 }
 
-void ShortcutTable::Delete(int index)
+std::unique_ptr<TfisHotKey> ShortcutTable::Take(int index)
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("ShortcutTable::Delete");
+        throw std::out_of_range("ShortcutTable::Take");
+    auto hotKey = std::move(FEntries[std::size_t(index)]);
     FEntries.erase(FEntries.begin() + index);
+    return hotKey;
 }
 
 }  // namespace vantroo

@@ -1,42 +1,47 @@
 #pragma once
-// The sorted table of folder shortcuts. Position i is row i of the list, item
-// i of the tray menu and index i in the settings file.
+// The sorted table of folder shortcuts and the one owner of their bindings.
+// Position i is row i of the list, item i of the tray menu and index i in
+// the settings file. A shortcut's path is its binding's Data.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace vantroo {
+#include "hotkeys/fisHotKey.h"
 
-class TfisHotKey;
+namespace vantroo {
 
 class ShortcutTable {
 public:
     // Three-way comparison of two paths: negative, zero or positive.
     using Compare = std::function<int(const std::string&, const std::string&)>;
 
-    struct Entry {
-        std::string Path;
-        TfisHotKey* HotKey;  // not owned
-    };
-
     explicit ShortcutTable(Compare compare);
 
     int Count() const { return int(FEntries.size()); }
     bool Empty() const { return FEntries.empty(); }
-    const Entry& operator[](int index) const { return FEntries.at(std::size_t(index)); }
+    // The binding at index; throws std::out_of_range for a bad position.
+    TfisHotKey& operator[](int index) const { return *FEntries.at(std::size_t(index)); }
+    const std::string& Path(int index) const { return (*this)[index].Data(); }
+    // The position of a binding, -1 when the table no longer holds it.
+    int IndexOf(const TfisHotKey* hotKey) const;
 
     // Inserts before the first entry that does not compare less, so a path
     // equal to existing ones goes before all of them. Returns the position.
-    int Add(const std::string& path, TfisHotKey* hotKey);
+    int Add(std::unique_ptr<TfisHotKey> hotKey);
     // Adds many at once, with the same result as adding them one by one in
     // this order, but without moving the table once per entry.
-    void AddAll(std::vector<Entry> entries);
-    void Delete(int index);
+    void AddAll(std::vector<std::unique_ptr<TfisHotKey>> hotKeys);
+    // Removes the entry and hands its binding back; throws std::out_of_range.
+    std::unique_ptr<TfisHotKey> Take(int index);
+    // Removes the entry and frees its binding, which gives up its key.
+    void Delete(int index) { Take(index); }
+    void Clear() { FEntries.clear(); }
 
 private:
     Compare FCompare;
-    std::vector<Entry> FEntries;
+    std::vector<std::unique_ptr<TfisHotKey>> FEntries;
 };
 
 }  // namespace vantroo

@@ -6,12 +6,11 @@
 
 namespace vantroo {
 
-// Modifier flags as the registrar takes them.
-enum : unsigned {
-    MOD_ALT = 1,
-    MOD_CONTROL = 2,
-    MOD_SHIFT = 4,
-};
+// Modifier flags as the registrar takes them (the values of the Win32 MOD_*
+// flags, whose macro names <windows.h> owns).
+inline constexpr unsigned kModAlt = 1;
+inline constexpr unsigned kModControl = 2;
+inline constexpr unsigned kModShift = 4;
 
 class IHotKeyRegistrar {
 public:

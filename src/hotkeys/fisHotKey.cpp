@@ -35,11 +35,11 @@ void TfisHotKey::RegisterKey()
     const TKeyAndShift split = ShortCutToKey(FKey);
     unsigned modifiers = 0;
     if (split.Shift.ssShift)
-        modifiers |= MOD_SHIFT;
+        modifiers |= kModShift;
     if (split.Shift.ssAlt)
-        modifiers |= MOD_ALT;
+        modifiers |= kModAlt;
     if (split.Shift.ssCtrl)
-        modifiers |= MOD_CONTROL;
+        modifiers |= kModControl;
     // Bits 8 to 12 of the code never reach the system.
     const auto vk = std::uint8_t(split.Key & 0xFF);
     FRegistered = FRegistrar.Register(this, modifiers, vk, [this] { HotKeyPressed(); });

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/ShortCut.h"
+#include "hotkeys/ShortCut.h"
 #include "hotkeys/HotKeyRegistrar.h"
 
 namespace vantroo {

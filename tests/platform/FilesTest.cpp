@@ -139,12 +139,16 @@ TEST(Collation, UserOrderIgnoresCaseAndFollowsTheAlphabet)
     EXPECT_LT(compare("/srv/data", "/srv/Daten"), 0);
     EXPECT_NE(compare("/srv/resume", "/srv/résumé"), 0);  // accents still count
 
+    vantroo::testing::FakeRegistrar registrar;
     ShortcutTable table(compare);
-    for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"})
-        table.Add(p, nullptr);
+    for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"}) {
+        auto binding = std::make_unique<TfisHotKey>(registrar);
+        binding->SetData(p);
+        table.Add(std::move(binding));
+    }
     std::vector<std::string> order;
     for (int i = 0; i < table.Count(); ++i)
-        order.push_back(table[i].Path);
+        order.push_back(table.Path(i));
     EXPECT_EQ(order, (std::vector<std::string>{"/srv/apps", "/srv/Books", "/srv/eclair", "/srv/éclair", "/srv/Zoo"}));
 
     // Swedish sorts "ö" after "z".

@@ -5,7 +5,7 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "platform/linux/VirtualKeys.h"
+#include "platform/x11/VirtualKeys.h"
 
 namespace vantroo {
 namespace {

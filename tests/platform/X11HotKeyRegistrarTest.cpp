@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "XvfbFixture.h"
-#include "platform/linux/X11HotKeyRegistrar.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
 
 namespace vantroo {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::uint8_t VK_D = 0x44;
 constexpr std::uint8_t VK_E = 0x45;
 constexpr std::uint8_t VK_F = 0x46;
 constexpr std::uint8_t VK_M = 0x4D;
-constexpr unsigned CTRL_ALT = MOD_CONTROL | MOD_ALT;
+constexpr unsigned CTRL_ALT = kModControl | kModAlt;
 constexpr std::uint16_t X_CTRL_ALT = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
 class X11HotKeyRegistrarTest : public ::testing::Test {
@@ -179,10 +179,10 @@ TEST_F(X11HotKeyRegistrarTest, KeysThatCannotBeGrabbedAreRefused)
         std::uint8_t vk;
     };
     const Case cases[] = {
-        {"virtual-key code 0", MOD_CONTROL, 0x00},
-        {"code without keysym", MOD_CONTROL, 0xFF},
-        {"keysym on no key of this keyboard", MOD_CONTROL, 0x29 /* Select */},
-        {"Windows-key modifier", 8 | MOD_CONTROL, VK_D},
+        {"virtual-key code 0", kModControl, 0x00},
+        {"code without keysym", kModControl, 0xFF},
+        {"keysym on no key of this keyboard", kModControl, 0x29 /* Select */},
+        {"Windows-key modifier", 8 | kModControl, VK_D},
     };
     ASSERT_EQ(FOther->Keycode(XK_Select), 0) << "pick another unmapped key";
     for (const Case& c : cases)

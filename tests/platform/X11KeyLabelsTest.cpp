@@ -4,7 +4,7 @@
 
 #include <X11/keysym.h>
 
-#include "platform/linux/X11KeyLabels.h"
+#include "platform/x11/X11KeyLabels.h"
 
 namespace vantroo {
 namespace {

@@ -23,37 +23,37 @@ public:
     {
         ++Attempts;
         const Combination combination{modifiers, vk};
-        if (vk == 0 || Refused.count(combination))
+        if (vk == 0 || Refused.count(combination) || Holders.count(combination))
             return false;
-        for (const auto& [other, grab] : Grabs)
-            if (grab.first == combination)
-                return false;
+        Unregister(owner);
         Grabs[owner] = {combination, std::move(onPress)};
+        Holders[combination] = owner;
         return true;
     }
-    void Unregister(const void* owner) override { Grabs.erase(owner); }
-
-    bool Held(unsigned modifiers, std::uint8_t vk) const
+    void Unregister(const void* owner) override
     {
-        for (const auto& [owner, grab] : Grabs)
-            if (grab.first == Combination{modifiers, vk})
-                return true;
-        return false;
+        auto it = Grabs.find(owner);
+        if (it == Grabs.end())
+            return;
+        Holders.erase(it->second.first);
+        Grabs.erase(it);
     }
+
+    bool Held(unsigned modifiers, std::uint8_t vk) const { return Holders.count({modifiers, vk}) > 0; }
     // Presses the combination as the system would: its owner hears it.
     bool Press(unsigned modifiers, std::uint8_t vk)
     {
-        for (auto& [owner, grab] : Grabs)
-            if (grab.first == Combination{modifiers, vk}) {
-                auto handler = grab.second;
-                handler();
-                return true;
-            }
-        return false;
+        auto holder = Holders.find({modifiers, vk});
+        if (holder == Holders.end())
+            return false;
+        auto handler = Grabs.at(holder->second).second;
+        handler();
+        return true;
     }
 
     std::set<Combination> Refused;  // held by "another program"
     std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
+    std::map<Combination, const void*> Holders;
     int Attempts = 0;
 };
 
@@ -80,10 +80,11 @@ public:
 
 class FakeShell : public IFolderShell {
 public:
-    bool IsFolder(const std::string& path) override { return Folders.count(path) > 0; }
+    bool IsFolder(const std::string& path) override { return EveryPathIsAFolder || Folders.count(path) > 0; }
     void Explore(const std::string& path) override { Explored.push_back(path); }
     void OpenDocument(const std::string& path) override { Documents.push_back(path); }
     std::set<std::string> Folders;
+    bool EveryPathIsAFolder = false;
     std::vector<std::string> Explored;
     std::vector<std::string> Documents;
 };
@@ -192,6 +193,13 @@ inline int CompareIgnoringCase(const std::string& a, const std::string& b)
             return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+inline void SetOption(MainController& controller, bool Options::*flag, bool value)
+{
+    Options options = controller.CurrentOptions();
+    options.*flag = value;
+    controller.SetOptions(options);
 }
 
 // A controller over fakes, with its views attached.

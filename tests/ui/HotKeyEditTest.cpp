@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/HotKeyEdit.h"
-#include "ui/QtKeyToVirtualKey.h"
+#include "ui/qt/HotKeyEdit.h"
+#include "ui/qt/QtKeyToVirtualKey.h"
 
 using namespace vantroo;
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
-#include "ui/MainForm.h"
+#include "ui/qt/MainForm.h"
 
 namespace vantroo::testing {
 

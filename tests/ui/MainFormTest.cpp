@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "MainFormRig.h"
-#include "ui/QtMessageUi.h"
-#include "ui/TabbedListBox.h"
+#include "ui/qt/QtMessageUi.h"
+#include "ui/qt/TabbedListBox.h"
 
 using namespace vantroo;
 using vantroo::testing::MainFormRig;
@@ -391,14 +391,14 @@ TEST(MainForm, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
     MainFormRig rig(SettingsWith({}, "WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n"));
     struct TBox {
         const char* Name;
-        bool MainController::*Flag;
+        bool Options::*Flag;
         bool Loaded;
     };
     const TBox boxes[] = {
-        {"CheckBoxWeakWarn", &MainController::FWarnWeakKey, false},
-        {"CheckBoxConfirmExit", &MainController::FConfirmExit, true},
-        {"CheckBoxDClickEdit", &MainController::FDClickEdits, true},
-        {"CheckBoxRunOnStarup", &MainController::FRunOnStarup, false},
+        {"CheckBoxWeakWarn", &Options::WarnWeakKey, false},
+        {"CheckBoxConfirmExit", &Options::ConfirmExit, true},
+        {"CheckBoxDClickEdit", &Options::DClickEdits, true},
+        {"CheckBoxRunOnStarup", &Options::RunOnStarup, false},
     };
     const int writes = rig.Storage.Writes;
     for (const TBox& b : boxes) {
@@ -406,9 +406,9 @@ TEST(MainForm, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
         auto* box = rig.Find<QCheckBox>(b.Name);
         EXPECT_EQ(box->isChecked(), b.Loaded);
         box->click();
-        EXPECT_EQ(rig.Controller.*b.Flag, !b.Loaded);
+        EXPECT_EQ(rig.Controller.CurrentOptions().*b.Flag, !b.Loaded);
         box->click();
-        EXPECT_EQ(rig.Controller.*b.Flag, b.Loaded);
+        EXPECT_EQ(rig.Controller.CurrentOptions().*b.Flag, b.Loaded);
     }
     EXPECT_EQ(rig.Storage.Writes, writes);
 }
@@ -437,7 +437,7 @@ TEST(MainForm, ExitAsksOnlyWhenConfirmationIsOn)
         EXPECT_EQ(closed.count(), c.Ends ? 1 : 0);
         EXPECT_EQ(rig.Storage.Writes, c.Ends ? 1 : 0);
         // The hot key is released only once everything is saved.
-        EXPECT_EQ(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 'D'), !c.Ends);
+        EXPECT_EQ(rig.Registrar.Held(kModControl | kModAlt, 'D'), !c.Ends);
     }
 }
 
@@ -455,12 +455,12 @@ TEST(MainForm, FailedSaveKeepsVantrooRunning)
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(rig.Form.isVisible());
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>(2, "error: Unable to write to /cfg/vantroo.ini."));
-    EXPECT_TRUE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 'D'));
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'D'));
 
     rig.Storage.FailWrites = false;
     EXPECT_TRUE(rig.Form.close());
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 'D'));
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'D'));
 }
 
 TEST(MainForm, TrayButtonHidesOrMinimizesWithoutATray)

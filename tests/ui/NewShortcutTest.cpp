@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/HotKeyEdit.h"
-#include "ui/NewShortcut.h"
+#include "ui/qt/HotKeyEdit.h"
+#include "ui/qt/NewShortcut.h"
 
 using namespace vantroo;
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MainFormRig.h"
-#include "ui/TrayIcon.h"
+#include "ui/qt/TrayIcon.h"
 
 using namespace vantroo;
 using vantroo::testing::MainFormRig;
@@ -142,7 +142,7 @@ TEST(TrayMenu, ExitItemEndsWithoutTheQuestion)
     EXPECT_TRUE(rig.Messages.Shown.empty());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(rig.Storage.Writes, 1);
-    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 'D'));
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'D'));
 }
 
 TEST(TrayMenu, HelpItemAndHelpButtonOpenTheHelpPage)

@@ -43,7 +43,7 @@ TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
     EXPECT_EQ(rig.Dialog.InitialFocus, Focus::Folder);
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kNoFolder, kWeak, kWeak, kMissing}));
     ASSERT_EQ(rig.Controller.Shortcuts().Count(), 1);
-    EXPECT_EQ(rig.Controller.Shortcuts()[0].Path, "/new");  // accepted as typed
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(0), "/new");  // accepted as typed
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Alt+F\t/new"});
     EXPECT_NE(rig.File().find("0Path=/new"), std::string::npos);
 }
@@ -62,7 +62,7 @@ TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
         ControllerRig r;
         r.Shell.Folders = {"/a"};
         r.Controller.FormCreate();
-        r.Controller.FWarnWeakKey = c.warnOption;
+        SetOption(r.Controller, &Options::WarnWeakKey, c.warnOption);
         r.Dialog.Steps = {FakeDialog::Ok("/a", c.key)};
         r.Controller.ButtonNewClick();
         EXPECT_EQ(r.Messages.Shown == std::vector<std::string>{kWeak}, c.asked) << std::hex << c.key;
@@ -75,13 +75,13 @@ TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
     rig.Dialog.Steps = {FakeDialog::Ok("/a", 0)};
     rig.Controller.ButtonNewClick();
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].HotKey->Enabled());
+    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
 }
 
 TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
 {
     Add("/a", kCtrlAltF);  // held by our own first shortcut
-    rig.Registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x47});  // held by another program
+    rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});  // held by another program
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
     rig.Controller.ButtonNewClick();
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, kRefused}));
@@ -114,7 +114,7 @@ TEST_F(Commands, RequestFillsTheFolderAndFocusesTheKeyField)
     }};
     rig.Controller.NewShortcutRequest("/m", [&] { done = true; });
     EXPECT_TRUE(done);
-    EXPECT_EQ(rig.Controller.Shortcuts()[0].Path, "/m");
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(0), "/m");
 }
 
 TEST_F(Commands, RequestWhileTheDialogIsOpenWaitsForIt)
@@ -145,16 +145,15 @@ TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
     Add("/a", kCtrlAltF);
     Refresh();
     rig.List.SetSelectedIndex(0);
-    rig.Registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x47});
+    rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
     rig.Controller.ButtonEditClick();
     EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kRefused});
     const auto& entry = rig.Controller.Shortcuts()[0];
-    EXPECT_EQ(entry.Path, "/a");
-    EXPECT_EQ(entry.HotKey->Data(), "/a");
-    EXPECT_EQ(entry.HotKey->Key(), kCtrlAltF);
-    EXPECT_TRUE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+    EXPECT_EQ(entry.Data(), "/a");
+    EXPECT_EQ(entry.Key(), kCtrlAltF);
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
     EXPECT_EQ(rig.Storage.Writes, 0);
 }
 
@@ -177,7 +176,7 @@ TEST_F(Commands, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
     EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Shift+Ctrl+F\t/c", "(No HotKey)\t/m", "Ctrl+Alt+G\t/z"}));
     EXPECT_EQ(rig.List.Selected, -1);
     EXPECT_FALSE(rig.List.EditDeleteEnabled);
-    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
     EXPECT_NE(rig.File().find("2Path=/z\n2ShortCut=49223"), std::string::npos);
 }
 
@@ -191,7 +190,7 @@ TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
     rig.Controller.ButtonEditClick();
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kWeak});
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].HotKey->Enabled());
+    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
     EXPECT_TRUE(rig.Registrar.Grabs.empty());
 }
 
@@ -221,7 +220,7 @@ TEST_F(Commands, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
     rig.Controller.ButtonDeleteClick();
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Ctrl+Alt+G\t/b"});
     EXPECT_EQ(rig.List.Selected, 0);
-    EXPECT_FALSE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x46));
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
 
     rig.Controller.ButtonDeleteClick();
     EXPECT_TRUE(rig.List.Rows.empty());
@@ -253,7 +252,7 @@ TEST_F(Commands, DoubleClickOpensWithoutTestOrEditsByTheOption)
     EXPECT_EQ(rig.Shell.Explored, std::vector<std::string>{"/gone"});
     EXPECT_TRUE(rig.Messages.Shown.empty());
 
-    rig.Controller.FDClickEdits = true;
+    SetOption(rig.Controller, &Options::DClickEdits, true);
     rig.Dialog.Steps = {FakeDialog::Cancel()};
     rig.Controller.RzTabbedListBox1DblClick();
     EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
@@ -265,10 +264,10 @@ TEST_F(Commands, HotKeyOpensItsFolderOrReportsItMissing)
     Add("/a", kCtrlAltF);
     Add("/a", kCtrlAltG);
     Add("/gone", kShiftCtrlF);
-    rig.Registrar.Press(MOD_CONTROL | MOD_ALT, 0x46);
-    rig.Registrar.Press(MOD_CONTROL | MOD_ALT, 0x47);
+    rig.Registrar.Press(kModControl | kModAlt, 0x46);
+    rig.Registrar.Press(kModControl | kModAlt, 0x47);
     EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"/a", "/a"}));
-    rig.Registrar.Press(MOD_SHIFT | MOD_CONTROL, 0x46);
+    rig.Registrar.Press(kModShift | kModControl, 0x46);
     EXPECT_EQ(rig.Messages.Shown,
               std::vector<std::string>{"message: The folder \"/gone\" does not exist or is inaccessible. "
                                        "Please open the Vantroo configuration tab to delete or edit this "

@@ -20,7 +20,7 @@ TEST(TfisHotKey, StartsWaitingAndRegistersOnKey)
 
     binding.SetKey(kCtrlAltD);
     EXPECT_TRUE(binding.Registered());
-    EXPECT_TRUE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    EXPECT_TRUE(registrar.Held(kModControl | kModAlt, 0x44));
 }
 
 TEST(TfisHotKey, SecondBindingOfTheSameCombinationWaits)
@@ -37,7 +37,7 @@ TEST(TfisHotKey, SecondBindingOfTheSameCombinationWaits)
 TEST(TfisHotKey, SameKeyDoesNothingButEnablingRetries)
 {
     FakeRegistrar registrar;
-    registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x44});
+    registrar.Refused.insert({kModControl | kModAlt, 0x44});
     TfisHotKey binding(registrar);
     binding.SetKey(kCtrlAltD);
     EXPECT_FALSE(binding.Registered());
@@ -67,7 +67,7 @@ TEST(TfisHotKey, DisabledStoresTheKeyOnly)
     EXPECT_TRUE(binding.Registered());
     binding.SetEnabled(false);
     EXPECT_FALSE(binding.Registered());
-    EXPECT_FALSE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    EXPECT_FALSE(registrar.Held(kModControl | kModAlt, 0x44));
 }
 
 TEST(TfisHotKey, ChangingTheKeyMovesTheRegistration)
@@ -77,8 +77,8 @@ TEST(TfisHotKey, ChangingTheKeyMovesTheRegistration)
     binding.SetKey(kCtrlAltD);
     binding.SetKey(0x2000 | 0x4000 | 0x0145);  // bits 8-12 do not reach the system
     EXPECT_TRUE(binding.Registered());
-    EXPECT_FALSE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
-    EXPECT_TRUE(registrar.Held(MOD_SHIFT | MOD_CONTROL, 0x45));
+    EXPECT_FALSE(registrar.Held(kModControl | kModAlt, 0x44));
+    EXPECT_TRUE(registrar.Held(kModShift | kModControl, 0x45));
 }
 
 TEST(TfisHotKey, KeyPartZeroAsksForVirtualKeyZero)
@@ -95,11 +95,11 @@ TEST(TfisHotKey, PressReachesHandlerWithSender)
     FakeRegistrar registrar;
     TfisHotKey binding(registrar);
     binding.SetKey(kCtrlAltD);
-    EXPECT_TRUE(registrar.Press(MOD_CONTROL | MOD_ALT, 0x44));  // unassigned handler: harmless
+    EXPECT_TRUE(registrar.Press(kModControl | kModAlt, 0x44));  // unassigned handler: harmless
 
     TfisHotKey* heard = nullptr;
     binding.SetOnHotKey([&](TfisHotKey* sender) { heard = sender; });
-    registrar.Press(MOD_CONTROL | MOD_ALT, 0x44);
+    registrar.Press(kModControl | kModAlt, 0x44);
     EXPECT_EQ(heard, &binding);
 }
 
@@ -109,7 +109,7 @@ TEST(TfisHotKey, DestructionFreesTheCombination)
     {
         TfisHotKey binding(registrar);
         binding.SetKey(kCtrlAltD);
-        ASSERT_TRUE(registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+        ASSERT_TRUE(registrar.Held(kModControl | kModAlt, 0x44));
     }
     EXPECT_TRUE(registrar.Grabs.empty());
 }

@@ -14,7 +14,7 @@ std::vector<std::pair<std::string, TShortCut>> Table(const MainController& c)
 {
     std::vector<std::pair<std::string, TShortCut>> entries;
     for (int i = 0; i < c.Shortcuts().Count(); ++i)
-        entries.emplace_back(c.Shortcuts()[i].Path, c.Shortcuts()[i].HotKey->Key());
+        entries.emplace_back(c.Shortcuts().Path(i), c.Shortcuts()[i].Key());
     return entries;
 }
 
@@ -24,10 +24,10 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
 {
     ControllerRig rig;
     rig.Controller.FormCreate();
-    EXPECT_TRUE(rig.Controller.FWarnWeakKey);
-    EXPECT_TRUE(rig.Controller.FConfirmExit);
-    EXPECT_FALSE(rig.Controller.FDClickEdits);
-    EXPECT_TRUE(rig.Controller.FRunOnStarup);
+    EXPECT_TRUE(rig.Controller.CurrentOptions().WarnWeakKey);
+    EXPECT_TRUE(rig.Controller.CurrentOptions().ConfirmExit);
+    EXPECT_FALSE(rig.Controller.CurrentOptions().DClickEdits);
+    EXPECT_TRUE(rig.Controller.CurrentOptions().RunOnStarup);
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 0);
     EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
 
@@ -53,7 +53,7 @@ TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumbered)
     EXPECT_EQ(Table(rig.Controller),
               (std::vector<std::pair<std::string, TShortCut>>{
                   {"/home", 0}, {"/srv/apps", 0xC045}, {"/srv/Books", kCtrlAltD}}));
-    EXPECT_TRUE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x44));
 
     rig.Controller.SaveSettings();
     EXPECT_EQ(rig.File(),
@@ -105,20 +105,20 @@ TEST(Settings, BooleanReading)
         rig.Storage.Files[rig.kPath] = std::string("[options]\nwarnweakkey=") + c.value +
                                        "\nDCLICKEDITS=" + c.value + "\n";
         rig.Controller.LoadOptions();
-        EXPECT_EQ(rig.Controller.FWarnWeakKey, c.weak) << c.value;
-        EXPECT_EQ(rig.Controller.FDClickEdits, c.dclick) << c.value;
+        EXPECT_EQ(rig.Controller.CurrentOptions().WarnWeakKey, c.weak) << c.value;
+        EXPECT_EQ(rig.Controller.CurrentOptions().DClickEdits, c.dclick) << c.value;
     }
 }
 
 TEST(Settings, RefusedCombinationLoadsSilentlyAndIsWrittenBack)
 {
     ControllerRig rig;
-    rig.Registrar.Refused.insert({MOD_CONTROL | MOD_ALT, 0x44});
+    rig.Registrar.Refused.insert({kModControl | kModAlt, 0x44});
     rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=2\n0Path=/a\n0ShortCut=49220\n1Path=/b\n1ShortCut=49221\n";
     rig.Controller.FormCreate();
     ASSERT_EQ(rig.Controller.Shortcuts().Count(), 2);
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].HotKey->Registered());
-    EXPECT_TRUE(rig.Controller.Shortcuts()[1].HotKey->Registered());
+    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Registered());
+    EXPECT_TRUE(rig.Controller.Shortcuts()[1].Registered());
     EXPECT_TRUE(rig.Messages.Shown.empty());
     rig.Controller.SaveSettings();
     EXPECT_NE(rig.File().find("0ShortCut=49220"), std::string::npos);
@@ -138,7 +138,7 @@ TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)
     ControllerRig rig;
     rig.Storage.Files[rig.kPath] = "[Options]\nRunOnStarup=0\n";
     rig.Controller.FormCreate();
-    rig.Controller.FRunOnStarup = true;
+    SetOption(rig.Controller, &Options::RunOnStarup, true);
     rig.Storage.FailWrites = true;
     try {
         rig.Controller.SaveSettings();
@@ -156,11 +156,11 @@ TEST(Settings, StartupEntryFollowsTheOption)
     rig.Controller.FormCreate();
     rig.Controller.SaveSettings();
     EXPECT_TRUE(rig.Startup.Present);
-    rig.Controller.FRunOnStarup = false;
+    SetOption(rig.Controller, &Options::RunOnStarup, false);
     rig.Controller.SaveSettings();
     EXPECT_FALSE(rig.Startup.Present);
 
-    rig.Controller.FRunOnStarup = true;
+    SetOption(rig.Controller, &Options::RunOnStarup, true);
     rig.Startup.FailWrite = true;
     try {
         rig.Controller.SaveSettings();
@@ -180,7 +180,7 @@ TEST(Settings, CloseSavesThenFreesEveryKeyUnlessTheSaveFails)
     rig.Storage.FailWrites = true;
     EXPECT_FALSE(rig.Controller.FormClose());
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{"error: Unable to write to /cfg/vantroo.ini."});
-    EXPECT_TRUE(rig.Registrar.Held(MOD_CONTROL | MOD_ALT, 0x44));
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x44));
 
     rig.Storage.FailWrites = false;
     EXPECT_TRUE(rig.Controller.FormClose());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ShortCut.h"
+#include "hotkeys/ShortCut.h"
 
 using namespace vantroo;
 

@@ -4,6 +4,7 @@
 #include "core/ShortcutTable.h"
 
 using namespace vantroo;
+using vantroo::testing::FakeRegistrar;
 
 namespace {
 
@@ -11,70 +12,104 @@ std::vector<std::string> Paths(const ShortcutTable& table)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < table.Count(); ++i)
-        paths.push_back(table[i].Path);
+        paths.push_back(table.Path(i));
     return paths;
 }
 
-auto* Tag(int n) { return reinterpret_cast<TfisHotKey*>(std::uintptr_t(n)); }
+// A disabled binding whose key code serves as its tag.
+std::unique_ptr<TfisHotKey> Binding(FakeRegistrar& registrar, const std::string& path, TShortCut tag = 0)
+{
+    auto binding = std::make_unique<TfisHotKey>(registrar);
+    binding->SetEnabled(false);
+    binding->SetData(path);
+    binding->SetKey(tag);
+    return binding;
+}
+
+struct TableRig {
+    FakeRegistrar Registrar;
+    ShortcutTable Table{vantroo::testing::CompareIgnoringCase};
+    int Add(const std::string& path, TShortCut tag = 0) { return Table.Add(Binding(Registrar, path, tag)); }
+};
 
 }  // namespace
 
 TEST(ShortcutTable, SortsWithTheInjectedOrderInEitherInsertionOrder)
 {
     for (bool booksFirst : {false, true}) {
-        ShortcutTable table(vantroo::testing::CompareIgnoringCase);
+        TableRig rig;
         if (booksFirst)
-            table.Add("/srv/Books", nullptr);
-        table.Add("/srv/apps", nullptr);
+            rig.Add("/srv/Books");
+        rig.Add("/srv/apps");
         if (!booksFirst)
-            table.Add("/srv/Books", nullptr);
-        table.Add("/a", nullptr);
-        EXPECT_EQ(Paths(table), (std::vector<std::string>{"/a", "/srv/apps", "/srv/Books"}));
+            rig.Add("/srv/Books");
+        rig.Add("/a");
+        EXPECT_EQ(Paths(rig.Table), (std::vector<std::string>{"/a", "/srv/apps", "/srv/Books"}));
     }
 }
 
 TEST(ShortcutTable, EqualPathGoesBeforeItsEquals)
 {
-    ShortcutTable table(vantroo::testing::CompareIgnoringCase);
-    table.Add("/b", Tag(1));
-    table.Add("/data", Tag(2));
-    table.Add("/z", Tag(3));
-    EXPECT_EQ(table.Add("/DATA", Tag(4)), 1);
-    EXPECT_EQ(table.Add("/Data", Tag(5)), 1);
-    ASSERT_EQ(table.Count(), 5);
-    EXPECT_EQ(table[1].HotKey, Tag(5));
-    EXPECT_EQ(table[2].HotKey, Tag(4));
-    EXPECT_EQ(table[3].HotKey, Tag(2));  // the existing entry moved down one row
+    TableRig rig;
+    rig.Add("/b", 1);
+    rig.Add("/data", 2);
+    rig.Add("/z", 3);
+    EXPECT_EQ(rig.Add("/DATA", 4), 1);
+    EXPECT_EQ(rig.Add("/Data", 5), 1);
+    ASSERT_EQ(rig.Table.Count(), 5);
+    EXPECT_EQ(rig.Table[1].Key(), 5);
+    EXPECT_EQ(rig.Table[2].Key(), 4);
+    EXPECT_EQ(rig.Table[3].Key(), 2);  // the existing entry moved down one row
 }
 
-TEST(ShortcutTable, DeleteClosesTheGapAndRejectsBadPositions)
+TEST(ShortcutTable, DeleteClosesTheGapFreesTheBindingAndRejectsBadPositions)
 {
-    ShortcutTable table(vantroo::testing::CompareIgnoringCase);
-    table.Add("/a", nullptr);
-    table.Add("/b", nullptr);
-    table.Add("/c", nullptr);
-    table.Delete(1);
-    EXPECT_EQ(Paths(table), (std::vector<std::string>{"/a", "/c"}));
-    EXPECT_THROW(table.Delete(2), std::out_of_range);
-    EXPECT_THROW(table.Delete(-1), std::out_of_range);
+    TableRig rig;
+    rig.Add("/a");
+    rig.Table.Add([&] {
+        auto bound = std::make_unique<TfisHotKey>(rig.Registrar);
+        bound->SetData("/b");
+        bound->SetKey(TShortCut(scCtrl | scAlt | 'B'));
+        return bound;
+    }());
+    rig.Add("/c");
+    ASSERT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'B'));
+    rig.Table.Delete(1);
+    EXPECT_EQ(Paths(rig.Table), (std::vector<std::string>{"/a", "/c"}));
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'B'));  // its key is free again
+    EXPECT_THROW(rig.Table.Delete(2), std::out_of_range);
+    EXPECT_THROW(rig.Table.Delete(-1), std::out_of_range);
+}
+
+TEST(ShortcutTable, TakeHandsTheBindingBackAndIndexOfForgetsIt)
+{
+    TableRig rig;
+    rig.Add("/a", 1);
+    rig.Add("/b", 2);
+    const TfisHotKey* second = &rig.Table[1];
+    EXPECT_EQ(rig.Table.IndexOf(second), 1);
+    auto taken = rig.Table.Take(1);
+    EXPECT_EQ(taken.get(), second);
+    EXPECT_EQ(rig.Table.IndexOf(second), -1);
+    EXPECT_EQ(Paths(rig.Table), std::vector<std::string>{"/a"});
 }
 
 TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
 {
     const std::vector<std::string> paths = {"/b", "/A", "/a", "/c", "/B", "/a", "/0"};
-    ShortcutTable oneByOne(vantroo::testing::CompareIgnoringCase);
-    ShortcutTable atOnce(vantroo::testing::CompareIgnoringCase);
-    oneByOne.Add("/a", Tag(100));
-    atOnce.Add("/a", Tag(100));
-    std::vector<ShortcutTable::Entry> entries;
+    TableRig oneByOne;
+    TableRig atOnce;
+    oneByOne.Add("/a", 100);
+    atOnce.Add("/a", 100);
+    std::vector<std::unique_ptr<TfisHotKey>> bindings;
     for (int i = 0; i < int(paths.size()); ++i) {
-        oneByOne.Add(paths[std::size_t(i)], Tag(i + 1));
-        entries.push_back({paths[std::size_t(i)], Tag(i + 1)});
+        oneByOne.Add(paths[std::size_t(i)], TShortCut(i + 1));
+        bindings.push_back(Binding(atOnce.Registrar, paths[std::size_t(i)], TShortCut(i + 1)));
     }
-    atOnce.AddAll(entries);
-    ASSERT_EQ(atOnce.Count(), oneByOne.Count());
-    for (int i = 0; i < oneByOne.Count(); ++i) {
-        EXPECT_EQ(atOnce[i].Path, oneByOne[i].Path) << i;
-        EXPECT_EQ(atOnce[i].HotKey, oneByOne[i].HotKey) << i;
+    atOnce.Table.AddAll(std::move(bindings));
+    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
+    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
+        EXPECT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << i;
+        EXPECT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << i;
     }
 }

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "core/DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
 #include "platform/linux/FileStorage.h"
 
 namespace vantroo {

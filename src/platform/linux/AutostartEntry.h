@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Platform.h"
+#include "core/Services.h"
 
 namespace vantroo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Settings files on a POSIX file system, written atomically.
 
-#include "core/Platform.h"
+#include "core/Services.h"
 
 namespace vantroo {
 

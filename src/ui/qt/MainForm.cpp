@@ -1,4 +1,4 @@
-#include "ui/MainForm.h"
+#include "ui/qt/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include "core/MainController.h"
-#include "ui/TabbedListBox.h"
-#include "ui/TrayIcon.h"
+#include "ui/qt/TabbedListBox.h"
+#include "ui/qt/TrayIcon.h"
 #include "ui_main.h"
 
 // The resources live in a static library: nothing would pull them in.
@@ -180,16 +180,20 @@ void TVantrooMainForm::SetUpFonts()
 
 void TVantrooMainForm::SetUpOptions()
 {
-    const std::pair<QCheckBox*, bool MainController::*> boxes[] = {
-        {FUi->CheckBoxWeakWarn, &MainController::FWarnWeakKey},
-        {FUi->CheckBoxConfirmExit, &MainController::FConfirmExit},
-        {FUi->CheckBoxDClickEdit, &MainController::FDClickEdits},
-        {FUi->CheckBoxRunOnStarup, &MainController::FRunOnStarup},
+    const std::pair<QCheckBox*, bool Options::*> boxes[] = {
+        {FUi->CheckBoxWeakWarn, &Options::WarnWeakKey},
+        {FUi->CheckBoxConfirmExit, &Options::ConfirmExit},
+        {FUi->CheckBoxDClickEdit, &Options::DClickEdits},
+        {FUi->CheckBoxRunOnStarup, &Options::RunOnStarup},
     };
     for (const auto& [box, flag] : boxes) {
         FitCheckBox(box);
         // Memory only: the flag reaches the settings file at the next save.
-        connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool checked) { FController.*flag = checked; });
+        connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool checked) {
+            Options options = FController.CurrentOptions();
+            options.*flag = checked;
+            FController.SetOptions(options);
+        });
     }
 }
 
@@ -249,10 +253,11 @@ void TVantrooMainForm::FormCreate()
 
 void TVantrooMainForm::LoadOptionCheckBoxes()
 {
-    FUi->CheckBoxWeakWarn->setChecked(FController.FWarnWeakKey);
-    FUi->CheckBoxConfirmExit->setChecked(FController.FConfirmExit);
-    FUi->CheckBoxDClickEdit->setChecked(FController.FDClickEdits);
-    FUi->CheckBoxRunOnStarup->setChecked(FController.FRunOnStarup);
+    const Options& options = FController.CurrentOptions();
+    FUi->CheckBoxWeakWarn->setChecked(options.WarnWeakKey);
+    FUi->CheckBoxConfirmExit->setChecked(options.ConfirmExit);
+    FUi->CheckBoxDClickEdit->setChecked(options.DClickEdits);
+    FUi->CheckBoxRunOnStarup->setChecked(options.RunOnStarup);
 }
 
 void TVantrooMainForm::ShowAtStart(bool showMainWindow)
@@ -353,7 +358,7 @@ void TVantrooMainForm::Button1Click()
 
 void TVantrooMainForm::Button2Click()
 {
-    if (FController.FConfirmExit && !FMessages.AskYesNo("Confirmation", "Exit Vantroo?"))
+    if (FController.CurrentOptions().ConfirmExit && !FMessages.AskYesNo("Confirmation", "Exit Vantroo?"))
         return;
     CloseMainWindow();
 }

@@ -1,4 +1,4 @@
-#include "ui/NewShortcut.h"
+#include "ui/qt/NewShortcut.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "ui/HotKeyEdit.h"
+#include "ui/qt/HotKeyEdit.h"
 #include "ui_NewShortcut.h"
 
 namespace vantroo {

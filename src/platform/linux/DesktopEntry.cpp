@@ -1,4 +1,4 @@
-#include "core/DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
 
 namespace vantroo {
 

@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "core/Platform.h"
+#include "core/Views.h"
 
 namespace Ui {
 class TDlgNewShortcut;

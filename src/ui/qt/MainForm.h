@@ -13,7 +13,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "core/Platform.h"
+#include "core/Services.h"
+#include "core/Views.h"
 
 class QAction;
 class QMenu;

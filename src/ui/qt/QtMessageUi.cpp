@@ -1,4 +1,4 @@
-#include "ui/QtMessageUi.h"
+#include "ui/qt/QtMessageUi.h"
 
 #include <QApplication>
 #include <QGridLayout>

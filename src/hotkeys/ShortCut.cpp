@@ -1,4 +1,4 @@
-#include "core/ShortCut.h"
+#include "hotkeys/ShortCut.h"
 
 namespace vantroo {
 

@@ -18,7 +18,7 @@
 
 #include <QLineEdit>
 
-#include "core/ShortCut.h"
+#include "hotkeys/ShortCut.h"
 
 class QKeyEvent;
 

@@ -1,4 +1,4 @@
-#include "ui/TabbedListBox.h"
+#include "ui/qt/TabbedListBox.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ShortCut.h"
+#include "hotkeys/ShortCut.h"
 
 namespace vantroo {
 

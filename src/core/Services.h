@@ -1,13 +1,11 @@
 #pragma once
-// The platform services the display-free core talks to. Each has one
-// implementation per desktop platform and a fake in the tests.
+// The services each platform supplies to the display-free core: files, the
+// file manager, the start-up entry. Each has one implementation per platform
+// and a fake in the tests.
 
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include "core/ShortCut.h"
 
 namespace vantroo {
 
@@ -55,45 +53,6 @@ public:
     virtual void Write() = 0;
     // Removes the entry when it exists; silent in every case.
     virtual void Remove() = 0;
-};
-
-// Message boxes of the application, all modal.
-class IMessageUi {
-public:
-    virtual ~IMessageUi() = default;
-    // The plain message dialog: caption "Vantroo", no icon, one OK button.
-    virtual void ShowMessage(const std::string& text) = 0;
-    // A Yes/No question without icon, Yes preselected; true for Yes.
-    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
-    // The error report: caption "Vantroo", stop icon, OK; text as ErrorReportText.
-    virtual void ShowError(const std::string& message) = 0;
-};
-
-// The shortcut dialog as the commands drive it.
-class IShortcutDialog {
-public:
-    enum class Focus { Folder, Key };
-    virtual ~IShortcutDialog() = default;
-    virtual void SetCaption(const std::string& caption) = 0;
-    virtual void SetFolder(const std::string& folder) = 0;
-    virtual std::string Folder() const = 0;
-    virtual void SetKey(TShortCut key) = 0;
-    virtual TShortCut Key() const = 0;
-    virtual void SetInitialFocus(Focus focus) = 0;
-    // Shows the dialog modally; true when it was closed with OK.
-    virtual bool Execute() = 0;
-};
-
-// The shortcut list on the main window and the status line below it.
-class IShortcutListView {
-public:
-    virtual ~IShortcutListView() = default;
-    virtual int SelectedIndex() const = 0;  // -1 when no row is selected
-    // Selecting does not raise the list's selection-change handler.
-    virtual void SetSelectedIndex(int index) = 0;
-    virtual void SetRows(const std::vector<std::string>& rows) = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
-    virtual void SetEditDeleteEnabled(bool enabled) = 0;
 };
 
 }  // namespace vantroo

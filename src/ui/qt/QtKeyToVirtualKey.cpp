@@ -1,4 +1,4 @@
-#include "ui/QtKeyToVirtualKey.h"
+#include "ui/qt/QtKeyToVirtualKey.h"
 
 #include <QKeyEvent>
 

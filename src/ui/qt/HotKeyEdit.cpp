@@ -1,8 +1,8 @@
-#include "ui/HotKeyEdit.h"
+#include "ui/qt/HotKeyEdit.h"
 
 #include <QKeyEvent>
 
-#include "ui/QtKeyToVirtualKey.h"
+#include "ui/qt/QtKeyToVirtualKey.h"
 
 namespace vantroo {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
 
 using namespace vantroo;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/Platform.h"
+#include "core/Views.h"
 
 namespace vantroo {
 

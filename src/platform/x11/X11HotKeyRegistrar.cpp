@@ -1,4 +1,4 @@
-#include "platform/linux/X11HotKeyRegistrar.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/linux/VirtualKeys.h"
+#include "platform/x11/VirtualKeys.h"
 
 namespace vantroo {
 
@@ -94,17 +94,17 @@ bool X11HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::ui
                                   PressHandler onPress)
 {
     Unregister(owner);  // one registration per owner
-    if (FConnectionLost || (modifiers & ~unsigned(MOD_ALT | MOD_CONTROL | MOD_SHIFT)) != 0)
+    if (FConnectionLost || (modifiers & ~unsigned(kModAlt | kModControl | kModShift)) != 0)
         return false;
     const xcb_keysym_t keysym = KeysymForVirtualKey(vk);
     if (keysym == 0)
         return false;
     std::uint16_t mask = 0;
-    if (modifiers & MOD_SHIFT)
+    if (modifiers & kModShift)
         mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & MOD_CONTROL)
+    if (modifiers & kModControl)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & MOD_ALT)
+    if (modifiers & kModAlt)
         mask |= XCB_MOD_MASK_1;
 
     const std::vector<Grab> grabs = GrabsFor(keysym, mask);

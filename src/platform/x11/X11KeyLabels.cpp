@@ -1,9 +1,9 @@
-#include "platform/linux/X11KeyLabels.h"
+#include "platform/x11/X11KeyLabels.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "platform/linux/VirtualKeys.h"
+#include "platform/x11/VirtualKeys.h"
 
 namespace vantroo {
 

@@ -1,0 +1,48 @@
+# Vantroo for the Linux desktop: the services every Linux desktop shares, the
+# X11 hot keys, the Qt views and the composition that puts them together.
+
+find_package(PkgConfig REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+
+# What every Linux desktop shares: files, runtime folder, instance lock,
+# request socket, autostart entry, collation, folder opener.
+add_library(vantroo_linux STATIC
+  src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
+  src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
+  src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
+  src/platform/linux/Paths.cpp src/platform/linux/RequestClient.cpp
+  src/platform/linux/RequestServer.cpp src/platform/linux/RuntimeDir.cpp)
+vantroo_layer(vantroo_linux platform/linux)
+target_link_libraries(vantroo_linux PUBLIC vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
+# glib's headers use "signals" as an identifier.
+target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
+
+# Hot keys and key labels of an X11 session (also XWayland's).
+add_library(vantroo_x11 STATIC
+  src/platform/x11/VirtualKeys.cpp src/platform/x11/X11HotKeyRegistrar.cpp
+  src/platform/x11/X11KeyLabels.cpp)
+vantroo_layer(vantroo_x11 platform/x11)
+target_link_libraries(vantroo_x11 PUBLIC vantroo_hotkeys Qt6::Core PkgConfig::XCB)
+
+# The views in Qt Widgets.
+add_library(vantroo_qtui STATIC
+  src/ui/qt/HotKeyEdit.cpp src/ui/qt/MainForm.cpp src/ui/qt/NewShortcut.cpp
+  src/ui/qt/QtKeyToVirtualKey.cpp src/ui/qt/QtMessageUi.cpp src/ui/qt/TabbedListBox.cpp
+  src/ui/qt/TrayIcon.cpp src/ui/qt/main.ui src/ui/qt/NewShortcut.ui resources/vantroo.qrc)
+vantroo_layer(vantroo_qtui ui/qt)
+set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets)
+target_compile_definitions(vantroo_qtui PRIVATE VANTROO_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}")
+
+# The start-up sequence, shared by every platform, and this platform's composition.
+add_executable(vantroo src/app/Startup.cpp src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
+target_include_directories(vantroo PRIVATE src/app)
+target_link_libraries(vantroo PRIVATE vantroo_qtui vantroo_linux vantroo_x11)
+target_compile_definitions(vantroo PRIVATE VANTROO_VERSION="${PROJECT_VERSION}")
+
+# The help page lives beside the executable, as it does once installed.
+add_custom_command(TARGET vantroo POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:vantroo>/help)

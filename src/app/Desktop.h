@@ -1,0 +1,81 @@
+#pragma once
+// What a platform supplies to the start-up sequence: one composition of its
+// services, its views, its session-end signal and its event loop. Each
+// platform has one, made by CreateDesktop (picked by the build).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MainController.h"
+
+namespace vantroo {
+
+// The main window as the start-up sequence drives it.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+    // The controller's creation (options, shortcuts, list), then the option
+    // controls from the loaded flags.
+    virtual void FormCreate() = 0;
+    // Once loading has ended: the tray icon, then the window or the tray alone.
+    virtual void ShowAtStart(bool showMainWindow) = 0;
+    // The session ends: the application quits without the close path.
+    virtual void EndWithoutClosePath() = 0;
+    // Called when the close path has run and the application should end.
+    virtual void OnClosed(std::function<void()> handler) = 0;
+};
+
+// Keeps listening for requests from other programs while it lives.
+class IRequestListener {
+public:
+    virtual ~IRequestListener() = default;
+};
+
+class IDesktop {
+public:
+    // A request's folder and the function that answers its sender.
+    using RequestHandler = std::function<void(const std::string& path, std::function<void()> reply)>;
+    enum class Instance { First, AlreadyRunning, Failed };
+
+    virtual ~IDesktop() = default;
+
+    // Text for the user outside any window (the terminal, where there is one).
+    virtual void PrintOut(const std::string& text) = 0;
+    virtual void PrintError(const std::string& line) = 0;
+
+    // The command-line client: hands each folder to the running copy and
+    // waits for its answer. Answers the process's exit code.
+    virtual int SendNewShortcutRequests(const std::vector<std::string>& folders) = 0;
+
+    // Asked before any window exists: can Vantroo show windows and bind keys
+    // here? Starts the toolkit when it can.
+    virtual bool Open(std::string* error) = 0;
+    // AlreadyRunning: the "already active" box has been shown. Failed: the
+    // check itself failed; *error says why.
+    virtual Instance AcquireSingleInstance(std::string* error) = 0;
+    // Shows an error that stops the start, in a box as well as on the terminal.
+    virtual void ShowStartError(const std::string& message) = 0;
+
+    // The hot-key backend of this session; null with *error when none works.
+    virtual std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) = 0;
+    virtual MainControllerServices Services(IHotKeyRegistrar& registrar) = 0;
+    // The main window, its shortcut dialog and tray icon, attached to controller.
+    virtual std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) = 0;
+
+    // handler runs once, from the event loop, when the desktop session ends
+    // (or the platform's connection to the desktop is lost).
+    virtual void OnSessionEnd(std::function<void()> handler) = 0;
+    // Null with *error when requests cannot be received.
+    virtual std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler,
+                                                                std::string* error) = 0;
+
+    virtual int RunEventLoop() = 0;
+    virtual void Quit() = 0;
+};
+
+// This platform's composition.
+std::unique_ptr<IDesktop> CreateDesktop(int argc, char** argv);
+
+}  // namespace vantroo

@@ -1,0 +1,253 @@
+// The Linux desktop's composition: the services every Linux desktop shares,
+// X11 key grabs, the Qt views, and the session's end as a signal or as the
+// X connection closing.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include "Desktop.h"
+#include "platform/linux/AutostartEntry.h"
+#include "platform/linux/Collation.h"
+#include "platform/linux/FileStorage.h"
+#include "platform/linux/FolderShell.h"
+#include "platform/linux/InstanceGuard.h"
+#include "platform/linux/Paths.h"
+#include "platform/linux/RequestClient.h"
+#include "platform/linux/RequestServer.h"
+#include "platform/linux/RuntimeDir.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/x11/X11KeyLabels.h"
+#include "ui/qt/MainForm.h"
+#include "ui/qt/NewShortcut.h"
+#include "ui/qt/QtMessageUi.h"
+
+namespace vantroo {
+
+namespace {
+
+// The end of the desktop session arrives as a signal; it is handled in the
+// event loop through this pipe.
+int gSignalPipe[2] = {-1, -1};
+
+void OnEndSignal(int signal)
+{
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+// Qt ends the process itself when its X connection breaks; the session-end
+// path runs on the way out all the same, while the event loop runs.
+std::function<void()> gEndOnExit;
+
+void EndOnExit()
+{
+    if (auto end = std::exchange(gEndOnExit, nullptr))
+        end();
+}
+
+class QtMainWindow : public IMainWindow {
+public:
+    QtMainWindow(MainController& controller, IFolderShell& shell, IMessageUi& messages,
+                 const IKeyLabels* keyLabels)
+        : FForm(controller, shell, messages), FDialog(&FForm, keyLabels)
+    {
+        controller.AttachViews(&FForm, &FDialog);
+    }
+    void FormCreate() override { FForm.FormCreate(); }
+    void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
+    void EndWithoutClosePath() override { FForm.EndWithoutClosePath(); }
+    void OnClosed(std::function<void()> handler) override
+    {
+        QObject::connect(&FForm, &TVantrooMainForm::Closed, [handler = std::move(handler)] { handler(); });
+    }
+
+private:
+    TVantrooMainForm FForm;
+    TDlgNewShortcut FDialog;
+};
+
+class SocketRequestListener : public IRequestListener {
+public:
+    explicit SocketRequestListener(IDesktop::RequestHandler handler)
+        : FServer([handler = std::move(handler)](const std::string& path, RequestServer::Reply reply) {
+              handler(path, std::move(reply));
+          })
+    {
+    }
+    RequestServer& Server() { return FServer; }
+
+private:
+    RequestServer FServer;
+};
+
+class LinuxDesktop : public IDesktop {
+public:
+    LinuxDesktop(int& argc, char** argv) : FArgc(argc), FArgv(argv) {}
+
+    void PrintOut(const std::string& text) override { std::fputs(text.c_str(), stdout); }
+    void PrintError(const std::string& line) override { std::fprintf(stderr, "vantroo: %s\n", line.c_str()); }
+
+    int SendNewShortcutRequests(const std::vector<std::string>& folders) override
+    {
+        for (const std::string& folder : folders) {
+            std::string error;
+            if (SendNewShortcutRequest(folder, &error) != 0) {
+                PrintError(error);
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+    bool Open(std::string* error) override
+    {
+        // Asked before Qt starts, which would abort without a display.
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            *error = "no X display: DISPLAY is not set (Vantroo needs an X11 desktop session)";
+            return false;
+        }
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool reachable = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!reachable) {
+            *error = std::string("cannot open the X display \"") + display + "\"";
+            return false;
+        }
+        // Hot keys are X11 grabs, so the windows live on X11 too.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        FApplication.emplace(FArgc, FArgv);
+        QApplication::setApplicationName(QStringLiteral("Vantroo"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(ApplicationIcon());
+        return true;
+    }
+
+    Instance AcquireSingleInstance(std::string* error) override
+    {
+        if (FGuard.Acquire())
+            return Instance::First;
+        if (FGuard.Error().empty()) {
+            ShowAlreadyRunningBox();
+            return Instance::AlreadyRunning;
+        }
+        *error = FGuard.Error();
+        return Instance::Failed;
+    }
+
+    void ShowStartError(const std::string& message) override
+    {
+        PrintError(message);
+        QMessageBox::critical(nullptr, QStringLiteral("Vantroo"), QString::fromStdString(message));
+    }
+
+    std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override
+    {
+        auto registrar = X11HotKeyRegistrar::Create(error);
+        if (registrar)
+            registrar->SetConnectionLostHandler([this] { EndSession(); });
+        return registrar;
+    }
+
+    MainControllerServices Services(IHotKeyRegistrar& registrar) override
+    {
+        const std::string executable = ExecutablePath();
+        FStartupEntry.emplace(AutostartEntryPath(), executable);
+        return MainControllerServices{registrar, FStorage,    FShell, *FStartupEntry, FMessages,
+                                      &FKeyLabels, UserLocaleCompare(), SettingsFilePath(executable)};
+    }
+
+    std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
+    {
+        return std::make_unique<QtMainWindow>(controller, FShell, FMessages, &FKeyLabels);
+    }
+
+    void OnSessionEnd(std::function<void()> handler) override
+    {
+        FSessionEnd = handler;
+        gEndOnExit = std::move(handler);
+        if (!gEndOnExit || FSignalNotifier)
+            return;
+        std::atexit(EndOnExit);
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0) {
+            std::perror("vantroo: socketpair");
+            return;
+        }
+        FSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] {
+            unsigned char byte;
+            while (::read(gSignalPipe[0], &byte, 1) > 0) {
+            }
+            EndSession();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGHUP, SIGINT})
+            ::sigaction(signal, &action, nullptr);
+    }
+
+    std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler, std::string* error) override
+    {
+        // The instance lock is held, so a socket file left by a crashed copy
+        // may be replaced.
+        auto listener = std::make_unique<SocketRequestListener>(std::move(handler));
+        const std::string runtimeDir = PrivateRuntimeDir(error);
+        if (runtimeDir.empty() || !listener->Server().Listen(RequestSocketPath(runtimeDir), error))
+            return nullptr;
+        return listener;
+    }
+
+    int RunEventLoop() override
+    {
+        const int result = QApplication::exec();
+        gEndOnExit = nullptr;
+        return result;
+    }
+
+    void Quit() override { QApplication::quit(); }
+
+private:
+    void EndSession()
+    {
+        gEndOnExit = nullptr;
+        if (auto end = std::exchange(FSessionEnd, nullptr))
+            end();
+    }
+
+    int& FArgc;
+    char** FArgv;
+    std::optional<QApplication> FApplication;
+    InstanceGuard FGuard;
+    X11KeyLabels FKeyLabels;
+    FileStorage FStorage;
+    FolderShell FShell;
+    std::optional<AutostartEntry> FStartupEntry;
+    QtMessageUi FMessages;
+    std::unique_ptr<QSocketNotifier> FSignalNotifier;
+    std::function<void()> FSessionEnd;
+};
+
+}  // namespace
+
+std::unique_ptr<IDesktop> CreateDesktop(int argc, char** argv)
+{
+    // QApplication keeps a reference to argc for its whole life.
+    static int savedArgc = argc;
+    return std::make_unique<LinuxDesktop>(savedArgc, argv);
+}
+
+}  // namespace vantroo

@@ -1,0 +1,14 @@
+// Vantroo: hot keys for folders, from the tray.
+
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "Startup.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    auto desktop = vantroo::CreateDesktop(argc, argv);
+    return vantroo::RunVantroo(*desktop, args);
+}

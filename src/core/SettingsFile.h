@@ -1,0 +1,46 @@
+#pragma once
+// The settings file's layout: the [Options] flags and the [Shortcuts] list.
+// The file is the same on every platform.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Services.h"
+#include "core/ShortcutTable.h"
+
+namespace vantroo {
+
+// The user's options as the Options page shows them.
+struct Options {
+    bool WarnWeakKey = true;
+    bool ConfirmExit = true;
+    bool DClickEdits = false;
+    bool RunOnStarup = true;  // the key's name as the file has always spelt it
+    bool operator==(const Options&) const = default;
+};
+
+// One shortcut as stored: a path and a code (0: no hot key).
+struct StoredShortcut {
+    std::string Path;
+    TShortCut Key = 0;
+};
+
+class SettingsFile {
+public:
+    SettingsFile(ISettingsStorage& storage, std::string path);
+
+    const std::string& Path() const { return FPath; }
+    // A missing or unreadable file gives the defaults and no shortcuts.
+    Options ReadOptions() const;
+    std::vector<StoredShortcut> ReadShortcuts() const;
+    // Writes the options and the whole table over the file, keeping every
+    // other line of it. Throws VantrooError("Unable to write to <path>").
+    void Write(const Options& options, const ShortcutTable& shortcuts) const;
+
+private:
+    ISettingsStorage& FStorage;
+    std::string FPath;
+};
+
+}  // namespace vantroo

@@ -1,0 +1,33 @@
+#include "core/ShortcutText.h"
+
+namespace vantroo {
+
+std::string ShortcutRowText(const ShortcutTable& shortcuts, int index, const IKeyLabels* labels)
+{
+    const TShortCut key = shortcuts[index].Key();
+    if (key == 0)
+        return "(No HotKey)\t" + shortcuts.Path(index);
+    return ShortCutToText(key, labels) + "\t" + shortcuts.Path(index);
+}
+
+std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKeyLabels* labels)
+{
+    std::vector<std::string> rows;
+    rows.reserve(std::size_t(shortcuts.Count()));
+    for (int i = 0; i < shortcuts.Count(); ++i)
+        rows.push_back(ShortcutRowText(shortcuts, i, labels));
+    return rows;
+}
+
+std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels)
+{
+    std::vector<TrayFolderItem> items;
+    items.reserve(std::size_t(shortcuts.Count()));
+    for (int i = 0; i < shortcuts.Count(); ++i) {
+        const TShortCut key = shortcuts[i].Key();
+        items.push_back({shortcuts.Path(i), key, key ? ShortCutToText(key, labels) : ""});
+    }
+    return items;
+}
+
+}  // namespace vantroo

@@ -1,0 +1,23 @@
+#pragma once
+// What the list rows and the tray menu's folder items say.
+
+#include <string>
+#include <vector>
+
+#include "core/ShortcutTable.h"
+
+namespace vantroo {
+
+// One folder item of the tray menu.
+struct TrayFolderItem {
+    std::string Caption;  // the path, exactly as stored
+    TShortCut ShortCut;
+    std::string KeyText;  // ShortCutToText(ShortCut), "" for code 0
+};
+
+// "<key text>\t<path>", or "(No HotKey)\t<path>". labels may be null.
+std::string ShortcutRowText(const ShortcutTable& shortcuts, int index, const IKeyLabels* labels);
+std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKeyLabels* labels);
+std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels);
+
+}  // namespace vantroo

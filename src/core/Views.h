@@ -1,0 +1,52 @@
+#pragma once
+// The views the commands drive: message boxes, the shortcut dialog and the
+// shortcut list. Each platform's widgets implement them; tests answer them
+// from a script.
+
+#include <string>
+#include <vector>
+
+#include "hotkeys/ShortCut.h"
+
+namespace vantroo {
+
+// Message boxes of the application, all modal.
+class IMessageUi {
+public:
+    virtual ~IMessageUi() = default;
+    // The plain message dialog: caption "Vantroo", no icon, one OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A Yes/No question without icon, Yes preselected; true for Yes.
+    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+    // The error report: caption "Vantroo", stop icon, OK; text as ErrorReportText.
+    virtual void ShowError(const std::string& message) = 0;
+};
+
+// The shortcut dialog as the commands drive it.
+class IShortcutDialog {
+public:
+    enum class Focus { Folder, Key };
+    virtual ~IShortcutDialog() = default;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetFolder(const std::string& folder) = 0;
+    virtual std::string Folder() const = 0;
+    virtual void SetKey(TShortCut key) = 0;
+    virtual TShortCut Key() const = 0;
+    virtual void SetInitialFocus(Focus focus) = 0;
+    // Shows the dialog modally; true when it was closed with OK.
+    virtual bool Execute() = 0;
+};
+
+// The shortcut list on the main window and the status line below it.
+class IShortcutListView {
+public:
+    virtual ~IShortcutListView() = default;
+    virtual int SelectedIndex() const = 0;  // -1 when no row is selected
+    // Selecting does not raise the list's selection-change handler.
+    virtual void SetSelectedIndex(int index) = 0;
+    virtual void SetRows(const std::vector<std::string>& rows) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetEditDeleteEnabled(bool enabled) = 0;
+};
+
+}  // namespace vantroo
