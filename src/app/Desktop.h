@@ -12,21 +12,6 @@
 
 namespace vantroo {
 
-// The main window as the start-up sequence drives it.
-class IMainWindow {
-public:
-    virtual ~IMainWindow() = default;
-    // The controller's creation (options, shortcuts, list), then the option
-    // controls from the loaded flags.
-    virtual void FormCreate() = 0;
-    // Once loading has ended: the tray icon, then the window or the tray alone.
-    virtual void ShowAtStart(bool showMainWindow) = 0;
-    // The session ends: the application quits without the close path.
-    virtual void EndWithoutClosePath() = 0;
-    // Called when the close path has run and the application should end.
-    virtual void OnClosed(std::function<void()> handler) = 0;
-};
-
 // Keeps listening for requests from other programs while it lives.
 class IRequestListener {
 public:

@@ -3,6 +3,7 @@
 // shortcut list. Each platform's widgets implement them; tests answer them
 // from a script.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ public:
     virtual void SetRows(const std::vector<std::string>& rows) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void SetEditDeleteEnabled(bool enabled) = 0;
+};
+
+// The main window as the start-up sequence drives it, with its dialog and
+// tray icon.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+    // The controller's creation (options, shortcuts, list), then the option
+    // controls from the loaded flags.
+    virtual void FormCreate() = 0;
+    // Once loading has ended: the tray icon, then the window or the tray alone.
+    virtual void ShowAtStart(bool showMainWindow) = 0;
+    // The session ends: the application quits without the close path.
+    virtual void EndWithoutClosePath() = 0;
+    // Called when the close path has run and the application should end.
+    virtual void OnClosed(std::function<void()> handler) = 0;
 };
 
 }  // namespace vantroo
