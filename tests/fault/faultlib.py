@@ -30,8 +30,8 @@ def figure(name, text):
 
 def button_centre(ui_file, name):
     """The centre of a button in its window, read from the window's layout
-    (src/ui/*.ui), for clicking it with xdotool."""
-    layout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", ui_file)
+    (src/ui/qt/*.ui), for clicking it with xdotool."""
+    layout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", "qt", ui_file)
     rect = ElementTree.parse(layout).find(
         ".//widget[@name='{}']/property[@name='geometry']/rect".format(name))
     x, y, w, h = (int(rect.find(k).text) for k in ("x", "y", "width", "height"))
