@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/MainController.h"
@@ -103,12 +104,20 @@ public:
 };
 
 // Answers questions from a script (true = Yes) and records every box.
+// DuringBox runs while a box is open, as anything may in its nested loop.
 class FakeMessages : public IMessageUi {
 public:
-    void ShowMessage(const std::string& text) override { Shown.push_back("message: " + text); }
-    bool AskYesNo(const std::string& caption, const std::string&) override
+    void ShowMessage(const std::string& text) override
+    {
+        Shown.push_back("message: " + text);
+        Texts.push_back(text);
+        Open();
+    }
+    bool AskYesNo(const std::string& caption, const std::string& text) override
     {
         Shown.push_back("question: " + caption);
+        Texts.push_back(text);
+        Open();
         if (Answers.empty())
             return true;
         const bool answer = Answers.front();
@@ -118,9 +127,20 @@ public:
     void ShowError(const std::string& message) override
     {
         Shown.push_back("error: " + ErrorReportText(message));
+        Texts.push_back(ErrorReportText(message));
+        Open();
     }
     std::deque<bool> Answers;
-    std::vector<std::string> Shown;
+    std::vector<std::string> Shown;  // kind and caption (messages: the text)
+    std::vector<std::string> Texts;  // the text of each box
+    std::function<void()> DuringBox;
+
+private:
+    void Open()
+    {
+        if (auto during = std::exchange(DuringBox, nullptr))
+            during();
+    }
 };
 
 // The dialog answered from a script: each showing runs the next step, which

@@ -42,6 +42,15 @@ TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
     EXPECT_EQ(rig.Dialog.Caption, "New Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Dialog.InitialFocus, Focus::Folder);
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kNoFolder, kWeak, kWeak, kMissing}));
+    const std::string weakText =
+        "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
+        "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
+        "other applications.\nAre you sure you want to use this shortcut?";
+    const std::string missingText =
+        "The folder you have selected is either invalid or is a removable drive without media present.\n"
+        "Are you sure you wish to specify this folder?";
+    EXPECT_EQ(rig.Messages.Texts,
+              (std::vector<std::string>{"You must define a folder.", weakText, weakText, missingText}));
     ASSERT_EQ(rig.Controller.Shortcuts().Count(), 1);
     EXPECT_EQ(rig.Controller.Shortcuts().Path(0), "/new");  // accepted as typed
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Alt+F\t/new"});
@@ -305,4 +314,120 @@ TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
     EXPECT_FALSE(replied);
     rig.Controller.ButtonNewClick();  // nothing starts any more
     EXPECT_EQ(rig.Dialog.Showings, 1);
+}
+
+// Vantroo may begin to end inside any nested loop of a command: the session
+// ends (the settings are saved quietly) or "Exit Vantroo" is chosen in the
+// tray (the close path saves and frees every binding). The command must
+// then stop, touch nothing freed and leave the working key in the file.
+struct EndingInside : Commands {
+    enum class End { Session, Exit };
+    void EndNow(End end)
+    {
+        if (end == End::Session)
+            EXPECT_EQ(rig.Controller.EndSession(), "");
+        else
+            EXPECT_TRUE(rig.Controller.FormClose());
+    }
+};
+
+TEST_F(EndingInside, TheRefusalOfAnEditedKeyLeavesTheWorkingKeySaved)
+{
+    for (End end : {End::Session, End::Exit}) {
+        ControllerRig r;
+        r.Shell.Folders = {"/a", "/b"};
+        r.Controller.FormCreate();
+        ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
+        r.Controller.RefreshShortcutList();
+        r.List.SetSelectedIndex(0);
+        r.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
+        r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
+        r.Messages.DuringBox = [&] {
+            if (end == End::Session)
+                EXPECT_EQ(r.Controller.EndSession(), "");
+            else
+                EXPECT_TRUE(r.Controller.FormClose());
+        };
+        r.Controller.ButtonEditClick();
+        EXPECT_EQ(r.Messages.Shown, std::vector<std::string>{kRefused});
+        EXPECT_EQ(r.Dialog.Showings, 1) << "the dialog came back after the end";
+        EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(kCtrlAltF) + "\n"), std::string::npos)
+            << r.File();
+        EXPECT_EQ(r.Storage.Writes, 1) << "saved once, by the end only";
+        EXPECT_EQ(r.Registrar.Grabs.empty(), end == End::Exit);
+    }
+}
+
+TEST_F(EndingInside, AnyBoxOrTheDialogStopsNewAndEdit)
+{
+    // Where the end comes, for New and for Edit of the one shortcut "/a".
+    enum class Where { Dialog, NoFolderMessage, WeakQuestion, FolderQuestion, RefusalMessage };
+    const struct {
+        Where where;
+        TShortCut key;
+        const char* folder;
+    } cases[] = {
+        {Where::Dialog, kCtrlAltG, "/b"},
+        {Where::NoFolderMessage, kCtrlAltG, ""},
+        {Where::WeakQuestion, kAltF, "/b"},
+        {Where::FolderQuestion, kCtrlAltG, "/missing"},
+        {Where::RefusalMessage, TShortCut(0x4000 | 0x8000 | 0x48), "/b"},
+    };
+    for (bool edit : {false, true})
+        for (End end : {End::Session, End::Exit})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(::testing::Message() << "edit " << edit << " exit " << (end == End::Exit)
+                                                  << " where " << int(c.where));
+                ControllerRig r;
+                r.Shell.Folders = {"/a", "/b"};
+                r.Controller.FormCreate();
+                ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
+                r.Controller.RefreshShortcutList();
+                r.List.SetSelectedIndex(0);
+                r.Registrar.Refused.insert({kModControl | kModAlt, 0x48});
+                auto endNow = [&, end] {
+                    if (end == End::Session)
+                        r.Controller.EndSession();
+                    else
+                        r.Controller.FormClose();
+                };
+                r.Dialog.Steps = {[&, c](FakeDialog& d) {
+                                      d.FolderText = c.folder;
+                                      d.KeyCode = c.key;
+                                      if (c.where == Where::Dialog)
+                                          endNow();
+                                      return true;
+                                  },
+                                  FakeDialog::Ok("/b", kCtrlAltG)};
+                if (c.where != Where::Dialog)
+                    r.Messages.DuringBox = endNow;
+                if (edit)
+                    r.Controller.ButtonEditClick();
+                else
+                    r.Controller.ButtonNewClick();
+                EXPECT_EQ(r.Dialog.Showings, 1);
+                EXPECT_LE(r.Messages.Shown.size(), 1u) << "no box after the end";
+                EXPECT_EQ(r.Storage.Writes, 1) << "only the end saved";
+                EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(kCtrlAltF)), std::string::npos);
+                EXPECT_EQ(r.File().find("Count=2"), std::string::npos) << "nothing added after the end";
+                EXPECT_EQ(r.Registrar.Grabs.empty(), end == End::Exit) << "no key bound after the close";
+            }
+}
+
+TEST_F(EndingInside, NothingSavesAgainOnceTheCloseOrTheSessionEndHasSaved)
+{
+    for (End first : {End::Session, End::Exit}) {
+        ControllerRig r;
+        r.Controller.FormCreate();
+        ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
+        if (first == End::Session)
+            EXPECT_EQ(r.Controller.EndSession(), "");
+        else
+            EXPECT_TRUE(r.Controller.FormClose());
+        const int writes = r.Storage.Writes;
+        EXPECT_EQ(r.Controller.EndSession(), "");  // e.g. the exit-time hook, after the close
+        EXPECT_TRUE(r.Controller.FormClose());
+        EXPECT_EQ(r.Storage.Writes, writes);
+        EXPECT_TRUE(r.Controller.Finished());
+    }
 }
