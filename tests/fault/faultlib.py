@@ -4,7 +4,6 @@ figures from /proc and the FULL switch between quick (ctest) and full runs."""
 import os
 import subprocess
 import sys
-from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
 
@@ -28,14 +27,7 @@ def figure(name, text):
     print("FIGURE {}: {}".format(name, text), flush=True)
 
 
-def button_centre(ui_file, name):
-    """The centre of a button in its window, read from the window's layout
-    (src/ui/qt/*.ui), for clicking it with xdotool."""
-    layout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", "qt", ui_file)
-    rect = ElementTree.parse(layout).find(
-        ".//widget[@name='{}']/property[@name='geometry']/rect".format(name))
-    x, y, w, h = (int(rect.find(k).text) for k in ("x", "y", "width", "height"))
-    return x + w // 2, y + h // 2
+button_centre = harness.button_centre
 
 
 def fd_count(pid):

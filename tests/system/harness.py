@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 VANTROO = os.environ.get("VANTROO_EXE") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "vantroo")
@@ -57,6 +58,16 @@ def wait_for(predicate, timeout=TIMEOUT, interval=0.02, what="condition"):
             return value
         time.sleep(interval)
     raise AssertionError("timed out waiting for " + what)
+
+
+def button_centre(ui_file, name):
+    """The centre of a button in its window, read from the window's layout
+    (src/ui/qt/*.ui), for clicking it with xdotool."""
+    layout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "ui", "qt", ui_file)
+    rect = ElementTree.parse(layout).find(
+        ".//widget[@name='{}']/property[@name='geometry']/rect".format(name))
+    x, y, w, h = (int(rect.find(k).text) for k in ("x", "y", "width", "height"))
+    return x + w // 2, y + h // 2
 
 
 def _identity(path):

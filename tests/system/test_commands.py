@@ -1,0 +1,52 @@
+"""Commands of the real window ended from outside: the session ending while
+the refusal of an edited key is on the screen must leave the working key in
+the settings file."""
+
+import signal
+import unittest
+
+import tray
+from harness import SessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
+
+# Client-area points, from the fixed layouts: the "Folder Shortcuts" tab and
+# the list's first row below it; the dialog's key field and OK button.
+SHORTCUTS_TAB = (40, 16)
+FIRST_ROW = (60, 76)
+KEY_FIELD = button_centre("NewShortcut.ui", "HotKey1")
+OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
+
+
+class CommandsEndedFromOutside(SessionTest):
+
+    def test_session_end_inside_the_refusal_keeps_the_working_key(self):
+        folder = self.folder("work")
+        self.s.write_settings(shortcuts_ini([(folder, ctrl_alt("f"))],
+                                            {"DClickEdits": 1, "ConfirmExit": 0, "RunOnStarup": 0}))
+        proc = self.s.vantroo()
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+
+        tray.click_in(self.s, window, *SHORTCUTS_TAB)
+        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
+                       "click", "--repeat", "2", "--delay", "80", "1")
+        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
+
+        # The new key is free while typed, then another program takes it
+        # before OK: Vantroo's registration is refused.
+        tray.click_in(self.s, dialog, *KEY_FIELD)
+        self.s.key("ctrl+alt+g")
+        peer = self.s.start_sxhkd(["ctrl+alt+g"])
+        self.addCleanup(peer.stop)
+        peer.wait_holds("ctrl+alt+g")
+        tray.click_in(self.s, dialog, *OK_BUTTON)
+        self.s.wait_message_box(proc.pid)
+
+        proc.send_signal(signal.SIGTERM)  # the session ends with the message open
+        self.assertEqual(proc.wait(timeout=30), 0)
+        settings = self.s.read_settings()
+        self.assertIn("0Path={}\n".format(folder), settings)
+        self.assertIn("0ShortCut={}\n".format(ctrl_alt("f")), settings)
+
+
+if __name__ == "__main__":
+    unittest.main()
