@@ -37,11 +37,9 @@ set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets)
 target_compile_definitions(vantroo_qtui PRIVATE VANTROO_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}")
 
-# The start-up sequence, shared by every platform, and this platform's composition.
-add_executable(vantroo src/app/Startup.cpp src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
-target_include_directories(vantroo PRIVATE src/app)
-target_link_libraries(vantroo PRIVATE vantroo_qtui vantroo_linux vantroo_x11)
-target_compile_definitions(vantroo PRIVATE VANTROO_VERSION="${PROJECT_VERSION}")
+# This platform's composition over the shared start-up sequence.
+add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
+target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11)
 
 # The help page lives beside the executable, as it does once installed.
 add_custom_command(TARGET vantroo POST_BUILD

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
+#include "app/Desktop.h"
 
 namespace vantroo {
 

@@ -16,7 +16,7 @@
 
 #include <xcb/xcb.h>
 
-#include "Desktop.h"
+#include "app/Desktop.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/FileStorage.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
-#include "Startup.h"
+#include "app/Desktop.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv)
 {
