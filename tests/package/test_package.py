@@ -24,6 +24,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
+import xdisplay  # noqa: E402  (the path above first)
 BUILD_DIR = os.path.abspath(os.environ.get("VANTROO_BUILD_DIR", os.path.join(SOURCE_DIR, "build")))
 
 NAUTILUS_SCRIPT = "usr/share/vantroo/filemanager/nautilus/Add Folder Shortcut…"
@@ -215,15 +217,8 @@ class Package(unittest.TestCase):
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_fd],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
+        xvfb, display = xdisplay.start_xvfb("800x600x24")
         try:
-            ready, _, _ = select.select([read_fd], [], [], 30)
-            self.assertTrue(ready, "Xvfb did not start")
-            display = ":" + os.read(read_fd, 64).decode().strip()
             env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "LD_LIBRARY_PATH"))}
             env.update(DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                        XDG_RUNTIME_DIR=runtime, DBUS_SESSION_BUS_ADDRESS="disabled:")
@@ -246,9 +241,7 @@ class Package(unittest.TestCase):
             self.assertTrue(ready, "Vantroo did not get ready:\n" + output)
             self.assertEqual(vantroo.returncode, 0, output)
         finally:
-            os.close(read_fd)
-            xvfb.terminate()
-            xvfb.wait(timeout=30)
+            xdisplay.stop_xvfb(xvfb)
 
         self.assertTrue(os.path.isfile(os.path.join(home, ".config", "vantroo", "vantroo.ini")))
         entry = os.path.join(home, ".config", "autostart", "vantroo.desktop")

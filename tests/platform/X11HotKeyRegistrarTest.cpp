@@ -16,8 +16,8 @@
 namespace vantroo {
 namespace {
 
-using test::OtherXClient;
-using test::PumpUntil;
+using testing::OtherXClient;
+using testing::PumpUntil;
 
 constexpr std::uint8_t VK_D = 0x44;
 constexpr std::uint8_t VK_E = 0x45;
@@ -30,7 +30,7 @@ class X11HotKeyRegistrarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureCoreApplication();
+        testing::EnsureCoreApplication();
         ASSERT_FALSE(FXvfb.Display().empty()) << "Xvfb did not start";
         std::string error;
         FRegistrar = X11HotKeyRegistrar::Create(&error, FXvfb.Display().c_str());
@@ -47,7 +47,7 @@ protected:
     int Xdotool(std::vector<std::string> args)
     {
         args.insert(args.begin(), "xdotool");
-        return test::RunOnDisplay(FXvfb.Display(), args);
+        return testing::RunOnDisplay(FXvfb.Display(), args);
     }
 
     // Types keys (xdotool key syntax), then the marker, and waits for the marker.
@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return FMarkerCount > markers; })) << "marker key lost";
     }
 
-    test::XvfbServer FXvfb;
+    testing::XvfbServer FXvfb;
     std::unique_ptr<X11HotKeyRegistrar> FRegistrar;
     std::unique_ptr<OtherXClient> FOther;
     xcb_keycode_t FKeyD = 0;
@@ -287,7 +287,7 @@ TEST_F(X11HotKeyRegistrarTest, LostConnectionIsReportedOnce)
 
 TEST(X11HotKeyRegistrarCreateTest, NoDisplayGivesAOneLineError)
 {
-    test::EnsureCoreApplication();
+    testing::EnsureCoreApplication();
     std::string error;
     EXPECT_FALSE(X11HotKeyRegistrar::Create(&error, ":9999"));
     EXPECT_EQ(error, "Cannot open the X display \":9999\".");

@@ -10,10 +10,14 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 from xml.etree import ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xdisplay  # noqa: E402  (the path above first)
 
 VANTROO = os.environ.get("VANTROO_EXE") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "vantroo")
@@ -167,25 +171,8 @@ class Session:
                 f.write("[Default Applications]\ninode/directory=vantroo-test-opener.desktop\n")
 
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        # -noreset: by default the server resets when its last client leaves,
-        # and a client connecting meanwhile (openbox after a first xprop) is
-        # refused.
-        proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-ac", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        self.procs.append(proc)
-        self.xserver = proc
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        self.xserver, self.display = xdisplay.start_xvfb("1024x768x24")
+        self.procs.append(self.xserver)
         self.env["DISPLAY"] = self.display
 
     def start_tray(self):

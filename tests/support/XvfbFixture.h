@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace vantroo::test {
+namespace vantroo::testing {
 
 // One QCoreApplication for the whole test program, with a private 0700
 // runtime folder.
@@ -87,56 +87,53 @@ inline int RunOnDisplay(const std::string& display, const std::vector<std::strin
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Xvfb on a display number it picks itself (-displayfd), so parallel tests
-// never collide; autorepeat is fast so held-key tests stay short.
+// A private Xvfb through the tests' one launcher (tests/support/xdisplay.py),
+// with fast autorepeat so held-key tests stay short. The launcher keeps the
+// server while our end of its standard input stays open.
 class XvfbServer {
 public:
     XvfbServer()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
+        int toLauncher[2];
+        int fromLauncher[2];
+        if (pipe2(toLauncher, O_CLOEXEC) != 0)
             return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                              "-screen", "0", "640x480x24",
-                              "-ardelay", "100", "-arinterval", "20", nullptr};
+        if (pipe2(fromLauncher, O_CLOEXEC) != 0) {
+            close(toLauncher[0]);
+            close(toLauncher[1]);
+            return;
+        }
+        const char* argv[] = {"python3", VANTROO_TEST_SUPPORT_DIR "/xdisplay.py", "--screen", "640x480x24",
+                              "--", "-ardelay", "100", "-arinterval", "20", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, toLauncher[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromLauncher[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&FPid, "Xvfb", &actions, nullptr,
+        const int spawned = posix_spawnp(&FPid, "python3", &actions, nullptr,
                                          const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
+        close(toLauncher[0]);
+        close(fromLauncher[1]);
+        FLauncherInput = toLauncher[1];
         if (spawned != 0) {
             FPid = -1;
-            close(fds[0]);
+            close(fromLauncher[0]);
             return;
         }
-        // The display number arrives on the pipe once the server is ready.
-        std::string number;
+        // The display arrives as one line once the server accepts clients.
+        std::string line;
         const QDeadlineTimer deadline(20000);
-        pollfd readable{fds[0], POLLIN, 0};
+        pollfd readable{fromLauncher[0], POLLIN, 0};
         while (!deadline.hasExpired() && poll(&readable, 1, int(deadline.remainingTime())) > 0) {
             char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
+            if (read(fromLauncher[0], &c, 1) != 1 || c == '\n')
                 break;
-            number += c;
+            line += c;
         }
-        close(fds[0]);
-        if (number.empty())
-            return;
-        FDisplay = ":" + number;
-        while (!deadline.hasExpired()) {
-            xcb_connection_t* probe = xcb_connect(FDisplay.c_str(), nullptr);
-            const bool up = !xcb_connection_has_error(probe);
-            xcb_disconnect(probe);
-            if (up)
-                return;
-            usleep(10000);
-        }
-        FDisplay.clear();
+        close(fromLauncher[0]);
+        if (line.size() > 1 && line[0] == ':')
+            FDisplay = line;
     }
 
     ~XvfbServer() { Stop(); }
@@ -146,17 +143,22 @@ public:
     // ":N", or empty when the server did not come up.
     const std::string& Display() const { return FDisplay; }
 
+    // Ends the server; it is gone when this returns.
     void Stop()
     {
-        if (FPid <= 0)
-            return;
-        kill(FPid, SIGTERM);
-        waitpid(FPid, nullptr, 0);
-        FPid = -1;
+        if (FLauncherInput >= 0) {
+            close(FLauncherInput);
+            FLauncherInput = -1;
+        }
+        if (FPid > 0) {
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
     }
 
 private:
     pid_t FPid = -1;
+    int FLauncherInput = -1;
     std::string FDisplay;
 };
 
@@ -231,4 +233,4 @@ private:
     xcb_window_t FRoot = 0;
 };
 
-}  // namespace vantroo::test
+}  // namespace vantroo::testing
