@@ -322,12 +322,23 @@ TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
 // then stop, touch nothing freed and leave the working key in the file.
 struct EndingInside : Commands {
     enum class End { Session, Exit };
-    void EndNow(End end)
+    // One shortcut "/a" on Ctrl+Alt+F, selected; "/b" exists too.
+    static void OneShortcutSelected(ControllerRig& r)
     {
-        if (end == End::Session)
-            EXPECT_EQ(rig.Controller.EndSession(), "");
-        else
-            EXPECT_TRUE(rig.Controller.FormClose());
+        r.Shell.Folders = {"/a", "/b"};
+        r.Controller.FormCreate();
+        ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
+        r.Controller.RefreshShortcutList();
+        r.List.SetSelectedIndex(0);
+    }
+    static std::function<void()> Ending(ControllerRig& r, End end)
+    {
+        return [&r, end] {
+            if (end == End::Session)
+                EXPECT_EQ(r.Controller.EndSession(), "");
+            else
+                EXPECT_TRUE(r.Controller.FormClose());
+        };
     }
 };
 
@@ -335,19 +346,10 @@ TEST_F(EndingInside, TheRefusalOfAnEditedKeyLeavesTheWorkingKeySaved)
 {
     for (End end : {End::Session, End::Exit}) {
         ControllerRig r;
-        r.Shell.Folders = {"/a", "/b"};
-        r.Controller.FormCreate();
-        ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
-        r.Controller.RefreshShortcutList();
-        r.List.SetSelectedIndex(0);
+        OneShortcutSelected(r);
         r.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
         r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
-        r.Messages.DuringBox = [&] {
-            if (end == End::Session)
-                EXPECT_EQ(r.Controller.EndSession(), "");
-            else
-                EXPECT_TRUE(r.Controller.FormClose());
-        };
+        r.Messages.DuringBox = Ending(r, end);
         r.Controller.ButtonEditClick();
         EXPECT_EQ(r.Messages.Shown, std::vector<std::string>{kRefused});
         EXPECT_EQ(r.Dialog.Showings, 1) << "the dialog came back after the end";
@@ -379,18 +381,9 @@ TEST_F(EndingInside, AnyBoxOrTheDialogStopsNewAndEdit)
                 SCOPED_TRACE(::testing::Message() << "edit " << edit << " exit " << (end == End::Exit)
                                                   << " where " << int(c.where));
                 ControllerRig r;
-                r.Shell.Folders = {"/a", "/b"};
-                r.Controller.FormCreate();
-                ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
-                r.Controller.RefreshShortcutList();
-                r.List.SetSelectedIndex(0);
+                OneShortcutSelected(r);
                 r.Registrar.Refused.insert({kModControl | kModAlt, 0x48});
-                auto endNow = [&, end] {
-                    if (end == End::Session)
-                        r.Controller.EndSession();
-                    else
-                        r.Controller.FormClose();
-                };
+                const auto endNow = Ending(r, end);
                 r.Dialog.Steps = {[&, c](FakeDialog& d) {
                                       d.FolderText = c.folder;
                                       d.KeyCode = c.key;
@@ -418,12 +411,8 @@ TEST_F(EndingInside, NothingSavesAgainOnceTheCloseOrTheSessionEndHasSaved)
 {
     for (End first : {End::Session, End::Exit}) {
         ControllerRig r;
-        r.Controller.FormCreate();
-        ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
-        if (first == End::Session)
-            EXPECT_EQ(r.Controller.EndSession(), "");
-        else
-            EXPECT_TRUE(r.Controller.FormClose());
+        OneShortcutSelected(r);
+        Ending(r, first)();
         const int writes = r.Storage.Writes;
         EXPECT_EQ(r.Controller.EndSession(), "");  // e.g. the exit-time hook, after the close
         EXPECT_TRUE(r.Controller.FormClose());
