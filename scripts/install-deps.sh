@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the named groups need and is
 # missing. Needs root (or sudo).
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package
+#   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package windows
 #                                          (default: build)
 #
 # The other scripts call it once each; with VANTROO_DEPS_INSTALLED=1 in the
@@ -20,6 +20,11 @@ groups[test]="googletest libgtest-dev libbenchmark-dev
   imagemagick dbus dbus-x11 desktop-file-utils"
 groups[fuzz]="clang libclang-rt-14-dev"
 groups[package]="dpkg-dev binutils groff-base"
+# The Windows build: mingw-w64 with the posix thread model, GoogleTest's
+# sources, 64-bit Wine for the tests, Xvfb and a tray for the tray icon, NSIS
+# and zip for the installer and the archive.
+groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+  wine wine64 xvfb xauth trayer x11-utils imagemagick nsis zip"
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)

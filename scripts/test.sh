@@ -3,9 +3,12 @@
 # The build is for /usr, as the Debian package is, so .ci/run can pack it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package
+[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package windows
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON \
   -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j"$(nproc)"
 cd build
 ctest --output-on-failure -j2 "$@"
+# The Windows build, cross-compiled, and its tests under Wine.
+cd ..
+scripts/test-windows.sh

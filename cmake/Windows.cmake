@@ -1,0 +1,41 @@
+# Vantroo for Windows: native Win32, cross-built with mingw-w64. One
+# statically linked executable that needs nothing installed, with the help
+# page beside it.
+
+# Unicode (W) calls throughout; UTF-8 inside the core. Windows 7 is the
+# oldest system with MOD_NOREPEAT.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+# No DLL of the compiler's runtime, so the executable runs on a bare Windows.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The services of Windows: hot keys, key names, the shell, the instance
+# mutex, requests to the running copy, collation, the settings file, the Run
+# entry and the Explorer verb.
+add_library(vantroo_win32 STATIC
+  src/platform/win32/Collation.cpp src/platform/win32/CopyData.cpp
+  src/platform/win32/ExplorerVerb.cpp src/platform/win32/FileStorage.cpp
+  src/platform/win32/FolderShell.cpp src/platform/win32/InstanceMutex.cpp
+  src/platform/win32/KeyLabels.cpp src/platform/win32/Paths.cpp
+  src/platform/win32/RunEntry.cpp src/platform/win32/Text.cpp
+  src/platform/win32/HotKeyRegistrar.cpp)
+vantroo_layer(vantroo_win32 platform/win32)
+target_link_libraries(vantroo_win32 PUBLIC vantroo_core shell32 ole32 advapi32 user32 kernel32)
+
+# The views (Win32 windows, resources, manifest), when present.
+if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/Win32Views.cmake)
+  include(${CMAKE_SOURCE_DIR}/cmake/Win32Views.cmake)
+endif()
+
+if(TARGET vantroo_win32ui)
+  # This platform's composition over the shared start-up sequence.
+  add_executable(vantroo WIN32 src/app/win32/WindowsDesktop.cpp src/app/win32/main.cpp)
+  target_link_libraries(vantroo PRIVATE vantroo_app vantroo_win32ui vantroo_win32)
+  # wmain: arguments as UTF-16, converted to UTF-8 (a plain main would get
+  # them squashed into the ANSI code page).
+  target_link_options(vantroo PRIVATE -municode)
+  set_target_properties(vantroo PROPERTIES OUTPUT_NAME vantroo)
+
+  add_custom_command(TARGET vantroo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:vantroo>/help)
+  include(${CMAKE_SOURCE_DIR}/cmake/WindowsPackage.cmake OPTIONAL)
+endif()

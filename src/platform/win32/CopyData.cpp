@@ -1,0 +1,61 @@
+#include "platform/win32/CopyData.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/Text.h"
+
+namespace vantroo {
+
+CopyDataBlock EncodeCopyDataPath(const std::string& folder, unsigned codePage)
+{
+    CopyDataBlock block;
+    if (auto ansi = ToCodePage(folder, codePage)) {
+        block.Bytes = *ansi;
+    } else {
+        block.Data = kCopyDataUtf8;
+        block.Bytes = folder;
+    }
+    block.Bytes.push_back('\0');
+    return block;
+}
+
+std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size_t size, unsigned codePage)
+{
+    if (!bytes)
+        return {};
+    const char* text = static_cast<const char*>(bytes);
+    const void* zero = std::memchr(text, 0, size);
+    const std::string_view path(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : size);
+    return data == kCopyDataUtf8 ? std::string(path) : FromCodePage(path, codePage);
+}
+
+int SendNewShortcutRequest(const std::string& folder, std::string* error)
+{
+    // A relative folder means the one the user sees from here, not from
+    // wherever Vantroo was started.
+    std::wstring path = Widen(folder);
+    if (!path.empty()) {
+        const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        std::vector<wchar_t> full(n + 1);
+        if (n && ::GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr))
+            path = full.data();
+    }
+    HWND window = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+    if (!window) {
+        *error = "Vantroo is not running.";
+        return kRequestFailed;
+    }
+    const CopyDataBlock block = EncodeCopyDataPath(Narrow(path));
+    COPYDATASTRUCT copyData{};
+    copyData.dwData = block.Data;
+    copyData.cbData = DWORD(block.Bytes.size());
+    copyData.lpData = const_cast<char*>(block.Bytes.data());
+    // Waits while the user works in the dialog, as long as it takes; returns
+    // at once when the window goes away.
+    return int(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData)));
+}
+
+}  // namespace vantroo

@@ -1,0 +1,37 @@
+#pragma once
+// Requests to the running copy: a WM_COPYDATA message to the main window
+// (class "TVantrooMainForm") whose block holds a zero-terminated folder path.
+//
+// The original program's block holds the path in the ANSI code page and no
+// marker. A path that code page cannot hold is sent as UTF-8 with dwData set
+// to kCopyDataUtf8, so it arrives intact; every other path is sent as ANSI,
+// which any receiver understands.
+
+#include <cstdint>
+#include <string>
+
+namespace vantroo {
+
+inline constexpr std::uintptr_t kCopyDataUtf8 = 0x38465455;  // "UTF8"
+inline constexpr const char* kMainWindowClass = "TVantrooMainForm";
+
+struct CopyDataBlock {
+    std::uintptr_t Data = 0;  // dwData
+    std::string Bytes;        // with its terminating zero
+};
+
+// The block for a folder (UTF-8), in the code page given (CP_ACP = 0).
+CopyDataBlock EncodeCopyDataPath(const std::string& folder, unsigned codePage = 0);
+// The folder of a received block, as UTF-8: the bytes up to the first zero
+// byte, never beyond size; a null block gives "".
+std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size_t size,
+                               unsigned codePage = 0);
+
+// The answer when the request could not be delivered.
+inline constexpr int kRequestFailed = -1;
+// Hands the folder (made absolute) to the running Vantroo and waits until
+// its New command has ended. Answers the window's result (0), or
+// kRequestFailed with a line for the user in *error.
+int SendNewShortcutRequest(const std::string& folder, std::string* error);
+
+}  // namespace vantroo

@@ -1,0 +1,18 @@
+#pragma once
+// Folders and documents through the Windows shell.
+
+#include "core/Services.h"
+
+namespace vantroo {
+
+class Win32FolderShell : public IFolderShell {
+public:
+    // GetFileAttributes: an existing folder the system reports.
+    bool IsFolder(const std::string& path) override;
+    // ShellExecute "explore", without owner window; the outcome is not read.
+    void Explore(const std::string& path) override;
+    // ShellExecute "open".
+    void OpenDocument(const std::string& path) override;
+};
+
+}  // namespace vantroo

@@ -1,0 +1,108 @@
+#include "platform/win32/HotKeyRegistrar.h"
+
+#include <windows.h>
+
+namespace vantroo {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VantrooHotKeys";
+
+LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HOTKEY) {
+        auto* registrar = reinterpret_cast<Win32HotKeyRegistrar*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (registrar)
+            registrar->Pressed(int(wParam));
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::unique_ptr<Win32HotKeyRegistrar> Win32HotKeyRegistrar::Create(std::string* error)
+{
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = HotKeyWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    if (!::RegisterClassW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        *error = "cannot register the hot-key window class (error " + std::to_string(::GetLastError()) + ")";
+        return nullptr;
+    }
+    HWND window = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (!window) {
+        *error = "cannot create the hot-key window (error " + std::to_string(::GetLastError()) + ")";
+        return nullptr;
+    }
+    std::unique_ptr<Win32HotKeyRegistrar> registrar(new Win32HotKeyRegistrar(window));
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(registrar.get()));
+    return registrar;
+}
+
+Win32HotKeyRegistrar::~Win32HotKeyRegistrar()
+{
+    for (const auto& [owner, binding] : FBindings)
+        ::UnregisterHotKey(FWindow, binding.Id);
+    ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    ::DestroyWindow(FWindow);
+}
+
+bool Win32HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
+                                    PressHandler onPress)
+{
+    Unregister(owner);
+    UINT flags = MOD_NOREPEAT;
+    if (modifiers & kModAlt)
+        flags |= MOD_ALT;
+    if (modifiers & kModControl)
+        flags |= MOD_CONTROL;
+    if (modifiers & kModShift)
+        flags |= MOD_SHIFT;
+    const int id = FreeId();
+    if (!::RegisterHotKey(FWindow, id, flags, vk))
+        return false;
+    FBindings[owner] = Binding{id, std::move(onPress)};
+    FUsedIds.insert(id);
+    return true;
+}
+
+void Win32HotKeyRegistrar::Unregister(const void* owner)
+{
+    auto it = FBindings.find(owner);
+    if (it == FBindings.end())
+        return;
+    ::UnregisterHotKey(FWindow, it->second.Id);
+    FUsedIds.erase(it->second.Id);
+    FBindings.erase(it);
+}
+
+void Win32HotKeyRegistrar::Pressed(int id)
+{
+    for (const auto& [owner, binding] : FBindings) {
+        if (binding.Id != id)
+            continue;
+        // The handler may show a message box whose loop lets the binding be
+        // withdrawn meanwhile: call a copy.
+        PressHandler handler = binding.OnPress;
+        if (handler)
+            handler();
+        return;
+    }
+}
+
+int Win32HotKeyRegistrar::FreeId()
+{
+    // Identifiers of an application lie in 0x0001-0xBFFF; the next one after
+    // the last given is almost always free.
+    for (int tries = 0; tries < 0xBFFF; ++tries) {
+        FNextId = FNextId % 0xBFFF + 1;
+        if (!FUsedIds.count(FNextId))
+            return FNextId;
+    }
+    return 0;
+}
+
+}  // namespace vantroo

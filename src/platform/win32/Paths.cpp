@@ -1,0 +1,54 @@
+#include "platform/win32/Paths.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "platform/win32/Text.h"
+
+namespace vantroo {
+
+std::string ExecutablePath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size())
+            return Narrow(std::wstring_view(buffer.data(), n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string PortableSettingsPath(const std::string& executablePath)
+{
+    const auto separator = executablePath.find_last_of("\\/");
+    const auto dot = executablePath.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return executablePath + ".INI";
+    return executablePath.substr(0, dot) + ".INI";
+}
+
+std::string RoamingAppDataFolder()
+{
+    PWSTR folder = nullptr;
+    std::string result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)))
+        result = Narrow(folder);
+    ::CoTaskMemFree(folder);
+    return result;
+}
+
+std::string SettingsFilePath(const std::string& executablePath, const std::string& appData)
+{
+    const std::string portable = PortableSettingsPath(executablePath);
+    const DWORD attributes = ::GetFileAttributesW(Widen(portable).c_str());
+    if (!executablePath.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return portable;
+    return appData + "\\Vantroo\\vantroo.ini";
+}
+
+}  // namespace vantroo
