@@ -8,12 +8,23 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VantrooHotKeys";
 
+constexpr UINT_PTR kReleaseTimer = 1;
+constexpr UINT kReleasePollMs = 25;
+
+bool KeyDown(std::uint8_t vk)
+{
+    return (::GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
 LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_HOTKEY) {
-        auto* registrar = reinterpret_cast<Win32HotKeyRegistrar*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (registrar)
-            registrar->Pressed(int(wParam));
+    auto* registrar = reinterpret_cast<Win32HotKeyRegistrar*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_HOTKEY && registrar) {
+        registrar->Pressed(int(wParam));
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kReleaseTimer && registrar) {
+        registrar->PollReleases();
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
@@ -64,7 +75,7 @@ bool Win32HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::
     const int id = FreeId();
     if (!::RegisterHotKey(FWindow, id, flags, vk))
         return false;
-    FBindings[owner] = Binding{id, std::move(onPress)};
+    FBindings[owner] = Binding{id, vk, false, std::move(onPress)};
     FUsedIds.insert(id);
     return true;
 }
@@ -81,9 +92,18 @@ void Win32HotKeyRegistrar::Unregister(const void* owner)
 
 void Win32HotKeyRegistrar::Pressed(int id)
 {
-    for (const auto& [owner, binding] : FBindings) {
+    for (auto& [owner, binding] : FBindings) {
         if (binding.Id != id)
             continue;
+        // MOD_NOREPEAT keeps the autorepeat away on Windows; Wine ignores it
+        // and sends one WM_HOTKEY per repeat. A press while the key has been
+        // down since the last one is such a repeat.
+        const bool down = KeyDown(binding.Vk);
+        if (binding.Held && down)
+            return;
+        binding.Held = down;
+        if (down)
+            ::SetTimer(FWindow, kReleaseTimer, kReleasePollMs, nullptr);
         // The handler may show a message box whose loop lets the binding be
         // withdrawn meanwhile: call a copy.
         PressHandler handler = binding.OnPress;
@@ -91,6 +111,19 @@ void Win32HotKeyRegistrar::Pressed(int id)
             handler();
         return;
     }
+}
+
+void Win32HotKeyRegistrar::PollReleases()
+{
+    // Runs only while a bound key is held down: no wake-ups while idle.
+    bool anyHeld = false;
+    for (auto& [owner, binding] : FBindings) {
+        if (binding.Held)
+            binding.Held = KeyDown(binding.Vk);
+        anyHeld = anyHeld || binding.Held;
+    }
+    if (!anyHeld)
+        ::KillTimer(FWindow, kReleaseTimer);
 }
 
 int Win32HotKeyRegistrar::FreeId()

@@ -28,10 +28,14 @@ public:
 
     // WM_HOTKEY with the identifier of a registration: its owner's press.
     void Pressed(int id);
+    // While a bound key is held: notes the keys that were let go.
+    void PollReleases();
 
 private:
     struct Binding {
         int Id;
+        std::uint8_t Vk;
+        bool Held;  // pressed, and its key not let go since
         PressHandler OnPress;
     };
     explicit Win32HotKeyRegistrar(HWND__* window) : FWindow(window) {}

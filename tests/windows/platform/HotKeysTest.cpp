@@ -1,0 +1,195 @@
+// Hot keys, key names and requests to a main window, through the system's
+// own calls: keys pressed with SendInput, messages through a real window.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/CopyData.h"
+#include "platform/win32/HotKeyRegistrar.h"
+#include "platform/win32/KeyLabels.h"
+#include "platform/win32/Text.h"
+
+namespace vantroo {
+namespace {
+
+void Key(WORD vk, bool down)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    ::SendInput(1, &input, sizeof input);
+}
+
+// Dispatches this thread's messages until done() or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+}
+
+// Another program's registration, as the system sees it.
+bool OtherProgramCanRegister(UINT modifiers, UINT vk)
+{
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool registered = ::RegisterHotKey(window, 7, modifiers, vk);
+    if (registered)
+        ::UnregisterHotKey(window, 7);
+    ::DestroyWindow(window);
+    return registered;
+}
+
+class RegistrarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        FRegistrar = Win32HotKeyRegistrar::Create(&error);
+        ASSERT_TRUE(FRegistrar) << error;
+    }
+    std::unique_ptr<Win32HotKeyRegistrar> FRegistrar;
+    const int FOwner1 = 0, FOwner2 = 0;
+};
+
+TEST_F(RegistrarTest, PressesReachTheirOwnerOncePerPressEvenWhenHeld)
+{
+    int presses1 = 0, presses2 = 0;
+    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'K', [&] { ++presses1; }));
+    ASSERT_TRUE(FRegistrar->Register(&FOwner2, kModShift | kModControl, VK_F9, [&] { ++presses2; }));
+
+    Key(VK_CONTROL, true);
+    Key(VK_MENU, true);
+    Key('K', true);
+    Key('K', false);
+    EXPECT_TRUE(PumpUntil([&] { return presses1 == 1; }));
+    // Held down: the autorepeat's further key-downs, at its pace, are no new
+    // presses.
+    for (int i = 0; i < 4; ++i) {
+        Key('K', true);
+        PumpUntil([] { return false; }, 40);
+    }
+    Key('K', false);
+    Key(VK_MENU, false);
+    Key(VK_CONTROL, false);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(presses1, 2);
+    // Pressed again once let go.
+    Key(VK_CONTROL, true);
+    Key(VK_MENU, true);
+    Key('K', true);
+    PumpUntil([] { return false; }, 100);
+    Key('K', false);
+    Key(VK_MENU, false);
+    Key(VK_CONTROL, false);
+    EXPECT_TRUE(PumpUntil([&] { return presses1 == 3; }));
+    EXPECT_EQ(presses2, 0);
+
+    Key(VK_SHIFT, true);
+    Key(VK_CONTROL, true);
+    Key(VK_F9, true);
+    Key(VK_F9, false);
+    Key(VK_CONTROL, false);
+    Key(VK_SHIFT, false);
+    EXPECT_TRUE(PumpUntil([&] { return presses2 == 1; }));
+    EXPECT_EQ(presses1, 3);
+}
+
+TEST_F(RegistrarTest, TakenCombinationsAreRefusedAndFreedOnUnregister)
+{
+    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'J', [] {}));
+    // Vantroo's own second binding, and any other program, are refused.
+    EXPECT_FALSE(FRegistrar->Register(&FOwner2, kModControl | kModAlt, 'J', [] {}));
+    EXPECT_FALSE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'J'));
+    // An owner's new combination replaces its old one.
+    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'L', [] {}));
+    EXPECT_TRUE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'J'));
+    FRegistrar->Unregister(&FOwner1);
+    EXPECT_TRUE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'L'));
+
+    // A combination another program holds.
+    HWND other = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(::RegisterHotKey(other, 1, MOD_SHIFT | MOD_ALT, 'M'));
+    EXPECT_FALSE(FRegistrar->Register(&FOwner2, kModShift | kModAlt, 'M', [] {}));
+    ::DestroyWindow(other);
+
+    // Ending the registrar frees what it held.
+    ASSERT_TRUE(FRegistrar->Register(&FOwner2, kModShift | kModAlt, 'N', [] {}));
+    FRegistrar.reset();
+    EXPECT_TRUE(OtherProgramCanRegister(MOD_SHIFT | MOD_ALT, 'N'));
+}
+
+TEST(KeyLabels, NamesFromTheKeyboardLayout)
+{
+    // Windows' own names, as the null driver gives them.
+    Win32KeyLabels labels;
+    struct Case {
+        std::uint8_t vk;
+        const char* name;
+    } cases[] = {
+        {VK_CAPITAL, "Caps Lock"}, {VK_SCROLL, "Scroll Lock"}, {VK_OEM_1, ";"},
+        {VK_MULTIPLY, "Num *"},    {0x00, ""},                 {0xFF, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(labels.KeyLabel(c.vk), c.name) << int(c.vk);
+}
+
+// A main window of the class the requests look for, on its own thread,
+// that takes a while to answer.
+TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
+{
+    std::string error;
+    EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error), kRequestFailed);
+    EXPECT_EQ(error, "Vantroo is not running.");
+
+    static std::string received;
+    static std::atomic<bool> answered{false};
+    std::atomic<HWND> window{nullptr};
+    std::thread receiver([&] {
+        WNDCLASSW windowClass{};
+        windowClass.lpszClassName = L"TVantrooMainForm";
+        windowClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_COPYDATA) {
+                const auto* copyData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+                received = DecodeCopyDataPath(copyData->dwData, copyData->lpData, copyData->cbData);
+                ::Sleep(300);
+                answered = true;
+                return 0;
+            }
+            return ::DefWindowProcW(hwnd, message, wParam, lParam);
+        };
+        ::RegisterClassW(&windowClass);
+        window = ::CreateWindowExW(0, L"TVantrooMainForm", L"Vantroo", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                   nullptr);
+        MSG msg;
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageW(&msg);
+    });
+    while (!window)
+        std::this_thread::yield();
+
+    const std::string folder = "C:\\\xE6\x96\x87\xE6\x9B\xB8 \xC3\xBC";  // Han letters and ü
+    EXPECT_EQ(SendNewShortcutRequest(folder, &error), 0);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(received, folder);
+
+    ::PostMessageW(window, WM_QUIT, 0, 0);
+    receiver.join();
+}
+
+}  // namespace
+}  // namespace vantroo
