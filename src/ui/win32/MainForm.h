@@ -1,0 +1,127 @@
+#pragma once
+// The main window: the shortcut list, the options and about pages, the
+// Help, Exit and Tray buttons, and the tray icon with its menu. Decisions
+// are the controller's; this window forwards to it.
+
+#include "ui/win32/Design.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MainController.h"
+#include "ui/win32/TabbedListBox.h"
+#include "ui/win32/TrayMenu.h"
+#include "ui/win32/Win32Views.h"
+
+namespace vantroo::win32 {
+
+inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
+
+class TVantrooMainForm : public IShortcutListView {
+public:
+    enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
+    enum ControlId {
+        IdPageControl1 = 100, IdLabelStatus, IdButton1, IdButton2, IdButton3,
+        IdButtonNew, IdButtonEdit, IdButtonDelete, IdRzTabbedListBox1,
+        IdCheckBoxWeakWarn, IdCheckBoxConfirmExit, IdCheckBoxDClickEdit, IdCheckBoxRunOnStarup,
+        IdRzURLLabel1, IdRzURLLabel2,
+    };
+    // The tray icon's messages to this window.
+    static constexpr UINT kTrayMessage = WM_APP + 1;
+    // Started for the tray while the shell cannot hold the icon, the window
+    // is shown after this, so Vantroo is never out of reach.
+    static constexpr UINT kTrayGraceMs = 10000;
+
+    TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
+                     Win32WindowHooks hooks);
+    ~TVantrooMainForm() override;
+    TVantrooMainForm(const TVantrooMainForm&) = delete;
+    TVantrooMainForm& operator=(const TVantrooMainForm&) = delete;
+
+    HWND Handle() const { return FWindow; }
+    HWND Control(ControlId id) const;
+    void SetOnClosed(std::function<void()> handler) { FOnClosed = std::move(handler); }
+
+    // The controller's creation, then the check boxes from the loaded flags.
+    void FormCreate();
+    void LoadOptionCheckBoxes();
+    // Once loading has ended: the tray icon, then the window or the tray alone.
+    void ShowAtStart(bool showMainWindow);
+
+    void ShowMainWindow();
+    int CurrentPage() const;
+    void SetCurrentPage(int page);
+
+    // The close path of every normal end. False when the save failed.
+    bool CloseMainWindow();
+    void EndWithoutClosePath() { FClosed = true; }
+
+    // IShortcutListView
+    int SelectedIndex() const override;
+    void SetSelectedIndex(int index) override;
+    void SetRows(const std::vector<std::string>& rows) override;
+    void SetStatusText(const std::string& text) override;
+    void SetEditDeleteEnabled(bool enabled) override;
+
+    void Button1Click();  // Tray
+    void Button2Click();  // Exit
+    void Button3Click();  // Help
+
+    // Tray icon and menu.
+    bool TrayIconAdded() const { return FTrayAdded; }
+    void RzTrayIcon1LButtonDown();
+    // The menu's items as the next opening shows them, in a fresh menu.
+    HMENU PopupMenuTrayPopup();
+    // Runs a chosen item of the menu last built.
+    void TrayMenuCommand(unsigned id);
+    TTabbedListBox& List() { return *FList; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    HWND CreatePage();
+    void ApplyDpi(int dpi);
+    void ShowPage(int page);
+    void OnCommand(int id, int code);
+    void OnNotify(const NMHDR& header);
+    void OnPaint();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void OpenTrayMenu();
+    bool TranslateKeyboard(MSG& message);
+    HICON Icon(int size) const;
+
+    MainController& FController;
+    IFolderShell& FShell;
+    IMessageUi& FMessages;
+    Win32WindowHooks FHooks;
+    std::function<void()> FOnClosed;
+
+    HWND FWindow = nullptr;
+    HWND PageControl1 = nullptr;
+    HWND Label1 = nullptr;
+    std::array<HWND, 3> FPages = {};
+    std::array<HWND, 15> FControls = {};
+    std::unique_ptr<TTabbedListBox> FList;
+    Layout FLayout;      // controls on the window
+    Layout FPageLayout;  // controls on the pages, placed once the pages are
+    HFONT FTitleFont = nullptr;
+    HHOOK FKeyboardHook = nullptr;
+    HWND FLastFocus = nullptr;
+
+    UINT FTaskbarCreated = 0;
+    bool FTrayEnabled = false;
+    bool FTrayAdded = false;
+    std::vector<std::string> FTrayFolders;  // of the menu last built
+
+    bool FPlaced = false;
+    bool FClosed = false;
+};
+
+}  // namespace vantroo::win32

@@ -1,0 +1,300 @@
+#include "ui/win32/NewShortcut.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "ui/win32/Win32Views.h"
+
+namespace vantroo::win32 {
+
+namespace {
+
+const wchar_t kBrowseTitle[] = L"Select folder for shortcut.";
+
+// Keys the hot-key control names correctly only with HOTKEYF_EXT: without
+// it, Home would show as the keypad's "Num 7".
+bool IsExtendedKey(BYTE vk)
+{
+    switch (vk) {
+    case VK_CANCEL: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_UP:
+    case VK_RIGHT: case VK_DOWN: case VK_SNAPSHOT: case VK_INSERT: case VK_DELETE: case VK_LWIN:
+    case VK_RWIN: case VK_APPS: case VK_DIVIDE: case VK_NUMLOCK:
+        return true;
+    default:
+        return vk >= VK_BROWSER_BACK && vk <= VK_LAUNCH_APP2;
+    }
+}
+
+std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title)
+{
+    // The shell's browser wants COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    wchar_t buffer[MAX_PATH + 1] = {};
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = buffer;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    std::optional<std::wstring> chosen;
+    if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info)) {
+        if (SHGetPathFromIDListW(item, buffer))
+            chosen = std::wstring(buffer);
+        CoTaskMemFree(item);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return chosen;
+}
+
+}  // namespace
+
+TShortCut ShortCutFromHotKeyValue(WORD value)
+{
+    const BYTE vk = LOBYTE(value);
+    const BYTE flags = HIBYTE(value);
+    if (vk == 0)
+        return 0;
+    TShortCut code = vk;
+    if (flags & HOTKEYF_SHIFT)
+        code |= scShift;
+    if (flags & HOTKEYF_CONTROL)
+        code |= scCtrl;
+    if (flags & HOTKEYF_ALT)
+        code |= scAlt;
+    return code;
+}
+
+WORD HotKeyValueFromShortCut(TShortCut code)
+{
+    const BYTE vk = BYTE(code & 0xFF);
+    if (code == 0)
+        return 0;
+    BYTE flags = 0;
+    if (code & scShift)
+        flags |= HOTKEYF_SHIFT;
+    if (code & scCtrl)
+        flags |= HOTKEYF_CONTROL;
+    if (code & scAlt)
+        flags |= HOTKEYF_ALT;
+    if (IsExtendedKey(vk))
+        flags |= HOTKEYF_EXT;
+    return MAKEWORD(vk, flags);
+}
+
+TDlgNewShortcut::TDlgNewShortcut(HWND mainWindow) : FMainWindow(mainWindow), FChooseFolder(BrowseForFolder) {}
+
+void TDlgNewShortcut::SetCaption(const std::string& caption)
+{
+    FCaption = Widen(caption);
+    if (FWindow)
+        SetWindowTextW(FWindow, FCaption.c_str());
+}
+
+void TDlgNewShortcut::SetFolder(const std::string& folder)
+{
+    FFolderSet = folder;
+    FFolderSetText = Widen(folder);
+    FFolderText = FFolderSetText;
+    if (FWindow)
+        SetWindowTextW(Edit1, FFolderText.c_str());
+}
+
+std::string TDlgNewShortcut::Folder() const
+{
+    const std::wstring text = FWindow ? WindowText(Edit1) : FFolderText;
+    return text == FFolderSetText ? FFolderSet : Narrow(text);
+}
+
+void TDlgNewShortcut::SetKey(TShortCut key)
+{
+    FKey = key;
+    if (FWindow)
+        SendMessageW(HotKey1, HKM_SETHOTKEY, HotKeyValueFromShortCut(key), 0);
+}
+
+TShortCut TDlgNewShortcut::Key() const
+{
+    if (FWindow)
+        return ShortCutFromHotKeyValue(WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0)));
+    return FKey;
+}
+
+void TDlgNewShortcut::SetInitialFocus(Focus focus)
+{
+    FInitialFocus = focus;
+}
+
+bool TDlgNewShortcut::Execute()
+{
+    if (FWindow)
+        return false;
+    // An empty template: the controls are placed in pixels for the DPI.
+    struct alignas(4) {
+        DLGTEMPLATE Header;
+        WORD Menu, Class, Title;
+    } dialog = {};
+    dialog.Header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    dialog.Header.dwExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    // The result is ours: a dialog ended by the application quitting would
+    // report whatever the system makes of it.
+    FResult = IDCANCEL;
+    DialogBoxIndirectParamW(ResourceModule(), &dialog.Header, FMainWindow, DialogProc, reinterpret_cast<LPARAM>(this));
+    FWindow = nullptr;
+    return FResult == IDOK;
+}
+
+INT_PTR CALLBACK TDlgNewShortcut::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        reinterpret_cast<TDlgNewShortcut*>(lParam)->FWindow = window;
+    }
+    auto* self = reinterpret_cast<TDlgNewShortcut*>(GetWindowLongPtrW(window, DWLP_USER));
+    return self ? self->HandleMessage(message, wParam, lParam) : FALSE;
+}
+
+void TDlgNewShortcut::CreateControls()
+{
+    using K = Layout::FontKind;
+    HWND label1 = CreateChild(FWindow, WC_STATICW, L"Folder:", SS_LEFT | SS_NOPREFIX, -1);
+    Edit1 = CreateChild(FWindow, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IdEdit1, WS_EX_CLIENTEDGE);
+    ButtonBrowse = CreateChild(FWindow, WC_BUTTONW, L"...", WS_TABSTOP | BS_PUSHBUTTON, IdButtonBrowse);
+    HWND label2 = CreateChild(FWindow, WC_STATICW, L"HotKey:", SS_LEFT | SS_NOPREFIX, -1);
+    HotKey1 = CreateChild(FWindow, HOTKEY_CLASSW, L"", WS_TABSTOP, IdHotKey1, WS_EX_CLIENTEDGE);
+    HWND ok = CreateChild(FWindow, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, IdButtonOK);
+    HWND cancel = CreateChild(FWindow, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IdButtonCancel);
+    // A key alone gets Ctrl+Alt added. Shift alone is left to
+    // AddCtrlAltToShiftOnly: some hot-key controls replace Shift where
+    // Windows' adds to it.
+    SendMessageW(HotKey1, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+
+    FLayout.Clear();
+    FLayout.Add(label1, 8, 8, 34, 13, K::Normal, true);
+    FLayout.Add(Edit1, 8, 24, 361, 21);
+    FLayout.Add(ButtonBrowse, 376, 24, 19, 21);
+    FLayout.Add(label2, 8, 56, 39, 13, K::Normal, true);
+    FLayout.Add(HotKey1, 8, 72, 209, 19);
+    FLayout.Add(ok, 240, 72, 75, 25);
+    FLayout.Add(cancel, 320, 72, 75, 25);
+
+    FTooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                0, 0, 0, 0, FWindow, nullptr, ResourceModule(), nullptr);
+    const std::pair<HWND, const wchar_t*> tips[] = {
+        {Edit1, L"Path of folder the shortcut will point to. Click \"...\" to browse a folder."},
+        {ButtonBrowse, L"Click to browse to a folder."},
+        {HotKey1, L"The HotKey combination of the shortcut. Click here and then perform the key combination "
+                  L"you desire for the shortcut."},
+    };
+    for (const auto& [control, text] : tips) {
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = FWindow;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<wchar_t*>(text);
+        SendMessageW(FTooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TDlgNewShortcut::Place()
+{
+    const int dpi = DpiOf(FWindow);
+    FLayout.Apply(dpi);
+    SendMessageW(FTooltips, TTM_SETMAXTIPWIDTH, 0, Scale(320, dpi));
+    const SIZE outer = OuterSizeFor(FWindow, 402, 103, dpi);
+    POINT at;
+    if (FPosition) {
+        at = *FPosition;
+    } else {
+        // The first showing: centred over the main window, shown or not.
+        RECT main = {};
+        GetWindowRect(FMainWindow, &main);
+        at = POINT{(main.left + main.right - outer.cx) / 2, (main.top + main.bottom - outer.cy) / 2};
+    }
+    SetWindowPos(FWindow, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TDlgNewShortcut::ReadFields()
+{
+    FFolderText = WindowText(Edit1);
+    FKey = ShortCutFromHotKeyValue(WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0)));
+    RECT rect = {};
+    GetWindowRect(FWindow, &rect);
+    FPosition = POINT{rect.left, rect.top};
+}
+
+void TDlgNewShortcut::Close(INT_PTR result)
+{
+    FResult = result;
+    EndDialog(FWindow, result);
+}
+
+INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        CreateControls();
+        SetWindowTextW(FWindow, FCaption.c_str());
+        SetWindowTextW(Edit1, FFolderText.c_str());
+        SendMessageW(HotKey1, HKM_SETHOTKEY, HotKeyValueFromShortCut(FKey), 0);
+        Place();
+        SetForegroundWindow(FWindow);
+        SetFocus(FInitialFocus == Focus::Key ? HotKey1 : Edit1);
+        return FALSE;  // the focus is set
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IdButtonOK:
+            Close(IDOK);
+            return TRUE;
+        case IdButtonCancel:
+            Close(IDCANCEL);
+            return TRUE;
+        case IdButtonBrowse:
+            ButtonBrowseClick();
+            return TRUE;
+        case IdHotKey1:
+            if (HIWORD(wParam) == EN_CHANGE)
+                AddCtrlAltToShiftOnly();
+            return TRUE;
+        case IDOK:
+        case IDCANCEL:
+            // Enter and Escape: neither button is the default or the cancel one.
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        Close(IDCANCEL);
+        return TRUE;
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        FLayout.Apply(HIWORD(wParam));
+        SetWindowPos(FWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        // Also when the dialog ends because the application quits.
+        ReadFields();
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void TDlgNewShortcut::AddCtrlAltToShiftOnly()
+{
+    const WORD value = WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0));
+    const BYTE flags = HIBYTE(value);
+    if (LOBYTE(value) != 0 && !(flags & (HOTKEYF_CONTROL | HOTKEYF_ALT)))
+        SendMessageW(HotKey1, HKM_SETHOTKEY, MAKEWORD(LOBYTE(value), flags | HOTKEYF_CONTROL | HOTKEYF_ALT), 0);
+}
+
+void TDlgNewShortcut::ButtonBrowseClick()
+{
+    if (!FChooseFolder)
+        return;
+    if (const std::optional<std::wstring> folder = FChooseFolder(FWindow, kBrowseTitle))
+        SetWindowTextW(Edit1, folder->c_str());
+}
+
+}  // namespace vantroo::win32

@@ -1,0 +1,75 @@
+#pragma once
+// The shortcut dialog: a folder box and the system's hot-key control,
+// answered with OK or Cancel. The New and Edit commands set it up, show it
+// and read it back; apart from the folder browser it has no logic of its own.
+
+#include "ui/win32/Design.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Views.h"
+
+namespace vantroo::win32 {
+
+// A shortcut code and the value of the hot-key control (HKM_GETHOTKEY /
+// HKM_SETHOTKEY: low byte the virtual key, high byte the HOTKEYF_ flags).
+TShortCut ShortCutFromHotKeyValue(WORD value);
+WORD HotKeyValueFromShortCut(TShortCut code);
+
+class TDlgNewShortcut : public IShortcutDialog {
+public:
+    // Asks for a folder; nullopt when the user cancelled.
+    using TFolderChooser = std::function<std::optional<std::wstring>(HWND owner, const std::wstring& title)>;
+    enum ControlId { IdEdit1 = 1001, IdButtonBrowse, IdHotKey1, IdButtonOK, IdButtonCancel };
+
+    // mainWindow owns the dialog; the first showing is centred over it.
+    explicit TDlgNewShortcut(HWND mainWindow);
+
+    void SetCaption(const std::string& caption) override;
+    void SetFolder(const std::string& folder) override;
+    std::string Folder() const override;
+    void SetKey(TShortCut key) override;
+    TShortCut Key() const override;
+    void SetInitialFocus(Focus focus) override;
+    // Shows the dialog modally. Refuses (false) while it is already shown.
+    // An application that is told to quit meanwhile gets Cancel.
+    bool Execute() override;
+
+    void ButtonBrowseClick();
+    void SetFolderChooser(TFolderChooser chooser) { FChooseFolder = std::move(chooser); }
+    // While shown: the dialog and its controls.
+    HWND Window() const { return FWindow; }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void Place();
+    void ReadFields();
+    // The typing rule: a key with Shift as its only modifier gets Ctrl+Alt.
+    void AddCtrlAltToShiftOnly();
+    void Close(INT_PTR result);
+
+    HWND FMainWindow;
+    HWND FWindow = nullptr;
+    HWND Edit1 = nullptr;
+    HWND ButtonBrowse = nullptr;
+    HWND HotKey1 = nullptr;
+    HWND FTooltips = nullptr;
+    Layout FLayout;
+    TFolderChooser FChooseFolder;
+
+    std::wstring FCaption = L"New Folder Shortcut";
+    std::wstring FFolderText;
+    // Set as bytes, read back as the same bytes while the text is unchanged.
+    std::string FFolderSet;
+    std::wstring FFolderSetText;
+    TShortCut FKey = 0xC000;
+    Focus FInitialFocus = Focus::Folder;
+    std::optional<POINT> FPosition;
+    INT_PTR FResult = IDCANCEL;  // where the user left it
+};
+
+}  // namespace vantroo::win32

@@ -1,0 +1,58 @@
+#pragma once
+// Vantroo's views in plain Win32: the main window with its pages and tray
+// icon, the shortcut dialog, and the message boxes. The commands are the
+// controller's; these windows forward to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/MainController.h"
+#include "core/Views.h"
+
+namespace vantroo {
+
+// What the main window hands to the composition.
+struct Win32WindowHooks {
+    // A WM_COPYDATA request: the folder path in UTF-8. Called inside the
+    // window procedure, so the sender's SendMessage waits until it returns.
+    std::function<void(const std::string& utf8Path)> OnCopyData;
+    // The session ends (WM_ENDSESSION with a true wParam): save without any
+    // dialog, then end. The tray icon is already gone when this runs.
+    std::function<void()> OnEndSession;
+};
+
+// The main window (window class "TVantrooMainForm") with its shortcut dialog
+// and tray icon, attached to controller as its list view and dialog.
+// labels names keys outside the fixed tables; may be null.
+std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, IFolderShell& shell,
+                                                   IMessageUi& messages, const IKeyLabels* labels,
+                                                   Win32WindowHooks hooks);
+
+// The plain message dialog, the Yes/No questions and the error report.
+std::unique_ptr<IMessageUi> CreateWin32MessageUi();
+
+// The box a second copy shows before it ends.
+void ShowAlreadyActiveBox();
+
+// WM_COPYDATA carries a folder path. A block whose dwData is
+// kCopyDataUtf8Path holds UTF-8; any other block holds the system's ANSI
+// code page, as other programs send it. A sender with a path the ANSI code
+// page cannot hold uses the UTF-8 form; it should call
+// AllowSetForegroundWindow for the receiver first, so the dialog can come
+// to the front.
+inline constexpr std::uintptr_t kCopyDataUtf8Path = 0x38465455;  // "UTF8"
+// Requests larger than this are ignored: no folder path is that long.
+inline constexpr std::size_t kCopyDataMaxBytes = 256 * 1024;
+
+// The path of a WM_COPYDATA block, in UTF-8: the bytes up to the first zero
+// byte, never beyond size. Empty for a null block.
+std::string CopyDataPath(std::uintptr_t dwData, const void* data, std::size_t size);
+
+// UTF-8 and the UTF-16 of the W calls. Invalid UTF-8 becomes U+FFFD.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& utf16);
+
+}  // namespace vantroo

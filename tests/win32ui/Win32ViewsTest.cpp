@@ -1,0 +1,630 @@
+// The Win32 views over the controller and fake services, run under Wine
+// (or Windows): the real list box, hot-key control, tab control and menus.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+#include "ui/win32/MainForm.h"
+#include "ui/win32/NewShortcut.h"
+#include "ui/win32/TrayMenu.h"
+#include "ui/win32/Win32Views.h"
+
+namespace vantroo::testing {
+namespace {
+
+using win32::TDlgNewShortcut;
+using win32::TVantrooMainForm;
+using Id = TVantrooMainForm::ControlId;
+
+constexpr TShortCut kCtrlAlt = scCtrl | scAlt;
+
+std::string SettingsWith(const std::vector<std::pair<std::string, int>>& shortcuts, const std::string& options = "")
+{
+    std::string text = "[Options]\n" + options + "[Shortcuts]\nCount=" + std::to_string(shortcuts.size()) + "\n";
+    for (std::size_t i = 0; i < shortcuts.size(); ++i)
+        text += std::to_string(i) + "Path=" + shortcuts[i].first + "\n" + std::to_string(i) +
+                "ShortCut=" + std::to_string(shortcuts[i].second) + "\n";
+    return text;
+}
+
+// Steps run one per timer tick inside the modal loop that the code under
+// test runs, so the loop itself handles what a step sends.
+std::deque<std::function<void()>> gModalSteps;
+void RunInModalLoop(std::initializer_list<std::function<void()>> steps)
+{
+    gModalSteps.assign(steps.begin(), steps.end());
+    SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        if (gModalSteps.empty()) {
+            KillTimer(nullptr, timer);
+            return;
+        }
+        auto step = std::move(gModalSteps.front());
+        gModalSteps.pop_front();
+        step();
+    });
+}
+void RunInModalLoop(std::function<void()> step)
+{
+    RunInModalLoop({std::move(step)});
+}
+// Every step ran, none is left for a later loop.
+void ExpectAllStepsRan()
+{
+    EXPECT_TRUE(gModalSteps.empty());
+    gModalSteps.clear();
+}
+
+void Pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::wstring ListRow(HWND list, int index)
+{
+    std::wstring text(std::size_t(SendMessageW(list, LB_GETTEXTLEN, index, 0)) + 1, L'\0');
+    text.resize(std::size_t(SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+// The main window and its dialog over a controller with fake services,
+// created as at start-up from a settings file.
+struct Rig {
+    static constexpr const char* kPath = "C:\\cfg\\vantroo.ini";
+    FakeRegistrar Registrar;
+    FakeStorage Storage;
+    FakeShell Shell;
+    FakeStartupEntry Startup;
+    FakeMessages Messages;
+    MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
+                                                     CompareIgnoringCase, kPath}};
+    std::vector<std::string> CopyData;
+    int SessionEnds = 0;
+    TVantrooMainForm Form{Controller, Shell, Messages,
+                          Win32WindowHooks{[this](const std::string& path) { CopyData.push_back(path); },
+                                           [this] { ++SessionEnds; }}};
+    TDlgNewShortcut Dialog{Form.Handle()};
+
+    explicit Rig(const std::string& settings = "")
+    {
+        if (!settings.empty())
+            Storage.Files[kPath] = settings;
+        Controller.AttachViews(&Form, &Dialog);
+        Form.FormCreate();
+    }
+    ~Rig() { Controller.AttachViews(nullptr, nullptr); }
+
+    HWND Item(Id id) const { return Form.Control(id); }
+    bool Enabled(Id id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+    bool Checked(Id id) const { return SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    void Click(Id id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
+    std::vector<std::wstring> Rows() const
+    {
+        std::vector<std::wstring> rows;
+        HWND list = Item(Id::IdRzTabbedListBox1);
+        for (int i = 0; i < int(SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i)
+            rows.push_back(ListRow(list, i));
+        return rows;
+    }
+    // A control's rectangle in its parent's client coordinates.
+    RECT Placement(HWND control) const
+    {
+        RECT rect = {};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+};
+
+// ---- pure conversions ---------------------------------------------------------
+
+TEST(CopyData, PathIsTheBytesUpToTheFirstZeroAndNeverBeyondTheBlock)
+{
+    const char withZero[] = "C:\\One\0C:\\Two";
+    const char noZero[] = {'C', ':', '\\', 'X', 'Y'};  // and whatever follows in memory
+    EXPECT_EQ(CopyDataPath(0, withZero, sizeof withZero), "C:\\One");
+    EXPECT_EQ(CopyDataPath(0, noZero, 4), "C:\\X");
+    EXPECT_EQ(CopyDataPath(0, nullptr, 12), "");
+    EXPECT_EQ(CopyDataPath(0, withZero, 0), "");
+}
+
+TEST(CopyData, AnsiBlocksAreConvertedAndTaggedBlocksAreUtf8)
+{
+    // An ANSI byte of the system's code page, as other programs send it.
+    const char ansi[] = "C:\\Caf\xE9";
+    wchar_t expected[8] = {};
+    MultiByteToWideChar(CP_ACP, 0, ansi, -1, expected, 8);
+    EXPECT_EQ(Widen(CopyDataPath(0, ansi, sizeof ansi)), std::wstring(expected));
+    EXPECT_EQ(Widen(CopyDataPath(0, ansi, sizeof ansi)).back(), expected[6]);
+
+    // A path no ANSI code page holds travels tagged as UTF-8.
+    const std::string unicode = "C:\\\xE6\x97\xA5\xE6\x9C\xAC \xD0\x96";
+    EXPECT_EQ(CopyDataPath(kCopyDataUtf8Path, unicode.c_str(), unicode.size() + 1), unicode);
+    EXPECT_EQ(Narrow(Widen(unicode)), unicode);
+}
+
+TEST(HotKeyValue, ShortCutCodesRoundTripThroughTheControlsValue)
+{
+    const std::uint8_t keys[] = {'D', VK_F5, VK_HOME, VK_NUMPAD7, VK_OEM_1};
+    const TShortCut modifierSets[] = {0, scShift, scCtrl, scAlt, kCtrlAlt, scShift | scCtrl | scAlt};
+    for (std::uint8_t key : keys)
+        for (TShortCut modifiers : modifierSets) {
+            const TShortCut code = TShortCut(key | modifiers);
+            EXPECT_EQ(win32::ShortCutFromHotKeyValue(win32::HotKeyValueFromShortCut(code)), code) << code;
+        }
+    EXPECT_EQ(win32::HotKeyValueFromShortCut(0), 0);
+    EXPECT_EQ(win32::ShortCutFromHotKeyValue(MAKEWORD(0, HOTKEYF_CONTROL | HOTKEYF_ALT)), 0);
+    // Home is an extended key: without the flag the control would name it "Num 7".
+    EXPECT_EQ(HIBYTE(win32::HotKeyValueFromShortCut(VK_HOME | kCtrlAlt)),
+              HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_EXT);
+    EXPECT_EQ(HIBYTE(win32::HotKeyValueFromShortCut(VK_NUMPAD7 | kCtrlAlt)), HOTKEYF_CONTROL | HOTKEYF_ALT);
+}
+
+TEST(TrayMenu, FoldersComeFirstWithTheirKeysThenTheFixedItems)
+{
+    const std::vector<TrayFolderItem> folders = {
+        {"C:\\A", TShortCut('A' | kCtrlAlt), "Ctrl+Alt+A"},
+        {"C:\\Tom & Jerry", 0, ""},
+        {"C:\\Tab\there", 0, ""},
+    };
+    std::vector<std::wstring> texts;
+    for (const auto& entry : win32::TrayMenuEntries(folders))
+        texts.push_back(entry.Id == 0 ? L"-" : entry.Text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"C:\\A\tCtrl+Alt+A", L"C:\\Tom && Jerry", L"C:\\Tab here", L"-",
+                                                 L"Configure Shortcuts", L"Configure Options", L"About Vantroo", L"-",
+                                                 L"Help", L"Exit Vantroo"}));
+
+    texts.clear();
+    for (const auto& entry : win32::TrayMenuEntries({}))
+        texts.push_back(entry.Id == 0 ? L"-" : entry.Text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Configure Shortcuts", L"Configure Options", L"About Vantroo", L"-",
+                                                 L"Help", L"Exit Vantroo"}));
+}
+
+// ---- the main window ------------------------------------------------------------
+
+TEST(MainForm, WindowClassCaptionAndFrame)
+{
+    Rig rig;
+    EXPECT_EQ(FindWindowW(L"TVantrooMainForm", nullptr), rig.Form.Handle());
+    EXPECT_EQ(win32::WindowText(rig.Form.Handle()), L"Orbelle Vantroo");
+    RECT client = {};
+    GetClientRect(rig.Form.Handle(), &client);
+    EXPECT_EQ(client.right, win32::Scale(457, win32::DpiOf(rig.Form.Handle())));
+    EXPECT_EQ(client.bottom, win32::Scale(277, win32::DpiOf(rig.Form.Handle())));
+    const LONG_PTR style = GetWindowLongPtrW(rig.Form.Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_SYSMENU) << "no close box, no window menu";
+    EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
+    EXPECT_FALSE(IsWindowVisible(rig.Form.Handle()));
+    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageAbout);
+}
+
+TEST(MainForm, ControlsStandWhereTheLayoutPutsThem)
+{
+    Rig rig;
+    if (win32::DpiOf(rig.Form.Handle()) != 96)
+        GTEST_SKIP() << "the design positions are for 96 dpi";
+    struct Case {
+        Id Control;
+        RECT Expected;  // left, top, right, bottom in the parent
+    };
+    const Case cases[] = {
+        {Id::IdPageControl1, {3, 6, 454, 239}},      {Id::IdButton3, {245, 249, 310, 274}},
+        {Id::IdButton1, {389, 249, 454, 274}},       {Id::IdLabelStatus, {56, 243, 233, 276}},
+        {Id::IdButtonDelete, {181, 6, 272, 31}},     {Id::IdRzTabbedListBox1, {6, 38, 438, 199}},
+        {Id::IdCheckBoxRunOnStarup, {8, 176, -1, 193}},
+    };
+    for (const Case& c : cases) {
+        const RECT placed = rig.Placement(rig.Item(c.Control));
+        EXPECT_EQ(placed.left, c.Expected.left) << c.Control;
+        EXPECT_EQ(placed.top, c.Expected.top) << c.Control;
+        if (c.Expected.right >= 0) {
+            EXPECT_EQ(placed.right, c.Expected.right) << c.Control;
+        }
+        EXPECT_EQ(placed.bottom, c.Expected.bottom) << c.Control;
+    }
+}
+
+TEST(MainForm, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)
+{
+    Rig empty;
+    EXPECT_TRUE(empty.Rows().empty());
+    EXPECT_EQ(win32::WindowText(empty.Item(Id::IdLabelStatus)), L"Currently, there are no folder shortcuts defined.");
+    EXPECT_FALSE(empty.Enabled(Id::IdButtonEdit));
+    EXPECT_FALSE(empty.Enabled(Id::IdButtonDelete));
+    EXPECT_TRUE(empty.Enabled(Id::IdButtonNew));
+
+    Rig rig(SettingsWith({{"C:\\Beta", 'B' | kCtrlAlt}, {"C:\\Alpha \xC3\xA9", 0}}));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha \u00E9", L"Ctrl+Alt+B\tC:\\Beta"}));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdLabelStatus)), L"");
+    EXPECT_EQ(rig.Form.SelectedIndex(), -1);
+    EXPECT_FALSE(rig.Enabled(Id::IdButtonEdit));
+
+    // A selection by the user enables Edit and Delete through the list's notification.
+    HWND list = rig.Item(Id::IdRzTabbedListBox1);
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(Id::IdRzTabbedListBox1, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(rig.Enabled(Id::IdButtonEdit));
+    EXPECT_TRUE(rig.Enabled(Id::IdButtonDelete));
+
+    // Delete through the button: the last row goes, the new last row is selected.
+    rig.Click(Id::IdButtonDelete);
+    EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha \u00E9"}));
+    EXPECT_EQ(rig.Form.SelectedIndex(), 0);
+    EXPECT_TRUE(rig.Enabled(Id::IdButtonDelete));
+}
+
+TEST(MainForm, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
+{
+    const std::string longPath = "C:\\" + std::string(150, 'x');
+    Rig rig(SettingsWith({{"C:\\short", 'S' | kCtrlAlt}, {longPath, 'L' | kCtrlAlt}}));
+    rig.Form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+    rig.Form.ShowMainWindow();
+    Pump();
+    if (GetForegroundWindow() != rig.Form.Handle())
+        GTEST_SKIP() << "this display gives Vantroo no foreground";
+    auto& list = rig.Form.List();
+    RECT row = {};
+    SendMessageW(list.Handle(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    list.UpdateHint(POINT{row.left + 5, row.top + 2});
+    ASSERT_TRUE(list.HintShown());
+    EXPECT_EQ(list.HintText(), L"Ctrl+Alt+L        " + Widen(longPath));
+    RECT hint = {};
+    GetWindowRect(list.HintWindow(), &hint);
+    POINT rowOrigin = {row.left, row.top};
+    ClientToScreen(list.Handle(), &rowOrigin);
+    EXPECT_EQ(hint.left, rowOrigin.x - 1);
+
+    SendMessageW(list.Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    list.UpdateHint(POINT{row.left + 5, row.top + 2});
+    EXPECT_FALSE(list.HintShown()) << "a row that fits has no hint";
+}
+
+TEST(MainForm, CheckBoxesShowTheLoadedOptionsAndStoreClicksInMemoryOnly)
+{
+    Rig rig("[Options]\nWarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
+    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxWeakWarn));
+    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxConfirmExit));
+    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxDClickEdit));
+    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxRunOnStarup));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdCheckBoxDClickEdit)),
+              L"Double-click on folder in Folder Shortcuts edits shortcut instead of opening Explorer.");
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdCheckBoxRunOnStarup)),
+              L"Run Vantroo automatically when Windows starts.");
+
+    const int writes = rig.Storage.Writes;
+    rig.Click(Id::IdCheckBoxWeakWarn);
+    rig.Click(Id::IdCheckBoxConfirmExit);
+    rig.Click(Id::IdCheckBoxRunOnStarup);
+    const Options& options = rig.Controller.CurrentOptions();
+    EXPECT_TRUE(options.WarnWeakKey);
+    EXPECT_FALSE(options.ConfirmExit);
+    EXPECT_TRUE(options.DClickEdits);
+    EXPECT_TRUE(options.RunOnStarup);
+    EXPECT_EQ(rig.Storage.Writes, writes);
+}
+
+TEST(MainForm, CopyDataReachesTheHookInsideTheWindowProcedure)
+{
+    Rig rig;
+    const char ansi[] = "C:\\From another program";
+    COPYDATASTRUCT data = {0, sizeof ansi, const_cast<char*>(ansi)};
+    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+    const std::string utf8 = "C:\\\xE6\x97\xA5\xE6\x9C\xAC";
+    COPYDATASTRUCT tagged = {kCopyDataUtf8Path, DWORD(utf8.size()), const_cast<char*>(utf8.data())};
+    SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tagged));
+    std::vector<char> huge(kCopyDataMaxBytes + 1, 'x');
+    COPYDATASTRUCT oversized = {0, DWORD(huge.size()), huge.data()};
+    SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&oversized));
+    EXPECT_EQ(rig.CopyData, (std::vector<std::string>{"C:\\From another program", utf8}));
+}
+
+TEST(MainForm, SessionEndRemovesTheIconAndCallsTheHookOnlyWhenTheSessionReallyEnds)
+{
+    Rig rig;
+    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(rig.Form.Handle(), WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(rig.SessionEnds, 0);
+    SendMessageW(rig.Form.Handle(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(rig.SessionEnds, 1);
+    EXPECT_FALSE(rig.Form.TrayIconAdded());
+}
+
+TEST(MainForm, ExitAsksWhenConfirmingAndACloseRequestSavesWithoutAsking)
+{
+    Rig rig(SettingsWith({{"C:\\Kept", 'K' | kCtrlAlt}}));
+    int closed = 0;
+    rig.Form.SetOnClosed([&] { ++closed; });
+    rig.Messages.Answers = {false};
+    rig.Click(Id::IdButton2);
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{"question: Confirmation"}));
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'K'));
+
+    SendMessageW(rig.Form.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(rig.Messages.Shown.size(), 1u) << "no question for a close request";
+    EXPECT_NE(rig.Storage.Files[Rig::kPath].find("0Path=C:\\Kept"), std::string::npos);
+    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'K'));
+}
+
+TEST(MainForm, AFailedSaveKeepsVantrooRunning)
+{
+    Rig rig;
+    int closed = 0;
+    rig.Form.SetOnClosed([&] { ++closed; });
+    rig.Storage.FailWrites = true;
+    rig.Form.TrayMenuCommand(win32::DisableandExit1);
+    EXPECT_EQ(closed, 0);
+    ASSERT_EQ(rig.Messages.Shown.size(), 1u);
+    EXPECT_EQ(rig.Messages.Shown[0].rfind("error: Unable to write to", 0), 0u);
+}
+
+TEST(MainForm, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
+{
+    Rig rig(SettingsWith({{"C:\\B & B", 0}, {"C:\\A", 'A' | kCtrlAlt}}));
+    HMENU menu = rig.Form.PopupMenuTrayPopup();
+    std::vector<std::wstring> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, UINT(i), text, 256, MF_BYPOSITION);
+        items.push_back(GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_SEPARATOR ? L"-" : text);
+    }
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"C:\\A\tCtrl+Alt+A", L"C:\\B && B", L"-", L"Configure Shortcuts",
+                                                 L"Configure Options", L"About Vantroo", L"-", L"Help",
+                                                 L"Exit Vantroo"}));
+    DestroyMenu(menu);
+
+    rig.Shell.EveryPathIsAFolder = true;
+    rig.Form.TrayMenuCommand(win32::FirstFolderItem + 1);
+    EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"C:\\B & B"}));
+
+    rig.Form.TrayMenuCommand(win32::ConfigureOptions1);
+    EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
+    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageOptions);
+    EXPECT_TRUE(IsWindowVisible(GetParent(rig.Item(Id::IdCheckBoxWeakWarn))));
+    EXPECT_FALSE(IsWindowVisible(GetParent(rig.Item(Id::IdRzTabbedListBox1))));
+
+    rig.Form.TrayMenuCommand(win32::Help1);
+    ASSERT_EQ(rig.Shell.Documents.size(), 1u);
+    EXPECT_NE(rig.Shell.Documents[0].find("\\help\\help_index.html"), std::string::npos);
+}
+
+TEST(MainForm, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
+{
+    Rig rig;
+    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    rig.Form.ShowMainWindow();
+    RECT first = {};
+    GetWindowRect(rig.Form.Handle(), &first);
+    SetWindowPos(rig.Form.Handle(), nullptr, first.left + 17, first.top + 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    rig.Click(Id::IdButton1);
+    // Under a display without a tray the window is minimised instead of hidden.
+    EXPECT_TRUE(!IsWindowVisible(rig.Form.Handle()) || IsIconic(rig.Form.Handle()));
+    SendMessageW(rig.Form.Handle(), TVantrooMainForm::kTrayMessage, 1, WM_LBUTTONDOWN);
+    EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
+    EXPECT_FALSE(IsIconic(rig.Form.Handle()));
+    RECT again = {};
+    GetWindowRect(rig.Form.Handle(), &again);
+    EXPECT_EQ(again.left, first.left + 17);
+    EXPECT_EQ(again.top, first.top + 9);
+    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageOptions);
+}
+
+// ---- the shortcut dialog --------------------------------------------------------
+
+// Presses a key with the given modifiers held, as the keyboard would.
+void Press(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.wScan = WORD(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));  // a real keyboard's
+        inputs.push_back(input);
+    }
+    for (auto it = keys.end(); it != keys.begin();) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *--it;
+        input.ki.wScan = WORD(MapVirtualKeyW(input.ki.wVk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+TEST(ShortcutDialog, ShowsWhatTheCommandSetAndReadsBackAfterOk)
+{
+    Rig rig;
+    TDlgNewShortcut& dialog = rig.Dialog;
+    dialog.SetCaption("New Folder Shortcut - Vantroo");
+    dialog.SetFolder("C:\\Caf\xC3\xA9");
+    dialog.SetKey(TShortCut(VK_HOME | kCtrlAlt));
+    dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
+    std::wstring caption, folder;
+    HWND focus = nullptr, hotKey = nullptr;
+    RunInModalLoop([&] {
+        HWND window = dialog.Window();
+        caption = win32::WindowText(window);
+        folder = win32::WindowText(GetDlgItem(window, TDlgNewShortcut::IdEdit1));
+        hotKey = GetDlgItem(window, TDlgNewShortcut::IdHotKey1);
+        focus = GetFocus();
+        SetWindowTextW(GetDlgItem(window, TDlgNewShortcut::IdEdit1), L"D:\\Typed");
+        SendMessageW(GetDlgItem(window, TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(caption, L"New Folder Shortcut - Vantroo");
+    EXPECT_EQ(folder, L"C:\\Caf\u00E9");
+    EXPECT_EQ(focus, hotKey);
+    EXPECT_EQ(dialog.Folder(), "D:\\Typed");
+    EXPECT_EQ(dialog.Key(), TShortCut(VK_HOME | kCtrlAlt));
+}
+
+TEST(ShortcutDialog, EnterAndEscapeDoNotCloseItTheCloseBoxCancels)
+{
+    Rig rig;
+    rig.Dialog.SetFolder("C:\\x");
+    rig.Dialog.SetInitialFocus(IShortcutDialog::Focus::Folder);
+    bool stillOpen = false;
+    RunInModalLoop({[] { Press({VK_RETURN}); }, [] { Press({VK_ESCAPE}); },
+                    [&] {
+                        stillOpen = IsWindowVisible(rig.Dialog.Window()) != FALSE;
+                        SendMessageW(rig.Dialog.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                    }});
+    EXPECT_FALSE(rig.Dialog.Execute());
+    ExpectAllStepsRan();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(rig.Dialog.Folder(), "C:\\x");
+}
+
+TEST(ShortcutDialog, TheHotKeyControlAddsCtrlAltToAKeyAloneOrWithShiftOnly)
+{
+    struct Case {
+        std::initializer_list<WORD> Pressed;
+        TShortCut Expected;
+    };
+    const Case cases[] = {
+        {{VK_F5}, TShortCut(VK_F5 | kCtrlAlt)},
+        {{VK_SHIFT, VK_F5}, TShortCut(VK_F5 | scShift | kCtrlAlt)},
+        {{VK_CONTROL, VK_F5}, TShortCut(VK_F5 | scCtrl)},
+        {{VK_MENU, VK_SHIFT, VK_F5}, TShortCut(VK_F5 | scAlt | scShift)},
+        {{VK_CONTROL, VK_MENU, 'W'}, TShortCut('W' | kCtrlAlt)},
+        {{'W'}, TShortCut('W' | kCtrlAlt)},
+    };
+    Rig rig;
+    for (const Case& c : cases) {
+        rig.Dialog.SetKey(0);
+        rig.Dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
+        TShortCut captured = 1;
+        RunInModalLoop({[&] { Press(c.Pressed); },
+                        [&] {
+                            captured = rig.Dialog.Key();
+                            SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonCancel),
+                                         BM_CLICK, 0, 0);
+                        }});
+        EXPECT_FALSE(rig.Dialog.Execute());
+        ExpectAllStepsRan();
+        EXPECT_EQ(captured, c.Expected) << std::hex << c.Expected;
+    }
+}
+
+TEST(ShortcutDialog, FolderBrowserReplacesTheTextOrLeavesItOnCancel)
+{
+    Rig rig;
+    std::optional<std::wstring> answer;
+    std::wstring title;
+    rig.Dialog.SetFolderChooser([&](HWND, const std::wstring& t) {
+        title = t;
+        return answer;
+    });
+    rig.Dialog.SetFolder("");
+    std::wstring afterCancel, afterChoice;
+    RunInModalLoop([&] {
+        HWND edit = GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdEdit1);
+        rig.Dialog.ButtonBrowseClick();
+        afterCancel = win32::WindowText(edit);
+        answer = L"C:\\Chosen\\Folder";
+        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonBrowse), BM_CLICK, 0, 0);
+        afterChoice = win32::WindowText(edit);
+        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_TRUE(rig.Dialog.Execute());
+    EXPECT_EQ(title, L"Select folder for shortcut.");
+    EXPECT_EQ(afterCancel, L"");
+    EXPECT_EQ(afterChoice, L"C:\\Chosen\\Folder");
+}
+
+TEST(ShortcutDialog, FirstShowingIsCentredOverTheMainWindowThenItStaysWhereLeft)
+{
+    Rig rig;
+    RECT main = {}, first = {}, second = {};
+    GetWindowRect(rig.Form.Handle(), &main);
+    RunInModalLoop([&] {
+        GetWindowRect(rig.Dialog.Window(), &first);
+        SetWindowPos(rig.Dialog.Window(), nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SendMessageW(rig.Dialog.Window(), WM_CLOSE, 0, 0);
+    });
+    rig.Dialog.Execute();
+    RunInModalLoop([&] {
+        GetWindowRect(rig.Dialog.Window(), &second);
+        SendMessageW(rig.Dialog.Window(), WM_CLOSE, 0, 0);
+    });
+    rig.Dialog.Execute();
+    EXPECT_LE(std::abs((first.left + first.right) - (main.left + main.right)), 1);
+    EXPECT_LE(std::abs((first.top + first.bottom) - (main.top + main.bottom)), 1);
+    EXPECT_EQ(second.left, 40);
+    EXPECT_EQ(second.top, 30);
+}
+
+TEST(ShortcutDialog, NewCommandThroughTheRealDialogAddsTheTypedShortcut)
+{
+    Rig rig;
+    rig.Shell.EveryPathIsAFolder = true;
+    RunInModalLoop({[&] {
+                        HWND window = rig.Dialog.Window();
+                        SetWindowTextW(GetDlgItem(window, TDlgNewShortcut::IdEdit1), L"C:\\Work");
+                        SetFocus(GetDlgItem(window, TDlgNewShortcut::IdHotKey1));
+                        Press({'W'});
+                    },
+                    [&] {
+                        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0); }});
+    rig.Click(Id::IdButtonNew);
+    ExpectAllStepsRan();
+    EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"Ctrl+Alt+W\tC:\\Work"}));
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'W'));
+    EXPECT_TRUE(rig.Enabled(Id::IdButtonNew));
+}
+
+TEST(ShortcutDialog, QuittingTheApplicationWhileItIsOpenCancels)
+{
+    Rig rig;
+    RunInModalLoop({[] { PostQuitMessage(0); }});
+    EXPECT_FALSE(rig.Dialog.Execute());
+    ExpectAllStepsRan();
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit goes on to the main loop";
+}
+
+TEST(MessageUi, AlreadyActiveAndPlainMessagesUseTheApplicationTitle)
+{
+    auto messages = CreateWin32MessageUi();
+    std::wstring caption, text;
+    RunInModalLoop([&] {
+        HWND box = GetActiveWindow();
+        caption = win32::WindowText(box);
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM found) {
+                const std::wstring childText = win32::WindowText(child);
+                if (childText.find(L"folder") != std::wstring::npos)
+                    *reinterpret_cast<std::wstring*>(found) = childText;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    messages->ShowMessage("You must define a folder.");
+    EXPECT_EQ(caption, L"Vantroo");
+    EXPECT_EQ(text, L"You must define a folder.");
+}
+
+}  // namespace
+}  // namespace vantroo::testing
