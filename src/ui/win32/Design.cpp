@@ -37,7 +37,21 @@ int NeededWidth(HWND control)
             return ideal.cx;
         return 0;
     }
-    const std::wstring text = WindowText(control);
+    std::wstring text = WindowText(control);
+    if (_wcsicmp(cls.c_str(), WC_LINK) == 0) {
+        // A link's text without its markup.
+        std::wstring shown;
+        bool inTag = false;
+        for (wchar_t c : text) {
+            if (c == L'<')
+                inTag = true;
+            else if (c == L'>')
+                inTag = false;
+            else if (!inTag)
+                shown += c;
+        }
+        text = shown;
+    }
     if (text.empty())
         return 0;
     HDC dc = GetDC(control);
