@@ -26,7 +26,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/Win32Views.cmake)
   include(${CMAKE_SOURCE_DIR}/cmake/Win32Views.cmake)
 endif()
 
-if(TARGET vantroo_win32ui)
+if(TARGET vantroo_win32ui AND EXISTS ${CMAKE_SOURCE_DIR}/src/app/win32/WindowsDesktop.cpp)
   # This platform's composition over the shared start-up sequence.
   add_executable(vantroo WIN32 src/app/win32/WindowsDesktop.cpp src/app/win32/main.cpp)
   target_link_libraries(vantroo PRIVATE vantroo_app vantroo_win32ui vantroo_win32)
