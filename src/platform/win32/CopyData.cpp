@@ -48,6 +48,10 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
         *error = "Vantroo is not running.";
         return kRequestFailed;
     }
+    // The dialog the request opens may come to the front.
+    DWORD receiver = 0;
+    ::GetWindowThreadProcessId(window, &receiver);
+    ::AllowSetForegroundWindow(receiver);
     const CopyDataBlock block = EncodeCopyDataPath(Narrow(path));
     COPYDATASTRUCT copyData{};
     copyData.dwData = block.Data;

@@ -96,14 +96,14 @@ void Win32HotKeyRegistrar::Pressed(int id)
         if (binding.Id != id)
             continue;
         // MOD_NOREPEAT keeps the autorepeat away on Windows; Wine ignores it
-        // and sends one WM_HOTKEY per repeat. A press while the key has been
-        // down since the last one is such a repeat.
-        const bool down = KeyDown(binding.Vk);
-        if (binding.Held && down)
+        // and sends one WM_HOTKEY per repeat. A press before the key was seen
+        // let go is such a repeat: the release is polled by a timer, whose
+        // messages come only once the queue is empty, so repeats queued
+        // while the folder was being opened are still dropped.
+        if (binding.Held)
             return;
-        binding.Held = down;
-        if (down)
-            ::SetTimer(FWindow, kReleaseTimer, kReleasePollMs, nullptr);
+        binding.Held = true;
+        ::SetTimer(FWindow, kReleaseTimer, kReleasePollMs, nullptr);
         // The handler may show a message box whose loop lets the binding be
         // withdrawn meanwhile: call a copy.
         PressHandler handler = binding.OnPress;

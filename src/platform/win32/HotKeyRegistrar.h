@@ -35,7 +35,7 @@ private:
     struct Binding {
         int Id;
         std::uint8_t Vk;
-        bool Held;  // pressed, and its key not let go since
+        bool Held;  // pressed, and its key not seen let go since
         PressHandler OnPress;
     };
     explicit Win32HotKeyRegistrar(HWND__* window) : FWindow(window) {}

@@ -77,6 +77,7 @@ TEST_F(RegistrarTest, PressesReachTheirOwnerOncePerPressEvenWhenHeld)
     Key('K', true);
     Key('K', false);
     EXPECT_TRUE(PumpUntil([&] { return presses1 == 1; }));
+    PumpUntil([] { return false; }, 100);
     // Held down: the autorepeat's further key-downs, at its pace, are no new
     // presses.
     for (int i = 0; i < 4; ++i) {

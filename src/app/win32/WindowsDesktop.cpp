@@ -1,0 +1,198 @@
+// The Windows composition: the Win32 services, the Win32 views, requests as
+// WM_COPYDATA to the main window, and the session's end as WM_ENDSESSION.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/Desktop.h"
+#include "platform/win32/Collation.h"
+#include "platform/win32/CopyData.h"
+#include "platform/win32/FileStorage.h"
+#include "platform/win32/FolderShell.h"
+#include "platform/win32/HotKeyRegistrar.h"
+#include "platform/win32/InstanceMutex.h"
+#include "platform/win32/KeyLabels.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/RunEntry.h"
+#include "platform/win32/Text.h"
+#include "ui/win32/Win32Views.h"
+
+namespace vantroo {
+
+namespace {
+
+// Text for the terminal that started Vantroo, if any: a program of the
+// windows subsystem has no console of its own.
+void WriteToTerminal(DWORD stream, const std::string& text)
+{
+    HANDLE handle = ::GetStdHandle(stream);
+    if (!handle || handle == INVALID_HANDLE_VALUE) {
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED)
+            return;
+        handle = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return;
+        ::SetStdHandle(stream, handle);
+    }
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Widen(text);
+        ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+    } else {
+        ::WriteFile(handle, text.data(), DWORD(text.size()), &written, nullptr);
+    }
+}
+
+class WindowRequestListener : public IRequestListener {
+public:
+    explicit WindowRequestListener(std::function<void()> stop) : FStop(std::move(stop)) {}
+    ~WindowRequestListener() override { FStop(); }
+
+private:
+    std::function<void()> FStop;
+};
+
+class WindowsDesktop : public IDesktop {
+public:
+    ~WindowsDesktop() override
+    {
+        if (FComInitialised)
+            ::CoUninitialize();
+    }
+
+    void PrintOut(const std::string& text) override { WriteToTerminal(STD_OUTPUT_HANDLE, text); }
+    void PrintError(const std::string& line) override { WriteToTerminal(STD_ERROR_HANDLE, "vantroo: " + line + "\n"); }
+
+    int SendNewShortcutRequests(const std::vector<std::string>& folders) override
+    {
+        for (const std::string& folder : folders) {
+            std::string error;
+            if (SendNewShortcutRequest(folder, &error) == kRequestFailed) {
+                PrintError(error);
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+    bool Open(std::string*) override
+    {
+        // The shell's calls and the folder browser want a single-threaded
+        // apartment on the window thread.
+        const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        FComInitialised = SUCCEEDED(result);
+        return true;
+    }
+
+    Instance AcquireSingleInstance(std::string*) override
+    {
+        if (FMutex.Acquire(kApplicationTitle))
+            return Instance::First;
+        ShowAlreadyActiveBox();
+        return Instance::AlreadyRunning;
+    }
+
+    void ShowStartError(const std::string& message) override
+    {
+        PrintError(message);
+        ::MessageBoxW(nullptr, Widen(message).c_str(), L"Vantroo", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
+
+    std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override
+    {
+        return Win32HotKeyRegistrar::Create(error);
+    }
+
+    MainControllerServices Services(IHotKeyRegistrar& registrar) override
+    {
+        const std::string executable = ExecutablePath();
+        FStartupEntry.emplace(executable);
+        return MainControllerServices{registrar,
+                                      FStorage,
+                                      FShell,
+                                      *FStartupEntry,
+                                      *FMessages,
+                                      &FKeyLabels,
+                                      UserLocaleCompare(),
+                                      SettingsFilePath(executable, RoamingAppDataFolder())};
+    }
+
+    std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
+    {
+        Win32WindowHooks hooks;
+        hooks.OnCopyData = [this](const std::string& path) { Request(path); };
+        hooks.OnEndSession = [this] {
+            if (auto end = std::exchange(FSessionEnd, nullptr))
+                end();
+        };
+        return CreateWin32MainWindow(controller, FShell, *FMessages, &FKeyLabels, std::move(hooks));
+    }
+
+    void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }
+
+    std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler, std::string*) override
+    {
+        FRequests = std::move(handler);
+        return std::make_unique<WindowRequestListener>([this] { FRequests = nullptr; });
+    }
+
+    int RunEventLoop() override
+    {
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        return int(message.wParam);
+    }
+
+    void Quit() override { ::PostQuitMessage(0); }
+
+private:
+    // Inside the window's WM_COPYDATA: the sender waits until the New
+    // command has ended. A request that has to wait for the dialog to come
+    // free waits here, in a loop of its own, which ends with the answer or
+    // when Vantroo ends.
+    void Request(const std::string& path)
+    {
+        if (!FRequests)
+            return;
+        auto answered = std::make_shared<bool>(false);
+        FRequests(path, [answered] { *answered = true; });
+        MSG message;
+        while (!*answered) {
+            const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+            if (got <= 0) {
+                // Ending: the quit is for the outer loop.
+                ::PostQuitMessage(got == 0 ? int(message.wParam) : 1);
+                return;
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+
+    bool FComInitialised = false;
+    InstanceMutex FMutex;
+    Win32KeyLabels FKeyLabels;
+    Win32FileStorage FStorage;
+    Win32FolderShell FShell;
+    std::optional<RunEntry> FStartupEntry;
+    std::unique_ptr<IMessageUi> FMessages = CreateWin32MessageUi();
+    std::function<void()> FSessionEnd;
+    RequestHandler FRequests;
+};
+
+}  // namespace
+
+std::unique_ptr<IDesktop> CreateDesktop(int, char**)
+{
+    return std::make_unique<WindowsDesktop>();
+}
+
+}  // namespace vantroo
