@@ -32,10 +32,11 @@ if(TARGET vantroo_win32ui AND EXISTS ${CMAKE_SOURCE_DIR}/src/app/win32/WindowsDe
   target_link_libraries(vantroo PRIVATE vantroo_app vantroo_win32ui vantroo_win32)
   # wmain: arguments as UTF-16, converted to UTF-8 (a plain main would get
   # them squashed into the ANSI code page).
-  target_link_options(vantroo PRIVATE -municode)
+  # The symbols stay in the build folder's copy only in debug builds.
+  target_link_options(vantroo PRIVATE -municode $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
   set_target_properties(vantroo PROPERTIES OUTPUT_NAME vantroo)
 
   add_custom_command(TARGET vantroo POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:vantroo>/help)
-  include(${CMAKE_SOURCE_DIR}/cmake/WindowsPackage.cmake OPTIONAL)
+  include(${CMAKE_SOURCE_DIR}/cmake/WindowsPackage.cmake)
 endif()

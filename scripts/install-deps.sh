@@ -22,9 +22,9 @@ groups[fuzz]="clang libclang-rt-14-dev"
 groups[package]="dpkg-dev binutils groff-base"
 # The Windows build: mingw-w64 with the posix thread model, GoogleTest's
 # sources, 64-bit Wine for the tests, Xvfb and a tray for the tray icon, NSIS
-# and zip for the installer and the archive.
+# for the installer.
 groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-  wine wine64 xvfb xauth trayer x11-utils imagemagick nsis zip"
+  wine wine64 xvfb xauth trayer x11-utils imagemagick nsis"
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)
