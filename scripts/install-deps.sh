@@ -22,9 +22,10 @@ groups[fuzz]="clang libclang-rt-14-dev"
 groups[package]="dpkg-dev binutils groff-base"
 # The Windows build: mingw-w64 with the posix thread model, GoogleTest's
 # sources, 64-bit Wine for the tests, Xvfb and a tray for the tray icon, NSIS
-# for the installer.
+# for the installer; Wine's own fonts (Tahoma, Marlett), without which Wine
+# draws its windows in other fonts.
 groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-  wine wine64 xvfb xauth trayer x11-utils imagemagick nsis"
+  wine wine64 fonts-wine xvfb xauth trayer x11-utils imagemagick nsis"
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)

@@ -63,6 +63,25 @@ int NeededWidth(HWND control)
     return bounds.right - bounds.left;
 }
 
+bool IsCheckBox(HWND control)
+{
+    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    return _wcsicmp(ClassOf(control).c_str(), WC_BUTTONW) == 0 &&
+           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX);
+}
+
+int WrappedTextHeight(HWND control, int width)
+{
+    const std::wstring text = WindowText(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT bounds = {0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &bounds, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return bounds.bottom - bounds.top;
+}
+
 }  // namespace
 
 int DpiOf(HWND window)
@@ -123,11 +142,24 @@ void Layout::Apply(int dpi)
     for (const Item& item : FItems) {
         SendMessageW(item.Control, WM_SETFONT,
                      reinterpret_cast<WPARAM>(item.Font == FontKind::Bold ? bold : normal), FALSE);
+        const int left = Scale(item.Design.left, dpi);
         int width = Scale(item.Design.right, dpi);
-        if (item.Grow)
+        int height = Scale(item.Design.bottom, dpi);
+        if (item.Grow) {
             width = std::max(width, NeededWidth(item.Control));
-        SetWindowPos(item.Control, nullptr, Scale(item.Design.left, dpi), Scale(item.Design.top, dpi), width,
-                     Scale(item.Design.bottom, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT parent = {};
+            GetClientRect(GetParent(item.Control), &parent);
+            const int room = parent.right - left - Scale(2, dpi);
+            if (width > room && IsCheckBox(item.Control)) {
+                // Wider than its page in this font: the caption takes a second line.
+                SetWindowLongPtrW(item.Control, GWL_STYLE,
+                                  GetWindowLongPtrW(item.Control, GWL_STYLE) | BS_MULTILINE);
+                width = room;
+                height = std::max(height, WrappedTextHeight(item.Control, room - Scale(20, dpi)) + Scale(2, dpi));
+            }
+        }
+        SetWindowPos(item.Control, nullptr, left, Scale(item.Design.top, dpi), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(item.Control, nullptr, TRUE);
     }
     if (FNormal)
