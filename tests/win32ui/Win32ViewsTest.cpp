@@ -214,14 +214,13 @@ TEST(MainForm, WindowClassCaptionAndFrame)
     EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageAbout);
 }
 
-TEST(MainForm, ControlsStandWhereTheLayoutPutsThem)
+TEST(MainForm, ControlsStandWhereTheLayoutPutsThemForTheDpi)
 {
     Rig rig;
-    if (win32::DpiOf(rig.Form.Handle()) != 96)
-        GTEST_SKIP() << "the design positions are for 96 dpi";
+    const int dpi = win32::DpiOf(rig.Form.Handle());
     struct Case {
         Id Control;
-        RECT Expected;  // left, top, right, bottom in the parent
+        RECT Design;  // left, top, right, bottom in the parent at 96 dpi; right -1: grows with its text
     };
     const Case cases[] = {
         {Id::IdPageControl1, {3, 6, 454, 239}},      {Id::IdButton3, {245, 249, 310, 274}},
@@ -229,14 +228,15 @@ TEST(MainForm, ControlsStandWhereTheLayoutPutsThem)
         {Id::IdButtonDelete, {181, 6, 272, 31}},     {Id::IdRzTabbedListBox1, {6, 38, 438, 199}},
         {Id::IdCheckBoxRunOnStarup, {8, 176, -1, 193}},
     };
+    const auto scaled = [dpi](int design) { return win32::Scale(design, dpi); };
     for (const Case& c : cases) {
         const RECT placed = rig.Placement(rig.Item(c.Control));
-        EXPECT_EQ(placed.left, c.Expected.left) << c.Control;
-        EXPECT_EQ(placed.top, c.Expected.top) << c.Control;
-        if (c.Expected.right >= 0) {
-            EXPECT_EQ(placed.right, c.Expected.right) << c.Control;
+        EXPECT_EQ(placed.left, scaled(c.Design.left)) << c.Control;
+        EXPECT_EQ(placed.top, scaled(c.Design.top)) << c.Control;
+        if (c.Design.right >= 0) {
+            EXPECT_EQ(placed.right - placed.left, scaled(c.Design.right - c.Design.left)) << c.Control;
         }
-        EXPECT_EQ(placed.bottom, c.Expected.bottom) << c.Control;
+        EXPECT_EQ(placed.bottom - placed.top, scaled(c.Design.bottom - c.Design.top)) << c.Control;
     }
 }
 

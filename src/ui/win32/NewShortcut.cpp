@@ -26,6 +26,18 @@ bool IsExtendedKey(BYTE vk)
     }
 }
 
+// The dialog places its own controls for each DPI: the system must not
+// scale them again (Windows 10 1703 and later would, for dialogs).
+void KeepSystemFromScaling(HWND dialog)
+{
+    using Behavior = BOOL(WINAPI*)(HWND, int, int);
+    static const auto setBehavior = reinterpret_cast<Behavior>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    if (setBehavior)
+        setBehavior(dialog, kDisableAll, kDisableAll);
+}
+
 std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title)
 {
     // The shell's browser wants COM on this thread.
@@ -234,6 +246,7 @@ INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
 {
     switch (message) {
     case WM_INITDIALOG:
+        KeepSystemFromScaling(FWindow);
         CreateControls();
         SetWindowTextW(FWindow, FCaption.c_str());
         SetWindowTextW(Edit1, FFolderText.c_str());
