@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""The settings folder becomes read-only, or its disk fills up, while Vantroo
-runs. Exit must show the error report and keep Vantroo running with its
+"""The settings folder or file becomes read-only, or its disk fills up, while
+Vantroo runs. Exit must show the error report and keep Vantroo running with its
 keys; the settings file keeps its content; once the fault is gone, Exit
 saves and ends.
 
 As root the faults are real: a read-only bind mount of the settings folder
 and a small tmpfs filled to the last byte, in a mount namespace of the
 test's own. Otherwise the folder is made read-only by its mode, and the
-full disk is skipped.
+full disk is skipped. The read-only file is tried as a plain user (nobody,
+when the test runs as root), since root may write to any file.
 """
 
 import os
@@ -86,6 +87,15 @@ class UnwritableSettingsTest(unittest.TestCase):
             make = lambda: os.chmod(self.settings_dir, 0o500)
             clear = lambda: os.chmod(self.settings_dir, 0o700)
         self.exit_fails_then_succeeds(proc, make, clear, "read-only folder")
+
+    def test_read_only_file_in_a_writable_folder(self):
+        # The owner's "leave my settings alone": a new file renamed over it
+        # would need only the folder's permission, and must not be made.
+        self.s.run_as_plain_user()
+        proc = self.start()
+        path = self.s.settings_path()
+        self.exit_fails_then_succeeds(proc, lambda: os.chmod(path, 0o444), lambda: os.chmod(path, 0o644),
+                                      "read-only file")
 
     @unittest.skipUnless(MOUNTS, "needs root for a small tmpfs")
     def test_full_disk(self):

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "Fakes.h"
 #include "platform/linux/AutostartEntry.h"
@@ -33,6 +38,44 @@ std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs body in a child process as a plain user (nobody, when the tests run as
+// root, since root passes every permission check) in a folder of that user's
+// own; answers what body reports, "" when all went well.
+std::string AsPlainUser(const std::function<std::string(const TempDir& home)>& body)
+{
+    TempDir dir;
+    if (::geteuid() == 0) {
+        ::chmod(dir.path.c_str(), 0755);
+        if (::chown(dir.path.c_str(), 65534, 65534) != 0)
+            return "cannot hand the folder to nobody";
+    }
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string report;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            report = "cannot become nobody";
+        else
+            report = body(dir);
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, std::size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " (the child did not end normally)";
+    return report;
 }
 
 }  // namespace
@@ -85,6 +128,65 @@ TEST(FileStorage, LinkedSettingsFileStaysALink)
     storage.Write(dir / "vantroo.ini", "new");
     EXPECT_TRUE(fs::is_symlink(dir / "vantroo.ini"));
     EXPECT_EQ(Slurp(dir / "real.ini"), "new");
+}
+
+TEST(FileStorage, FileMadeReadOnlyIsRefusedUntilItIsWritableAgain)
+{
+    // The folder stays writable: only the file's own mode says no.
+    const std::string report = AsPlainUser([](const TempDir& dir) -> std::string {
+        FileStorage storage;
+        AutostartEntry entry(dir / "autostart/vantroo.desktop", "/opt/vantroo");
+        const struct {
+            const char* name;
+            std::string changed;  // the file whose mode is set
+            std::function<void()> write;
+            std::string error;
+        } cases[] = {
+            {"settings file", dir / "vantroo.ini", [&] { storage.Write(dir / "vantroo.ini", "new"); },
+             "Unable to write to " + dir / "vantroo.ini" + "."},
+            {"link to a settings file", dir / "real.ini", [&] { storage.Write(dir / "linked.ini", "new"); },
+             "Unable to write to " + dir / "linked.ini" + "."},
+            {"start-up entry", dir / "autostart/vantroo.desktop", [&] { entry.Write(); },
+             "Failed to set data for 'Vantroo'"},
+        };
+        fs::create_directories(dir / "autostart");
+        fs::create_symlink(dir / "real.ini", dir / "linked.ini");
+        std::string report;
+        for (const auto& c : cases) {
+            const std::string failed = std::string(c.name) + ": ";
+            std::ofstream(c.changed) << "old";
+            ::chmod(c.changed.c_str(), 0444);
+            const auto listing = [&] {
+                std::vector<std::string> names;
+                for (const auto& e : fs::directory_iterator(fs::path(c.changed).parent_path()))
+                    names.push_back(e.path().filename().string());
+                std::sort(names.begin(), names.end());
+                return names;
+            };
+            const auto before = listing();
+            try {
+                c.write();
+                report += failed + "written although read-only; ";
+            } catch (const VantrooError& error) {
+                if (ErrorReportText(error.what()) != c.error)
+                    report += failed + "error \"" + ErrorReportText(error.what()) + "\"; ";
+            }
+            if (Slurp(c.changed) != "old" || listing() != before)
+                report += failed + "file or folder changed; ";
+
+            ::chmod(c.changed.c_str(), 0640);
+            try {
+                c.write();
+            } catch (const VantrooError& error) {
+                report += failed + "refused once writable: " + error.what() + "; ";
+            }
+            struct stat st {};
+            if (Slurp(c.changed) == "old" || ::stat(c.changed.c_str(), &st) != 0 || (st.st_mode & 0777) != 0640)
+                report += failed + "not written with its mode kept once writable; ";
+        }
+        return report;
+    });
+    EXPECT_EQ(report, "");
 }
 
 TEST(Paths, PortableFileBesideTheExecutableWinsWhenItExists)

@@ -82,6 +82,11 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
     const std::string folder = FolderOf(path);
     if (!MakeFolders(folder))
         throw VantrooError(errorMessage);
+    // The rename below asks only the folder's permission. A file its owner
+    // made read-only means "leave my settings alone": refuse it as a write
+    // in place would, for the user Vantroo runs as.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw VantrooError(errorMessage);
 
     // Keep the mode of the file being replaced; a new file is private.
     mode_t mode = 0600;

@@ -7,7 +7,8 @@ namespace vantroo {
 
 // Writes path as a whole: a temporary file in the same folder, flushed to
 // the disk, then renamed over the old file. A crash or a full disk leaves
-// either the old or the new content, never a part. The file keeps its mode.
+// either the old or the new content, never a part. The file keeps its mode;
+// one the user may not write to is refused, as a write in place would be.
 // Throws VantrooError(errorMessage) on failure.
 void WriteFileAtomically(const std::string& path, const std::string& contents,
                          const std::string& errorMessage);
