@@ -31,6 +31,23 @@ TIMEOUT = float(os.environ.get("VANTROO_TEST_TIMEOUT", "30"))
 # loaded machine, which takes a few milliseconds when idle.
 SETTLE = float(os.environ.get("VANTROO_TEST_SETTLE", "0.7"))
 
+# The plain user that tests run Vantroo as when they run as root, which
+# passes every permission check: nobody.
+PLAIN_UID = 65534
+
+
+def executable_for_anyone(executable=None):
+    """A copy of the executable in a fresh folder that every user can reach:
+    the checkout may lie below a private folder (mode 0700). The caller
+    removes the folder."""
+    folder = tempfile.mkdtemp(prefix="vantroo-exe-")
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, "vantroo")
+    shutil.copy2(executable or VANTROO, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 # Shortcut codes as the settings file stores them.
 SHIFT, CTRL, ALT = 0x2000, 0x4000, 0x8000
 
@@ -99,6 +116,9 @@ class Session:
     def __init__(self, window_manager=True, tray=False):
         self.root = tempfile.mkdtemp(prefix="vantroo-test-")
         self.procs = []
+        self.executable = VANTROO
+        self.run_as = []  # a command that runs Vantroo as another user
+        self.owner = None
         try:
             self._setup(window_manager, tray)
         except BaseException:
@@ -142,6 +162,20 @@ class Session:
         if tray:
             self.start_tray()
 
+    def run_as_plain_user(self):
+        """From now on Vantroo runs as a plain user (nobody, when the tests
+        run as root) that owns the session's folders, from a copy it can
+        reach."""
+        if os.geteuid() != 0:
+            return
+        self.owner = PLAIN_UID
+        for folder, dirs, files in os.walk(self.root):
+            for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                os.lchown(name, PLAIN_UID, PLAIN_UID)
+        self.executable = executable_for_anyone()
+        self.run_as = ["setpriv", "--reuid={}".format(PLAIN_UID), "--regid={}".format(PLAIN_UID),
+                       "--clear-groups", "--"]
+
     def _dir(self, name):
         path = os.path.join(self.root, name)
         os.makedirs(path, exist_ok=True)
@@ -159,16 +193,18 @@ class Session:
         os.chmod(temporary, 0o755)
         os.rename(temporary, self.recorder)
 
-    def set_folder_handler(self, exec_line):
+    def set_folder_handler(self, exec_line, mime_types=("inode/directory",)):
         """Makes exec_line (a Desktop Entry Exec value) the default
-        application for inode/directory. %f hands it a local path."""
+        application for inode/directory (or the given types). %f hands it a
+        local path."""
         apps = self._dir("home/.local/share/applications")
         with open(os.path.join(apps, "vantroo-test-opener.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                    "Exec={}\nMimeType=inode/directory;\nNoDisplay=true\n".format(exec_line))
+                    "Exec={}\nMimeType={};\nNoDisplay=true\n".format(exec_line, ";".join(mime_types)))
         for folder in (self.config, apps):
             with open(os.path.join(folder, "mimeapps.list"), "w") as f:
-                f.write("[Default Applications]\ninode/directory=vantroo-test-opener.desktop\n")
+                f.write("[Default Applications]\n" + "".join(
+                    "{}=vantroo-test-opener.desktop\n".format(t) for t in mime_types))
 
     def _start_x(self):
         self.xserver, self.display = xdisplay.start_xvfb("1024x768x24")
@@ -252,6 +288,9 @@ class Session:
         os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
         with open(self.settings_path(), "w") as f:
             f.write(text)
+        if self.owner is not None:
+            for path in (os.path.dirname(self.settings_path()), self.settings_path()):
+                os.chown(path, self.owner, self.owner)
 
     def read_settings(self):
         with open(self.settings_path()) as f:
@@ -262,7 +301,7 @@ class Session:
         finished (its request socket is new) and fails if it ended."""
         sock = self.request_socket()
         before = _identity(sock)
-        proc = subprocess.Popen([executable or VANTROO, *args], env=self.env,
+        proc = subprocess.Popen([*self.run_as, executable or self.executable, *args], env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
         if wait_ready:
@@ -327,6 +366,8 @@ class Session:
                 if stream:
                     stream.close()
         shutil.rmtree(self.root, ignore_errors=True)
+        if self.executable != VANTROO:
+            shutil.rmtree(os.path.dirname(self.executable), ignore_errors=True)
 
 
 class HotKeyPeer:

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import VANTROO, SessionTest, wait_for
+from harness import SETTLE, VANTROO, SessionTest, wait_for
 
 CTRL_ALT_K = 0x4000 | 0x8000 | 0x4B
 DIALOG = "New Folder Shortcut - Vantroo"
@@ -66,13 +66,31 @@ class NewShortcutRequest(SessionTest):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to act as another user")
     def test_request_from_another_user_is_refused(self):
+        # Open the way to the socket for everyone, so that only Vantroo's
+        # check of the peer stands in the way. The other user's client runs
+        # nothing from the checkout, which may lie below a private folder.
         before = self.s.read_settings()
-        client = self.client(self.folder("theirs"), preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)))
-        self.assertNotEqual(client.wait(timeout=15), 0)
-        client.stderr.close()
-        client.stdout.close()
+        for folder in (self.s.root, self.s.runtime, os.path.dirname(self.sock)):
+            os.chmod(folder, 0o711)
+        os.chmod(self.sock, 0o666)
+        request = ("import socket, sys\n"
+                   "c = socket.socket(socket.AF_UNIX)\n"
+                   "c.connect(sys.argv[1])\n"
+                   "print('connected', flush=True)\n"
+                   "c.sendall(sys.argv[2].encode() + b'\\0')\n"
+                   "try:\n"
+                   "    print('answer', c.recv(16))\n"
+                   "except ConnectionResetError:\n"
+                   "    print('answer', b'')\n")
+        theirs = subprocess.run(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+             "python3", "-c", request, self.sock, self.folder("theirs")],
+            capture_output=True, text=True, timeout=15)
+        self.assertEqual(theirs.stdout.splitlines(), ["connected", "answer b''"], theirs.stderr)
+        time.sleep(SETTLE)  # a dialog would show within this time
         self.assertEqual(self.s.windows(DIALOG), [])
         self.assertEqual(self.s.read_settings(), before)
+        self.assertIsNone(self.app.poll())
 
     def test_client_without_vantroo_says_so(self):
         self.app.terminate()

@@ -97,9 +97,8 @@ class TrayTest(SessionTest):
         self.assertEqual(self.s.windows("Orbelle Vantroo", proc.pid), [])
         self.assertTrue(tray.docked_icon(self.s))
 
-    # Known fault: while the shortcut dialog is application-modal, Qt keeps
-    # every mouse event from the tray icon's window, so the click is lost
-    # (and a right click opens no menu). Remove the marker once it works.
+    # The dialog is modal to the main window only, so the tray icon still
+    # takes the click.
     def test_left_click_while_the_shortcut_dialog_is_open_brings_the_dialog_forward(self):
         proc = self.s.vantroo("tray")
         tray.open_menu(self.s)
