@@ -21,6 +21,7 @@
 #include "Fakes.h"
 #include "core/MainController.h"
 #include "platform/linux/Collation.h"
+#include "platform/linux/DesktopTexts.h"
 #include "ui/qt/MainForm.h"
 
 using namespace vantroo;
@@ -58,7 +59,7 @@ struct Rig {
     TVantrooMainForm form;
 
     explicit Rig(int shortcuts)
-        : controller(Services(shortcuts)), form(controller, shell, messages)
+        : controller(Services(shortcuts)), form(controller, shell, messages, LinuxDesktopTexts())
     {
         shell.EveryPathIsAFolder = true;
         controller.AttachViews(&form, &dialog);

@@ -11,6 +11,14 @@
 
 namespace vantroo {
 
+// Words that name the system around Vantroo (its file manager, how programs
+// start with the session). Each platform's composition fills them in; the
+// views show them as given.
+struct PlatformTexts {
+    std::string DClickEditsOption;  // the options page's double-click check box
+    std::string RunOnStarupOption;  // the options page's start-up check box
+};
+
 // Message boxes of the application, all modal.
 class IMessageUi {
 public:

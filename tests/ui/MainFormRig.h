@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "platform/linux/DesktopTexts.h"
 #include "ui/qt/MainForm.h"
 
 namespace vantroo::testing {
@@ -25,7 +26,7 @@ struct MainFormRig {
     FakeDialog Dialog;
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
                                                      CompareIgnoringCase, kPath}};
-    TVantrooMainForm Form{Controller, Shell, Messages};
+    TVantrooMainForm Form{Controller, Shell, Messages, LinuxDesktopTexts()};
 
     explicit MainFormRig(const std::string& settings = "")
     {

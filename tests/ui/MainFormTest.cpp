@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "MainFormRig.h"
+#include "ui/qt/NewShortcut.h"
 #include "ui/qt/QtMessageUi.h"
 #include "ui/qt/TabbedListBox.h"
 
@@ -114,9 +115,10 @@ TEST(MainForm, ControlsAtTheirPlacesWithTheirCaptions)
         {"RzTabbedListBox1", {6, 38, 432, 161}, nullptr},
         {"CheckBoxWeakWarn", {8, 16, 433, 0}, "Warn when selected shortcut key combination is \"weak.\""},
         {"CheckBoxConfirmExit", {8, 40, 425, 0}, "Confirm on exit button click."},
+        // The Linux desktop's words: a file manager, and a session one logs in to.
         {"CheckBoxDClickEdit", {8, 64, 425, 0},
-         "Double-click on folder in Folder Shortcuts edits shortcut instead of opening Explorer."},
-        {"CheckBoxRunOnStarup", {8, 176, 425, 0}, "Run Vantroo automatically when Windows starts."},
+         "Double-click on folder in Folder Shortcuts edits shortcut instead of opening the file manager."},
+        {"CheckBoxRunOnStarup", {8, 176, 425, 0}, "Run Vantroo automatically when you log in."},
         {"Label1", {8, 8, 425, 32}, "Orbelle Vantroo"},
         {"Label2", {8, 46, 0, 0}, "Version 1.3"},
         {"RzURLLabel1", {8, 128, 0, 0}, "https://www.example.com/vantroo"},
@@ -524,6 +526,29 @@ TEST(MainForm, CentredAtFirstShowingThenWhereTheUserLeftIt)
     EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
 }
 
+TEST(MainForm, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
+{
+    // Started in the tray, a request opens the dialog before the window has ever been shown.
+    MainFormRig rig;
+    rig.Form.ShowAtStart(false);
+    TDlgNewShortcut dialog(&rig.Form, nullptr);
+    QPoint centre;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
+        centre = dialog.geometry().center();
+        dialog.reject();
+    });
+    dialog.Execute();
+    EXPECT_FALSE(rig.Form.isVisible());
+    // Within the rounding of two halvings.
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centre - screen).manhattanLength(), 4) << centre.x() << "," << centre.y();
+
+    // Shown later, the window is where the dialog took it to be.
+    rig.Form.ShowMainWindow();
+    EXPECT_LE((rig.Form.geometry().center() - screen).manhattanLength(), 4);
+}
+
 TEST(MainForm, IconPaintedInTheBottomLeftCorner)
 {
     MainFormRig rig;
@@ -535,23 +560,29 @@ TEST(MainForm, IconPaintedInTheBottomLeftCorner)
     EXPECT_LT(std::abs(background.red() - background.blue()), 20) << background.name().toStdString();
 }
 
-TEST(MainForm, HelpDocumentBesideTheExecutableFirst)
+TEST(MainForm, HelpDocumentBesideTheExecutableFirstThenInstalledWithIt)
 {
+    // An installed tree under a prefix of its own: PREFIX/bin and PREFIX/share.
     QTemporaryDir dir;
-    const QString beside = dir.filePath("beside.html");
-    const QString installed = dir.filePath("installed.html");
-    const QString missing = dir.filePath("missing.html");
+    const QString bin = dir.filePath("opt/tools/bin");
+    const QString beside = bin + "/help/help_index.html";
+    const QString installed = dir.filePath("opt/tools/share/vantroo/help/help_index.html");
     const auto touch = [](const QString& path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
-    touch(beside);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_EQ(HelpDocumentPath(bin), "");
     touch(installed);
-    EXPECT_EQ(HelpDocumentPath(beside, installed), beside);
-    EXPECT_EQ(HelpDocumentPath(missing, installed), installed);
-    EXPECT_EQ(HelpDocumentPath(missing, missing), "");
+    EXPECT_EQ(HelpDocumentPath(bin), installed);
+    touch(beside);
+    EXPECT_EQ(HelpDocumentPath(bin), beside);
     // A folder of that name is no document.
-    EXPECT_EQ(HelpDocumentPath(dir.path(), missing), "");
+    ASSERT_TRUE(QFile::remove(beside));
+    ASSERT_TRUE(QFile::remove(installed));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    EXPECT_EQ(HelpDocumentPath(bin), "");
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "app/Desktop.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
+#include "platform/linux/DesktopTexts.h"
 #include "platform/linux/FileStorage.h"
 #include "platform/linux/FolderShell.h"
 #include "platform/linux/InstanceGuard.h"
@@ -60,7 +61,7 @@ class QtMainWindow : public IMainWindow {
 public:
     QtMainWindow(MainController& controller, IFolderShell& shell, IMessageUi& messages,
                  const IKeyLabels* keyLabels)
-        : FForm(controller, shell, messages), FDialog(&FForm, keyLabels)
+        : FForm(controller, shell, messages, LinuxDesktopTexts()), FDialog(&FForm, keyLabels)
     {
         controller.AttachViews(&FForm, &FDialog);
     }

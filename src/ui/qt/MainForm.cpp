@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -79,11 +80,13 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-QString HelpDocumentPath(const QString& besideExecutable, const QString& installed)
+QString HelpDocumentPath(const QString& executableFolder)
 {
-    for (const QString& path : {besideExecutable, installed})
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+    for (const char* relative : {"/help/help_index.html", "/../share/vantroo/help/help_index.html"}) {
+        const QString path = QDir::cleanPath(executableFolder + QLatin1String(relative));
+        if (QFileInfo(path).isFile())
             return path;
+    }
     return {};
 }
 
@@ -119,7 +122,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
 // ---- TVantrooMainForm ------------------------------------------------------
 
 TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                                   QWidget* parent)
+                                   const PlatformTexts& texts, QWidget* parent)
     : QWidget(parent),
       FController(controller),
       FShell(shell),
@@ -134,10 +137,14 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
     // No close box and no window menu: the window is left through its buttons.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(457, 277);
+    // Until its first showing the window already has the rectangle it will
+    // be shown in, so a window placed over it (the shortcut dialog, when
+    // Vantroo started in the tray) is placed as if it were shown.
+    CentreOnScreen();
     FIcon = ApplicationIcon();
     setWindowIcon(FIcon);
     SetUpFonts();
-    SetUpOptions();
+    SetUpOptions(texts);
     SetUpAbout();
 
     connect(FUi->ButtonNew, &QPushButton::clicked, this, [this] { FController.ButtonNewClick(); });
@@ -178,8 +185,10 @@ void TVantrooMainForm::SetUpFonts()
     FUi->Label1->setFont(title);
 }
 
-void TVantrooMainForm::SetUpOptions()
+void TVantrooMainForm::SetUpOptions(const PlatformTexts& texts)
 {
+    FUi->CheckBoxDClickEdit->setText(QString::fromStdString(texts.DClickEditsOption));
+    FUi->CheckBoxRunOnStarup->setText(QString::fromStdString(texts.RunOnStarupOption));
     const std::pair<QCheckBox*, bool Options::*> boxes[] = {
         {FUi->CheckBoxWeakWarn, &Options::WarnWeakKey},
         {FUi->CheckBoxConfirmExit, &Options::ConfirmExit},
@@ -365,9 +374,7 @@ void TVantrooMainForm::Button2Click()
 
 void TVantrooMainForm::Button3Click()
 {
-    const QString path =
-        HelpDocumentPath(QCoreApplication::applicationDirPath() + QStringLiteral("/help/help_index.html"),
-                         QStringLiteral(VANTROO_DATADIR "/vantroo/help/help_index.html"));
+    const QString path = HelpDocumentPath(QCoreApplication::applicationDirPath());
     if (!path.isEmpty())
         FShell.OpenDocument(QFile::encodeName(path).toStdString());
 }
@@ -426,14 +433,20 @@ void TVantrooMainForm::showEvent(QShowEvent* event)
 {
     if (!FPlaced) {
         FPlaced = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            // The client area, as the window's frame is not known yet.
-            QRect placed(QPoint(0, 0), size());
-            placed.moveCenter(screen->availableGeometry().center());
-            setGeometry(placed);
-        }
+        // Again: the screen may have changed since start (a panel that came later).
+        CentreOnScreen();
     }
     QWidget::showEvent(event);
+}
+
+void TVantrooMainForm::CentreOnScreen()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The client area, as the window's frame is not known yet.
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(screen->availableGeometry().center());
+        setGeometry(placed);
+    }
 }
 
 void TVantrooMainForm::closeEvent(QCloseEvent* event)

@@ -32,8 +32,10 @@ class MainController;
 // Vantroo's golden folder in 16, 32 and 48 pixels.
 QIcon ApplicationIcon();
 
-// The help document beside the executable, else the installed one, else "".
-QString HelpDocumentPath(const QString& besideExecutable, const QString& installed);
+// The help document beside the executable (help/), else the one installed
+// with it (../share/vantroo/help/), else "". Relative to the executable, so
+// an installed tree works wherever its prefix is.
+QString HelpDocumentPath(const QString& executableFolder);
 
 // A link: blue and underlined, the hand cursor over it, purple once its
 // target has been opened.
@@ -61,7 +63,7 @@ public:
     enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
 
     TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                     QWidget* parent = nullptr);
+                     const PlatformTexts& texts, QWidget* parent = nullptr);
     ~TVantrooMainForm() override;
 
     // The controller's creation (options, shortcuts, list), then the check
@@ -128,7 +130,8 @@ protected:
 
 private:
     void SetUpFonts();
-    void SetUpOptions();
+    void SetUpOptions(const PlatformTexts& texts);
+    void CentreOnScreen();
     void SetUpAbout();
     void SetUpTray();
     bool TrayAvailable() const;
