@@ -14,13 +14,39 @@ foreach(size 16 32 48)
           RENAME vantroo.png)
 endforeach()
 
-# The help page, where the executable looks for it once installed
-# (VANTROO_DATADIR/vantroo/help).
+# What software centres show (GNOME Software, KDE Discover).
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.example.vantroo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The help page, where the executable looks for it once installed: beside
+# its own folder, in ../share/vantroo/help, whatever the prefix.
+if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
+  message(WARNING "The executable looks for its help page in ../share/vantroo/help: with "
+                  "CMAKE_INSTALL_BINDIR=${CMAKE_INSTALL_BINDIR} and "
+                  "CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} the Help button finds none.")
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vantroo/help)
 
-install(FILES ${CMAKE_SOURCE_DIR}/data/vantroo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Manual page and changelog compressed as Debian wants them: at the highest
+# level, without a name or time in the header, so every build packs the same bytes.
+find_program(VANTROO_GZIP gzip REQUIRED)
+set(VANTROO_PACKED_DOCS)
+foreach(pair "data/vantroo.1:vantroo.1.gz" "data/package/changelog:changelog.gz")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 packed)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packed/${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packed
+    COMMAND ${VANTROO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/${source} > ${CMAKE_BINARY_DIR}/packed/${packed}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source} VERBATIM)
+  list(APPEND VANTROO_PACKED_DOCS ${CMAKE_BINARY_DIR}/packed/${packed})
+endforeach()
+add_custom_target(vantroo_packed_docs ALL DEPENDS ${VANTROO_PACKED_DOCS})
+install(FILES ${CMAKE_BINARY_DIR}/packed/vantroo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packed/changelog.gz ${CMAKE_SOURCE_DIR}/data/package/copyright
+              ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # File-manager actions. Nemo and Dolphin read system-wide folders; Nautilus
 # scripts and Thunar's actions live in the user's home only, so those two are
@@ -28,8 +54,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(VANTROO_FILEMANAGER ${CMAKE_SOURCE_DIR}/data/filemanager)
 install(FILES ${VANTROO_FILEMANAGER}/nemo/vantroo-add-folder-shortcut.nemo_action
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
-# KIO ignores a service menu that is not executable.
-install(PROGRAMS ${VANTROO_FILEMANAGER}/dolphin/vantroo-add-folder-shortcut.desktop
+# KIO asks for the run bit only in the user's own folder, not in the system's.
+install(FILES ${VANTROO_FILEMANAGER}/dolphin/vantroo-add-folder-shortcut.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
 install(PROGRAMS "${VANTROO_FILEMANAGER}/nautilus/Add Folder Shortcut…"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vantroo/filemanager/nautilus)
@@ -44,12 +70,9 @@ set(CPACK_PACKAGE_VENDOR "Orbelle Software")
 set(CPACK_PACKAGE_CONTACT "Orbelle Software <vantroo@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hot keys for your folders, from the tray")
 set(CPACK_STRIP_FILES ON)
-# The executable finds its help page through the prefix it was built for, so
-# the package is laid out under that same prefix; it must be /usr (checked
-# when cpack runs, see PackageChecks.cmake).
+# The package installs into /usr whatever prefix the build was configured
+# for: the executable finds its help page relative to itself.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_VANTROO_CONFIGURED_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orbelle Software <vantroo@example.com>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -35,7 +35,6 @@ add_library(vantroo_qtui STATIC
 vantroo_layer(vantroo_qtui ui/qt)
 set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets)
-target_compile_definitions(vantroo_qtui PRIVATE VANTROO_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}")
 
 # This platform's composition over the shared start-up sequence.
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)

@@ -19,7 +19,7 @@ groups[test]="googletest libgtest-dev libbenchmark-dev
   python3 xvfb xauth openbox trayer xdotool sxhkd x11-utils x11-xserver-utils x11-xkb-utils
   imagemagick dbus dbus-x11 desktop-file-utils"
 groups[fuzz]="clang libclang-rt-14-dev"
-groups[package]="dpkg-dev binutils groff-base"
+groups[package]="dpkg-dev binutils groff-base lintian appstream"
 # The Windows build: mingw-w64 with the posix thread model, GoogleTest's
 # sources, 64-bit Wine for the tests, Xvfb and a tray for the tray icon, NSIS
 # for the installer; Wine's own fonts (Tahoma, Marlett), without which Wine

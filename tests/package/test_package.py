@@ -9,6 +9,7 @@ nothing is installed on the machine.
 """
 
 import configparser
+import gzip
 import os
 import re
 import select
@@ -23,6 +24,9 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
+import harness  # noqa: E402  (the path above first)
+
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
 import xdisplay  # noqa: E402  (the path above first)
@@ -33,7 +37,9 @@ DOLPHIN_MENU = "usr/share/kio/servicemenus/vantroo-add-folder-shortcut.desktop"
 NEMO_ACTION = "usr/share/nemo/actions/vantroo-add-folder-shortcut.nemo_action"
 THUNAR_ACTION = "usr/share/vantroo/filemanager/thunar/uca-vantroo.xml"
 MENU_ENTRY = "usr/share/applications/vantroo.desktop"
-MAN_PAGE = "usr/share/man/man1/vantroo.1"
+MAN_PAGE = "usr/share/man/man1/vantroo.1.gz"
+METAINFO = "usr/share/metainfo/com.example.vantroo.metainfo.xml"
+HELP_PAGE = "usr/share/vantroo/help/help_index.html"
 
 # Path in the package -> must it be executable?
 EXPECTED_FILES = {
@@ -43,13 +49,17 @@ EXPECTED_FILES = {
     "usr/share/icons/hicolor/16x16/apps/vantroo.png": False,
     "usr/share/icons/hicolor/32x32/apps/vantroo.png": False,
     "usr/share/icons/hicolor/48x48/apps/vantroo.png": False,
-    "usr/share/vantroo/help/help_index.html": False,
+    HELP_PAGE: False,
     MAN_PAGE: False,
+    METAINFO: False,
     NEMO_ACTION: False,
-    DOLPHIN_MENU: True,
+    # KIO wants the run bit only for service menus in the user's own folder.
+    DOLPHIN_MENU: False,
     NAUTILUS_SCRIPT: True,
     THUNAR_ACTION: False,
     "usr/share/doc/vantroo/README.md": False,
+    "usr/share/doc/vantroo/changelog.gz": False,
+    "usr/share/doc/vantroo/copyright": False,
 }
 
 
@@ -198,19 +208,46 @@ class Package(unittest.TestCase):
         self.assertNotRegex(dynamic, r"R(UN)?PATH")
         self.assertNotIn(".debug_info", run(["readelf", "-S", self.path("usr/bin/vantroo")]).stdout)
 
-    def test_installed_executable_looks_for_its_help_where_the_package_puts_it(self):
-        # The path is built in at compile time, as UTF-8 or as a UTF-16 literal.
-        with open(self.path("usr/bin/vantroo"), "rb") as f:
-            binary = f.read()
-
-        def spelled_in(text):
-            return any(text.encode(codec) in binary for codec in ("utf-8", "utf-16-le"))
-
-        self.assertTrue(spelled_in("/usr/share/vantroo/help/help_index.html"),
-                        "the executable does not name the packaged help page")
-        self.assertFalse(spelled_in("/usr/local/"), "the executable names /usr/local")
-        with open(self.path("usr/share/vantroo/help/help_index.html"), encoding="utf-8") as f:
+    def test_unpacked_anywhere_the_help_button_opens_the_packaged_help_page(self):
+        # The unpacked tree is an installation under a prefix of its own
+        # (<work>/root/usr): the executable must find its help page there.
+        with open(self.path(HELP_PAGE), encoding="utf-8") as f:
             self.assertIn("<title>Orbelle Vantroo Help</title>", f.read())
+        with open(self.path("usr/bin/vantroo"), "rb") as f:
+            self.assertNotIn(b"/usr/share/vantroo", f.read(), "a prefix built into the executable")
+        s = harness.Session(tray=False)
+        self.addCleanup(s.close)
+        s.set_folder_handler(s.recorder + " %f", mime_types=("text/html",))
+        s.write_settings("[Options]\nConfirmExit=0\nRunOnStarup=0\n")
+        proc = s.vantroo(executable=self.path("usr/bin/vantroo"))
+        window = s.wait_window("Orbelle Vantroo", proc.pid)
+        s.xdotool("windowactivate", "--sync", window)
+        s.xdotool("mousemove", "--window", window, str(245 + 32), str(249 + 12), "click", "1")  # Help
+        self.assertEqual(s.wait_opened(1), [self.path(HELP_PAGE)])
+        self.assertEqual(s.stop(proc), 0)
+
+    # ---- Debian policy and software centres ------------------------------------
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        checked = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", self.deb],
+                      timeout=600)
+        complaints = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(complaints, [])
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_appstream_metadata_validates_and_names_release_and_screenshot(self):
+        for argv in (["validate", "--no-net", "--pedantic", self.path(METAINFO)],
+                     ["validate-tree", "--no-net", self.root]):
+            with self.subTest(check=argv[0]):
+                checked = run(["appstreamcli", *argv])
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        component = ET.parse(self.path(METAINFO)).getroot()
+        self.assertEqual(component.findtext("id"), "com.example.vantroo")
+        self.assertEqual(component.findtext("launchable"), "vantroo.desktop")
+        self.assertTrue(os.path.isfile(self.path("usr/share/applications/" + component.findtext("launchable"))))
+        self.assertEqual([r.get("version") for r in component.iter("release")], ["1.3"])
+        images = [i.text for i in component.iter("image")]
+        self.assertTrue(images and all(i.startswith("https://") and i.endswith(".png") for i in images), images)
 
     def test_autostart_entry_starts_the_executable_that_wrote_it(self):
         home = os.path.join(self.work, "home")
@@ -330,7 +367,9 @@ class Package(unittest.TestCase):
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
 
     def test_man_page_renders_without_warnings(self):
-        rendered = run(["groff", "-man", "-Tutf8", "-ww", self.path(MAN_PAGE)],
+        with gzip.open(self.path(MAN_PAGE), "rt", encoding="utf-8") as f:
+            source = f.read()
+        rendered = run(["groff", "-man", "-Tutf8", "-ww"], input=source,
                        env=dict(os.environ, LC_ALL="C.UTF-8"))
         self.assertEqual(rendered.stderr, "")
         text = re.sub(r".\x08", "", rendered.stdout)  # overstrike bold and underline
