@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantroo with its tests and runs them all.
-# The build is for /usr, as the Debian package is, so .ci/run can pack it.
+# The build is for /usr, where the Debian package installs too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package windows

@@ -77,10 +77,10 @@ class NewShortcutRequest(SessionTest):
                    "c = socket.socket(socket.AF_UNIX)\n"
                    "c.connect(sys.argv[1])\n"
                    "print('connected', flush=True)\n"
-                   "c.sendall(sys.argv[2].encode() + b'\\0')\n"
                    "try:\n"
+                   "    c.sendall(sys.argv[2].encode() + b'\\0')\n"
                    "    print('answer', c.recv(16))\n"
-                   "except ConnectionResetError:\n"
+                   "except (BrokenPipeError, ConnectionResetError):\n"
                    "    print('answer', b'')\n")
         theirs = subprocess.run(
             ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
