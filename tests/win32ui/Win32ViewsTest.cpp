@@ -238,6 +238,17 @@ TEST(MainForm, ControlsStandWhereTheLayoutPutsThemForTheDpi)
         }
         EXPECT_EQ(placed.bottom - placed.top, scaled(c.Design.bottom - c.Design.top)) << c.Control;
     }
+    // Tahoma of 11 pixels at 96 dpi; the Tray button and the status line in bold.
+    const auto font = [&](Id id) {
+        LOGFONTW logFont = {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(rig.Item(id), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
+        return logFont;
+    };
+    EXPECT_EQ(font(Id::IdButton3).lfHeight, -scaled(11));
+    EXPECT_EQ(std::wstring(font(Id::IdButton3).lfFaceName), L"Tahoma");
+    EXPECT_EQ(font(Id::IdButton3).lfWeight, FW_NORMAL);
+    EXPECT_EQ(font(Id::IdButton1).lfWeight, FW_BOLD);
+    EXPECT_EQ(font(Id::IdLabelStatus).lfWeight, FW_BOLD);
 }
 
 TEST(MainForm, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)

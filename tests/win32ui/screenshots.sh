@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Pictures of the Win32 views under Wine's X11 driver on Xvfb, with trayer as
 # the tray: the three pages, the shortcut dialog and the tray menu, written
-# to docs/windows-*.png.
+# to docs/windows-*.png (or OUT_DIR).
 #
-#   tests/win32ui/screenshots.sh BUILD_DIR      (a Windows build, e.g. build-win64)
+#   tests/win32ui/screenshots.sh BUILD_DIR [OUT_DIR [DPI]]   (BUILD_DIR: a Windows build, e.g. build-win64)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:?usage: screenshots.sh BUILD_DIR}")
+out=${2:-docs}
+dpi=${3:-96}
 showcase="$build/tests/win32ui/win32ui_showcase.exe"
 [[ -f $showcase ]] || { echo "no $showcase: build the target win32ui_showcase" >&2; exit 1; }
 
@@ -34,6 +36,8 @@ timeout 120 wine wineboot -i </dev/null >/dev/null 2>&1
 wineserver -p 5 </dev/null >/dev/null 2>&1 || true
 # Windows draws its own title bars here, as it does on Windows.
 timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+  </dev/null >/dev/null 2>&1
 # Wine's Tahoma and Marlett (the title bar's buttons), which this Wine does
 # not find in its own data folder.
 for font in tahoma tahomabd marlett; do
@@ -69,7 +73,7 @@ shoot() {  # name what region [command...]
   sleep 1
   [[ $region == window ]] && region=$(window_geometry)
   [[ $region == menu ]] && region=$(menu_geometry)
-  import -window root -crop "$region" +repage "docs/windows-$name.png"
+  import -window root -crop "$region" +repage "$out/windows-$name.png"
   kill "$pid" 2>/dev/null || true
   timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -p 5 </dev/null >/dev/null 2>&1 || true
@@ -94,10 +98,10 @@ menu_geometry() {
     { read -r x y; echo "$((800 - x))x$((600 - y))+$x+$y"; }
 }
 
-mkdir -p docs
+mkdir -p "$out"
 shoot shortcuts shortcuts window
 shoot options options window
 shoot about about window
 shoot dialog dialog window
 shoot tray-menu tray menu open_tray_menu
-ls -l docs/windows-*.png
+ls -l "$out"/windows-*.png
