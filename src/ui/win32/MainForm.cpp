@@ -120,6 +120,9 @@ TVantrooMainForm::~TVantrooMainForm()
         UnhookWindowsHookEx(FKeyboardHook);
     RemoveTrayIcon();
     FList.reset();
+    // Nothing that the windows send while they go reaches this object.
+    for (HWND page : FPages)
+        SetWindowLongPtrW(page, GWLP_USERDATA, 0);
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     DestroyWindow(FWindow);
     if (FTitleFont)
@@ -599,6 +602,10 @@ void TVantrooMainForm::SetStatusText(const std::string& text)
 
 void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
 {
+    // A disabled button cannot keep the focus: the list takes it.
+    HWND focus = GetFocus();
+    if (!enabled && (focus == Control(IdButtonDelete) || focus == Control(IdButtonEdit)))
+        SetFocus(FList->Handle());
     EnableWindow(Control(IdButtonDelete), enabled);
     EnableWindow(Control(IdButtonEdit), enabled);
 }
