@@ -8,13 +8,15 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # What every Linux desktop shares: files, runtime folder, instance lock,
-# request socket, autostart entry, collation, folder opener.
+# request socket, autostart entry, collation, folder opener, and the keysyms
+# of the virtual-key codes (X11's and Wayland's).
 add_library(vantroo_linux STATIC
   src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
   src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
   src/platform/linux/Paths.cpp src/platform/linux/RequestClient.cpp
-  src/platform/linux/RequestServer.cpp src/platform/linux/RuntimeDir.cpp)
+  src/platform/linux/RequestServer.cpp src/platform/linux/RuntimeDir.cpp
+  src/platform/linux/VirtualKeys.cpp)
 vantroo_layer(vantroo_linux platform/linux)
 target_link_libraries(vantroo_linux PUBLIC vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
 # glib's headers use "signals" as an identifier.
@@ -22,10 +24,15 @@ target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
 
 # Hot keys and key labels of an X11 session (also XWayland's).
 add_library(vantroo_x11 STATIC
-  src/platform/x11/VirtualKeys.cpp src/platform/x11/X11HotKeyRegistrar.cpp
-  src/platform/x11/X11KeyLabels.cpp)
+  src/platform/x11/X11HotKeyRegistrar.cpp src/platform/x11/X11KeyLabels.cpp)
 vantroo_layer(vantroo_x11 platform/x11)
-target_link_libraries(vantroo_x11 PUBLIC vantroo_hotkeys Qt6::Core PkgConfig::XCB)
+target_link_libraries(vantroo_x11 PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core PkgConfig::XCB)
+
+# Hot keys of a Wayland session: the desktop portal's global shortcuts.
+add_library(vantroo_wayland STATIC src/platform/wayland/PortalHotKeyRegistrar.cpp)
+vantroo_layer(vantroo_wayland platform/wayland)
+set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
+target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
 
 # The views in Qt Widgets.
 add_library(vantroo_qtui STATIC
@@ -38,7 +45,7 @@ target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets)
 
 # This platform's composition over the shared start-up sequence.
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
-target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11)
+target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland)
 
 # The help page lives beside the executable, as it does once installed.
 add_custom_command(TARGET vantroo POST_BUILD

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the named groups need and is
 # missing. Needs root (or sudo).
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package windows
+#   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package windows wayland
 #                                          (default: build)
 #
 # The other scripts call it once each; with VANTROO_DEPS_INSTALLED=1 in the
@@ -26,6 +26,10 @@ groups[package]="dpkg-dev binutils groff-base lintian appstream"
 # draws its windows in other fonts.
 groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
   wine wine64 fonts-wine xvfb xauth trayer x11-utils imagemagick nsis"
+# Global shortcuts on Wayland: the portal's front end and KDE's back end and
+# compositor, headless, with KWin's fake-input protocol to press keys.
+groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
+  plasma-wayland-protocols libwayland-dev dbus-user-session"
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VANTROO_ASAN_BUILD:-$root/build-asan}
 
-[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test
+[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test wayland
 
 mkdir -p "$build"
 # Leaks allocated inside libraries that Vantroo does not build. A suppression

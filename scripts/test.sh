@@ -3,7 +3,7 @@
 # The build is for /usr, where the Debian package installs too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package windows
+[[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build test package windows wayland
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON \
   -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j"$(nproc)"

@@ -71,8 +71,13 @@ void MainController::LoadOptions()
 
 void MainController::LoadShortcuts()
 {
+    const std::vector<StoredShortcut> shortcuts = FSettings.ReadShortcuts();
+    std::vector<HotKeyCombination> combinations;
+    for (const StoredShortcut& stored : shortcuts)
+        combinations.push_back(CombinationOf(stored.Key));
+    FServices.Registrar.Expect(combinations);
     std::vector<std::unique_ptr<TfisHotKey>> loaded;
-    for (const StoredShortcut& stored : FSettings.ReadShortcuts()) {
+    for (const StoredShortcut& stored : shortcuts) {
         auto binding = NewBinding(stored.Path);
         binding->SetKey(stored.Key);
         // Enabled whatever the code: a refused key stays in the table,
@@ -118,7 +123,9 @@ bool MainController::AddShortcut(const std::string& path, TShortCut key)
     auto binding = NewBinding(path);
     binding->SetEnabled(key != 0);
     binding->SetKey(key);
-    if (!binding->Registered() && key != 0)
+    // Vantroo may have begun to end while the system was asked: the binding
+    // is then freed here, which withdraws what it got.
+    if (!MayGoOn() || (!binding->Registered() && key != 0))
         return false;
     FShortcuts.Add(std::move(binding));
     return true;
@@ -234,6 +241,8 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
             continue;
         }
         if (!AddShortcut(FDialog->Folder(), FDialog->Key())) {
+            if (!MayGoOn())
+                return;
             FServices.Messages.ShowMessage(kUnableToRegister);
             if (!MayGoOn())
                 return;
@@ -264,27 +273,37 @@ void MainController::DoEdit()
     const TShortCut oldKey = binding->Key();
     FDialog->SetKey(oldKey);
     FDialog->SetFolder(binding->Data());
+    // Registering may run the event loop too (a desktop that answers later).
+    const auto gone = [&] { return !MayGoOn() || FShortcuts.IndexOf(binding) < 0; };
     for (;;) {
         FDialog->SetInitialFocus(IShortcutDialog::Focus::Folder);
-        if (!FDialog->Execute() || !MayGoOn() || FShortcuts.IndexOf(binding) < 0)
+        if (!FDialog->Execute() || gone())
             return;
         if (!AnswerPassesChecks()) {
-            if (!MayGoOn() || FShortcuts.IndexOf(binding) < 0)
+            if (gone())
                 return;
             continue;
         }
         binding->SetKey(FDialog->Key());
+        if (gone())
+            return;
         if (binding->Key() == 0) {
             binding->SetEnabled(false);
         } else {
             binding->SetEnabled(true);
+            if (gone())
+                return;
             if (!binding->Registered()) {
                 // The working key is back before the message opens, so an
                 // end of the session inside it saves the old key.
                 binding->SetKey(oldKey);
+                if (gone())
+                    return;
                 binding->SetEnabled(oldKey != 0);
+                if (gone())
+                    return;
                 FServices.Messages.ShowMessage(kUnableToRegister);
-                if (!MayGoOn() || FShortcuts.IndexOf(binding) < 0)
+                if (gone())
                     return;
                 continue;
             }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vantroo {
 
@@ -12,21 +14,47 @@ inline constexpr unsigned kModAlt = 1;
 inline constexpr unsigned kModControl = 2;
 inline constexpr unsigned kModShift = 4;
 
+// One key combination as the registrar takes it.
+struct HotKeyCombination {
+    unsigned Modifiers = 0;
+    std::uint8_t Vk = 0;
+    bool operator==(const HotKeyCombination&) const = default;
+};
+
 class IHotKeyRegistrar {
 public:
     using PressHandler = std::function<void()>;
 
     virtual ~IHotKeyRegistrar() = default;
 
-    // Registers one combination for owner (at most one per owner). Answers at
-    // once: false when the combination is taken, by another program or by
-    // another owner. While registered, each press of the combination calls
-    // onPress on the user-interface thread, once per press.
+    // Registers one combination for owner (at most one per owner). Answers
+    // before it returns: false when the combination is taken, by another
+    // program or by another owner. A backend whose system answers later runs
+    // the event loop meanwhile, as a modal dialog does, so anything may
+    // happen before it returns, owner's destruction included (owner then
+    // calls Unregister, and the answer is false). While registered, each
+    // press of the combination calls onPress on the user-interface thread,
+    // once per press.
     virtual bool Register(const void* owner, unsigned modifiers, std::uint8_t vk,
                           PressHandler onPress) = 0;
 
     // Withdraws owner's registration, if any; the combination is free at once.
     virtual void Unregister(const void* owner) = 0;
+
+    // These combinations are about to be registered one after another (the
+    // stored shortcuts at start-up). A backend whose every answer is a round
+    // trip may ask for all of them at once here, and Register then answers
+    // from what it learnt. The others need do nothing.
+    virtual void Expect(const std::vector<HotKeyCombination>& combinations) { (void)combinations; }
+
+    // The desktop's own text for the trigger of owner's registration when the
+    // desktop bound something else than the combination asked for (the user
+    // chose another one in the desktop's settings); "" otherwise.
+    virtual std::string DesktopTrigger(const void* owner) const
+    {
+        (void)owner;
+        return {};
+    }
 };
 
 }  // namespace vantroo

@@ -6,7 +6,11 @@ TfisHotKey::TfisHotKey(IHotKeyRegistrar& registrar) : FRegistrar(registrar) {}
 
 TfisHotKey::~TfisHotKey()
 {
-    UnregisterKey();
+    *FAlive = false;
+    // Also when freed while its registration is still under way: the
+    // registrar then drops it.
+    if (FRegistered || FRegistering)
+        FRegistrar.Unregister(this);
 }
 
 void TfisHotKey::SetEnabled(bool value)
@@ -32,17 +36,34 @@ void TfisHotKey::RegisterKey()
 {
     if (FRegistered)
         return;
-    const TKeyAndShift split = ShortCutToKey(FKey);
-    unsigned modifiers = 0;
+    const HotKeyCombination combination = CombinationOf(FKey);
+    const std::shared_ptr<bool> alive = FAlive;
+    FRegistering = true;
+    const bool registered =
+        FRegistrar.Register(this, combination.Modifiers, combination.Vk, [this] { HotKeyPressed(); });
+    if (!*alive)
+        return;
+    FRegistering = false;
+    FRegistered = registered;
+}
+
+std::string TfisHotKey::DesktopTrigger() const
+{
+    return FRegistered ? FRegistrar.DesktopTrigger(this) : std::string();
+}
+
+HotKeyCombination CombinationOf(TShortCut key)
+{
+    const TKeyAndShift split = ShortCutToKey(key);
+    HotKeyCombination combination;
     if (split.Shift.ssShift)
-        modifiers |= kModShift;
+        combination.Modifiers |= kModShift;
     if (split.Shift.ssAlt)
-        modifiers |= kModAlt;
+        combination.Modifiers |= kModAlt;
     if (split.Shift.ssCtrl)
-        modifiers |= kModControl;
-    // Bits 8 to 12 of the code never reach the system.
-    const auto vk = std::uint8_t(split.Key & 0xFF);
-    FRegistered = FRegistrar.Register(this, modifiers, vk, [this] { HotKeyPressed(); });
+        combination.Modifiers |= kModControl;
+    combination.Vk = std::uint8_t(split.Key & 0xFF);
+    return combination;
 }
 
 void TfisHotKey::UnregisterKey()

@@ -2,6 +2,7 @@
 // One shortcut code bound to a system-wide hot key.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "hotkeys/ShortCut.h"
@@ -30,6 +31,8 @@ public:
     void SetKey(TShortCut value);
 
     bool Registered() const { return FRegistered; }
+    // What the desktop bound instead of Key, when it differs; "" otherwise.
+    std::string DesktopTrigger() const;
 
     const TNotifyEvent& OnHotKey() const { return FOnHotKey; }
     void SetOnHotKey(TNotifyEvent handler) { FOnHotKey = std::move(handler); }
@@ -43,8 +46,17 @@ private:
     std::string FData;
     bool FEnabled = true;
     bool FRegistered = false;
+    bool FRegistering = false;
     TShortCut FKey = 0;
     TNotifyEvent FOnHotKey;
+    // Cleared on destruction: a registration that runs the event loop may
+    // see its binding freed before it returns.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// The combination that a shortcut code registers: its modifier bits as
+// registrar flags and the low byte of its key part (bits 8 to 12 never reach
+// the system).
+HotKeyCombination CombinationOf(TShortCut key);
 
 }  // namespace vantroo

@@ -5,7 +5,7 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "platform/x11/VirtualKeys.h"
+#include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
 namespace {
@@ -42,6 +42,20 @@ TEST(VirtualKeysTest, CodesMapToTheirUsLayoutKeysyms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeysymForVirtualKey(c.vk), c.keysym) << std::hex << "vk 0x" << int(c.vk);
+}
+
+TEST(VirtualKeysTest, KeysymNamesAreThoseOfShortcutTriggers)
+{
+    const struct {
+        std::uint8_t vk;
+        const char* name;
+    } cases[] = {
+        {0x4B, "k"}, {0x30, "0"}, {0x74, "F5"}, {0x87, "F24"}, {0x65, "KP_5"},
+        {0x21, "Prior"}, {0xBA, "semicolon"}, {0xAF, "XF86AudioRaiseVolume"},
+        {0x00, ""}, {0xFF, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeysymNameForVirtualKey(c.vk), c.name) << std::hex << "vk 0x" << int(c.vk);
 }
 
 TEST(VirtualKeysTest, ShiftedAndKeypadKeysymsGiveTheKeysCode)

@@ -23,6 +23,14 @@ public:
     bool Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress) override
     {
         ++Attempts;
+        if (auto during = std::exchange(DuringRegister, nullptr)) {
+            // As a desktop that answers later: the event loop runs meanwhile,
+            // and an owner freed in it gets no registration.
+            Registering = owner;
+            during();
+            if (std::exchange(Registering, nullptr) != owner)
+                return false;
+        }
         const Combination combination{modifiers, vk};
         if (vk == 0 || Refused.count(combination) || Holders.count(combination))
             return false;
@@ -33,6 +41,8 @@ public:
     }
     void Unregister(const void* owner) override
     {
+        if (owner == Registering)
+            Registering = nullptr;
         auto it = Grabs.find(owner);
         if (it == Grabs.end())
             return;
@@ -53,6 +63,8 @@ public:
     }
 
     std::set<Combination> Refused;  // held by "another program"
+    std::function<void()> DuringRegister;  // runs once, inside the next Register
+    const void* Registering = nullptr;
     std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
     std::map<Combination, const void*> Holders;
     int Attempts = 0;

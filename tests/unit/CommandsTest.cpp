@@ -420,3 +420,60 @@ TEST_F(EndingInside, NothingSavesAgainOnceTheCloseOrTheSessionEndHasSaved)
         EXPECT_TRUE(r.Controller.Finished());
     }
 }
+
+// A desktop that answers a registration later runs the event loop inside
+// Register, where "Exit Vantroo" may be chosen from the tray.
+TEST_F(Commands, EndingWhileAKeyIsRegisteredStopsNewAndEdit)
+{
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "Edit" : "New");
+        ControllerRig fresh;
+        fresh.Shell.Folders = {"/a", "/b"};
+        fresh.Controller.FormCreate();
+        if (edit) {
+            ASSERT_TRUE(fresh.Controller.AddShortcut("/a", kCtrlAltF));
+            fresh.Controller.RefreshShortcutList();
+            fresh.List.SetSelectedIndex(0);
+        }
+        fresh.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
+        fresh.Registrar.DuringRegister = [&] { EXPECT_TRUE(fresh.Controller.FormClose()); };
+        if (edit)
+            fresh.Controller.ButtonEditClick();
+        else
+            fresh.Controller.ButtonNewClick();
+        EXPECT_EQ(fresh.Dialog.Showings, 1);
+        EXPECT_TRUE(fresh.Messages.Shown.empty());         // no "Unable to register"
+        EXPECT_EQ(fresh.Controller.Shortcuts().Count(), 0);  // freed by the close
+        EXPECT_TRUE(fresh.Registrar.Holders.empty());         // nothing left bound
+        // Saved once, by the close, as the table stood then.
+        EXPECT_EQ(fresh.File().find("/b"), std::string::npos);
+        EXPECT_EQ(fresh.File().find("/a") != std::string::npos, edit);
+    }
+}
+
+TEST_F(Commands, StartUpAnnouncesTheStoredKeysBeforeRegisteringThem)
+{
+    struct Announcing : FakeRegistrar {
+        std::vector<HotKeyCombination> Expected;
+        int AttemptsWhenExpected = -1;
+        void Expect(const std::vector<HotKeyCombination>& combinations) override
+        {
+            Expected = combinations;
+            AttemptsWhenExpected = Attempts;
+        }
+    };
+    Announcing registrar;
+    FakeStorage storage;
+    storage.Files["/cfg/vantroo.ini"] =
+        "[Shortcuts]\nCount=2\n0Path=/z\n0ShortCut=49222\n1Path=/a\n1ShortCut=0\n";
+    FakeShell shell;
+    FakeStartupEntry startup;
+    FakeMessages messages;
+    MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
+                                                     CompareIgnoringCase, "/cfg/vantroo.ini"}};
+    controller.FormCreate();
+    EXPECT_EQ(registrar.AttemptsWhenExpected, 0);
+    EXPECT_EQ(registrar.Expected,
+              (std::vector<HotKeyCombination>{{kModControl | kModAlt, 0x46}, {0, 0}}));
+    EXPECT_TRUE(registrar.Held(kModControl | kModAlt, 0x46));
+}

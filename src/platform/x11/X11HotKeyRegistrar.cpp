@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/x11/VirtualKeys.h"
+#include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
 

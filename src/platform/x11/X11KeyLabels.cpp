@@ -3,7 +3,7 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "platform/x11/VirtualKeys.h"
+#include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
 

@@ -1,15 +1,21 @@
 #pragma once
-// Windows virtual-key codes (the low byte of a shortcut code) and the X
-// keysyms that stand for them. Shortcut codes stay the same on every
-// platform, so this one table is the whole translation.
+// Windows virtual-key codes (the low byte of a shortcut code) and the xkb
+// keysyms (X11's and Wayland's alike) that stand for them. Shortcut codes
+// stay the same on every platform, so this one table is the whole
+// translation.
 
 #include <cstdint>
+#include <string>
 
 namespace vantroo {
 
 // The keysym of virtual-key code vk (punctuation by its US-layout keysym);
 // 0 when the code has none.
 std::uint32_t KeysymForVirtualKey(std::uint8_t vk);
+
+// The name of that keysym ("k", "F5", "semicolon", "KP_5"), as key names are
+// written in shortcut triggers; "" when the code has none.
+std::string KeysymNameForVirtualKey(std::uint8_t vk);
 
 // The virtual-key code of keysym; also takes the shifted keysyms of the US
 // layout, upper-case letters and the keypad's keysyms without Num Lock.

@@ -1,0 +1,325 @@
+#pragma once
+// A global-shortcuts back end of the tests' own, behind the real
+// xdg-desktop-portal front end, for the answers a real desktop will not give
+// on demand: cancelled, failed, none at all, another trigger than asked.
+//
+// PortalStack starts a private bus, puts the stand-in on it and starts the
+// front end, which finds the stand-in through a .portal file of its own.
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantroo::testing {
+
+struct StandInShortcut {
+    QString Id;
+    QVariantMap Properties;
+};
+using StandInShortcuts = QList<StandInShortcut>;
+
+inline QDBusArgument& operator<<(QDBusArgument& argument, const StandInShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.Id << shortcut.Properties;
+    argument.endStructure();
+    return argument;
+}
+
+inline const QDBusArgument& operator>>(const QDBusArgument& argument, StandInShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.Id >> shortcut.Properties;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace vantroo::testing
+
+Q_DECLARE_METATYPE(vantroo::testing::StandInShortcut)
+
+namespace vantroo::testing {
+
+inline constexpr const char* kStandInName = "org.freedesktop.impl.portal.desktop.vantrootest";
+
+class PortalStandIn : public QDBusVirtualObject {
+public:
+    // How the stand-in answers a shortcut, by its preferred trigger.
+    struct Answer {
+        uint Code = 0;          // 0 success, 1 cancelled, 2 failed
+        QString Trigger = "=";  // "=" the preferred trigger, "" none, else this text
+        bool Silent = false;    // never answers
+    };
+    // true: binds while the session is made and lists the shortcuts in that
+    // answer (as Plasma 5.27 does); false: binds in BindShortcuts only.
+    bool BindOnCreate = false;
+    std::map<QString, Answer> Answers;  // by preferred trigger; default: bind as asked
+
+    int CreateSessions = 0;
+    int BindCalls = 0;
+    std::vector<QString> Closed;              // session paths
+    std::map<QString, QString> Sessions;      // session path -> shortcut id
+    std::map<QString, QString> TriggerOf;     // session path -> preferred trigger
+    std::vector<QDBusMessage> Unanswered;
+
+    explicit PortalStandIn(QDBusConnection bus) : FBus(std::move(bus)) {}
+
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.impl.portal.GlobalShortcuts\">"
+            "<method name=\"CreateSession\"><arg type=\"o\" direction=\"in\"/><arg type=\"o\" direction=\"in\"/>"
+            "<arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/>"
+            "<arg type=\"u\" direction=\"out\"/><arg type=\"a{sv}\" direction=\"out\"/></method>"
+            "<method name=\"BindShortcuts\"><arg type=\"o\" direction=\"in\"/><arg type=\"o\" direction=\"in\"/>"
+            "<arg type=\"a(sa{sv})\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"a{sv}\" direction=\"in\"/><arg type=\"u\" direction=\"out\"/>"
+            "<arg type=\"a{sv}\" direction=\"out\"/></method>"
+            "<property name=\"version\" type=\"u\" access=\"read\"/></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        // Handled on the test's own thread, like everything else it looks at.
+        message.setDelayedReply(true);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, message] { Handle(message); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+
+    // Sends a press as the desktop would: Activated then Deactivated.
+    void Press(const QString& sessionPath, const QString& id, bool release = true)
+    {
+        Emit("Activated", sessionPath, id);
+        if (release)
+            Emit("Deactivated", sessionPath, id);
+    }
+    void Emit(const char* signal, const QString& sessionPath, const QString& id)
+    {
+        QDBusMessage message = QDBusMessage::createSignal(
+            "/org/freedesktop/portal/desktop", "org.freedesktop.impl.portal.GlobalShortcuts", signal);
+        message << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        FBus.send(message);
+    }
+    // The open session of the shortcut asked for with trigger ("" if none).
+    QString SessionFor(const QString& trigger, bool open = true) const
+    {
+        for (const auto& [path, t] : TriggerOf) {
+            if (t == trigger && (!open || Sessions.count(path)))
+                return path;
+        }
+        return {};
+    }
+
+private:
+    static StandInShortcuts ShortcutsOf(const QVariant& value)
+    {
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        return qdbus_cast<StandInShortcuts>(value.value<QDBusArgument>());
+    }
+
+    // The answer's list: each shortcut with the trigger the stand-in gives it.
+    StandInShortcuts Bound(const StandInShortcuts& asked, const QString& sessionPath, uint* code, bool* silent)
+    {
+        StandInShortcuts bound;
+        for (const StandInShortcut& shortcut : asked) {
+            const QString preferred = shortcut.Properties.value("preferred_trigger").toString();
+            TriggerOf[sessionPath] = preferred;
+            Sessions[sessionPath] = shortcut.Id;
+            const Answer answer = Answers.count(preferred) ? Answers.at(preferred) : Answer{};
+            *code = std::max(*code, answer.Code);
+            *silent = *silent || answer.Silent;
+            QString trigger = answer.Trigger == "=" ? preferred : answer.Trigger;
+            // Shown as desktops show it: "CTRL+ALT+k" -> "Ctrl+Alt+K".
+            if (answer.Trigger == "=") {
+                trigger.replace("CTRL", "Ctrl").replace("ALT", "Alt").replace("SHIFT", "Shift");
+                const int last = trigger.lastIndexOf('+') + 1;
+                trigger = trigger.left(last) + trigger.mid(last).toUpper();
+            }
+            bound.append({shortcut.Id,
+                          {{"description", shortcut.Properties.value("description")},
+                           {"trigger_description", trigger}}});
+        }
+        return bound;
+    }
+
+    void Reply(const QDBusMessage& message, uint code, const StandInShortcuts& shortcuts, bool silent)
+    {
+        if (silent) {
+            Unanswered.push_back(message);
+            return;
+        }
+        QVariantMap results{{"shortcuts", QVariant::fromValue(shortcuts)}};
+        FBus.send(message.createReply(QVariantList{code, results}));
+    }
+
+    void Handle(const QDBusMessage& message)
+    {
+        const QString member = message.member();
+        const QList<QVariant> args = message.arguments();
+        if (message.interface() == "org.freedesktop.DBus.Properties") {
+            FBus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            return;
+        }
+        if (member == "Close") {
+            Closed.push_back(message.path());
+            Sessions.erase(message.path());
+            FBus.send(message.createReply());
+            return;
+        }
+        if (member == "CreateSession") {
+            ++CreateSessions;
+            const QString session = args[1].value<QDBusObjectPath>().path();
+            const QVariantMap options = qdbus_cast<QVariantMap>(args[3]);
+            uint code = 0;
+            bool silent = false;
+            StandInShortcuts bound;
+            if (BindOnCreate) {
+                bound = Bound(ShortcutsOf(options.value("shortcuts")), session, &code, &silent);
+            } else {
+                Sessions[session] = QString();
+                code = 0;
+            }
+            Reply(message, code, bound, silent);
+            return;
+        }
+        if (member == "BindShortcuts") {
+            ++BindCalls;
+            const QString session = args[1].value<QDBusObjectPath>().path();
+            uint code = 0;
+            bool silent = false;
+            const StandInShortcuts bound = Bound(ShortcutsOf(args[2]), session, &code, &silent);
+            Reply(message, code, code == 0 ? bound : StandInShortcuts{}, silent);
+            return;
+        }
+        FBus.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+    }
+
+    QDBusConnection FBus;
+};
+
+// A private session bus with the stand-in and the real front end on it.
+class PortalStack {
+public:
+    PortalStack()
+    {
+        qDBusRegisterMetaType<StandInShortcut>();
+        qDBusRegisterMetaType<StandInShortcuts>();
+        QDir(FDir.path()).mkpath("portals");
+        QFile portal(FDir.filePath("portals/vantrootest.portal"));
+        portal.open(QIODevice::WriteOnly);
+        portal.write("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.vantrootest\n"
+                     "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts\nUseIn=VantrooTest\n");
+        portal.close();
+        QDir(FDir.path()).mkpath("runtime");
+        QFile::setPermissions(FDir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        FEnvironment = QProcessEnvironment::systemEnvironment();
+        FEnvironment.insert("XDG_DESKTOP_PORTAL_DIR", FDir.filePath("portals"));
+        FEnvironment.insert("XDG_CURRENT_DESKTOP", "VantrooTest");
+        FEnvironment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
+        FEnvironment.insert("HOME", FDir.path());
+        FEnvironment.insert("XDG_CONFIG_HOME", FDir.filePath("config"));
+        FEnvironment.insert("XDG_DATA_HOME", FDir.filePath("data"));
+        FEnvironment.insert("GIO_USE_VFS", "local");
+
+        // A bus that starts no services: nothing but what the test starts
+        // runs on it, and nothing outlives it.
+        QFile config(FDir.filePath("bus.conf"));
+        config.open(QIODevice::WriteOnly);
+        config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>");
+        config.close();
+        FBusDaemon.setProcessEnvironment(FEnvironment);
+        FBusDaemon.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        FBusDaemon.waitForReadyRead(5000);
+        Address = QString::fromUtf8(FBusDaemon.readLine()).trimmed();
+        FEnvironment.insert("DBUS_SESSION_BUS_ADDRESS", Address);
+
+        StandInBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Address, "standin"));
+        StandIn = std::make_unique<PortalStandIn>(*StandInBus);
+        StandInBus->registerVirtualObject("/org/freedesktop/portal/desktop", StandIn.get(),
+                                          QDBusConnection::SubPath);
+        StandInBus->registerService(kStandInName);
+        ClientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Address, "client"));
+        StartFrontEnd();
+    }
+
+    ~PortalStack()
+    {
+        StopFrontEnd();
+        QDBusConnection::disconnectFromBus("client");
+        QDBusConnection::disconnectFromBus("standin");
+        FBusDaemon.kill();
+        FBusDaemon.waitForFinished(2000);
+    }
+
+    bool StartFrontEnd()
+    {
+        FFrontEnd = std::make_unique<QProcess>();
+        FFrontEnd->setProcessEnvironment(FEnvironment);
+        FFrontEnd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FFrontEnd->start("/usr/libexec/xdg-desktop-portal", {"--replace"});
+        return WaitUntil([this] { return HasOwner("org.freedesktop.portal.Desktop"); }, 10000);
+    }
+
+    void StopFrontEnd()
+    {
+        if (!FFrontEnd)
+            return;
+        FFrontEnd->kill();
+        FFrontEnd->waitForFinished(5000);
+        FFrontEnd.reset();
+        WaitUntil([this] { return !HasOwner("org.freedesktop.portal.Desktop"); }, 5000);
+    }
+
+    bool HasOwner(const QString& name)
+    {
+        return ClientBus->interface()->isServiceRegistered(name).value();
+    }
+
+    // Runs the event loop until done() or the time is up.
+    static bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    QString Address;
+    std::unique_ptr<QDBusConnection> StandInBus;
+    std::unique_ptr<QDBusConnection> ClientBus;
+    std::unique_ptr<PortalStandIn> StandIn;
+
+private:
+    QTemporaryDir FDir;
+    QProcessEnvironment FEnvironment;
+    QProcess FBusDaemon;
+    std::unique_ptr<QProcess> FFrontEnd;
+};
+
+}  // namespace vantroo::testing
