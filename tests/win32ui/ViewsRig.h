@@ -40,18 +40,20 @@ inline std::string SettingsWith(const std::vector<std::pair<std::string, int>>& 
 // Steps run one per timer tick inside the modal loop that the code under
 // test runs, so the loop itself handles what a step sends.
 inline std::deque<std::function<void()>> gModalSteps;
+inline void CALLBACK RunNextModalStep(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (gModalSteps.empty()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    auto step = std::move(gModalSteps.front());
+    gModalSteps.pop_front();
+    step();
+}
 inline void RunInModalLoop(std::initializer_list<std::function<void()>> steps)
 {
     gModalSteps.assign(steps.begin(), steps.end());
-    SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR timer, DWORD) {
-        if (gModalSteps.empty()) {
-            KillTimer(nullptr, timer);
-            return;
-        }
-        auto step = std::move(gModalSteps.front());
-        gModalSteps.pop_front();
-        step();
-    });
+    SetTimer(nullptr, 0, 30, RunNextModalStep);
 }
 inline void RunInModalLoop(std::function<void()> step)
 {

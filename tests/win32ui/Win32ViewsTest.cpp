@@ -481,6 +481,14 @@ TEST(ShortcutDialog, QuittingTheApplicationWhileItIsOpenCancels)
     EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit goes on to the main loop";
 }
 
+BOOL CALLBACK FindFolderText(HWND child, LPARAM found)
+{
+    const std::wstring text = win32::WindowText(child);
+    if (text.find(L"folder") != std::wstring::npos)
+        *reinterpret_cast<std::wstring*>(found) = text;
+    return TRUE;
+}
+
 TEST(MessageUi, AlreadyActiveAndPlainMessagesUseTheApplicationTitle)
 {
     auto messages = CreateWin32MessageUi();
@@ -488,15 +496,7 @@ TEST(MessageUi, AlreadyActiveAndPlainMessagesUseTheApplicationTitle)
     RunInModalLoop([&] {
         HWND box = GetActiveWindow();
         caption = win32::WindowText(box);
-        EnumChildWindows(
-            box,
-            [](HWND child, LPARAM found) {
-                const std::wstring childText = win32::WindowText(child);
-                if (childText.find(L"folder") != std::wstring::npos)
-                    *reinterpret_cast<std::wstring*>(found) = childText;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&text));
+        EnumChildWindows(box, FindFolderText, reinterpret_cast<LPARAM>(&text));
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
     messages->ShowMessage("You must define a folder.");
