@@ -6,10 +6,10 @@ enable_language(RC)
 
 add_library(vantroo_win32ui STATIC
   src/ui/win32/Design.cpp src/ui/win32/MainForm.cpp src/ui/win32/MessageUi.cpp
-  src/ui/win32/NewShortcut.cpp src/ui/win32/TabbedListBox.cpp src/ui/win32/Text.cpp
+  src/ui/win32/NewShortcut.cpp src/ui/win32/TabbedListBox.cpp
   src/ui/win32/TrayMenu.cpp)
 vantroo_layer(vantroo_win32ui ui/win32)
-target_link_libraries(vantroo_win32ui PUBLIC vantroo_core comctl32 shell32 uxtheme ole32 gdi32 user32)
+target_link_libraries(vantroo_win32ui PUBLIC vantroo_core vantroo_win32 comctl32 shell32 uxtheme ole32 gdi32 user32)
 # The W calls throughout; the core keeps UTF-8.
 target_compile_definitions(vantroo_win32ui PRIVATE UNICODE _UNICODE)
 

@@ -29,7 +29,8 @@ std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size
     const char* text = static_cast<const char*>(bytes);
     const void* zero = std::memchr(text, 0, size);
     const std::string_view path(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : size);
-    return data == kCopyDataUtf8 ? std::string(path) : FromCodePage(path, codePage);
+    // Invalid UTF-8 is shown as U+FFFD, never passed on as it came.
+    return data == kCopyDataUtf8 ? Narrow(Widen(path)) : FromCodePage(path, codePage);
 }
 
 int SendNewShortcutRequest(const std::string& folder, std::string* error)

@@ -11,6 +11,9 @@
 
 #include "core/MainController.h"
 #include "core/Views.h"
+#include "platform/win32/CopyData.h"
+// Widen and Narrow: UTF-8 and the UTF-16 of the W calls.
+#include "platform/win32/Text.h"
 
 namespace vantroo {
 
@@ -37,22 +40,18 @@ std::unique_ptr<IMessageUi> CreateWin32MessageUi();
 // The box a second copy shows before it ends.
 void ShowAlreadyActiveBox();
 
-// WM_COPYDATA carries a folder path. A block whose dwData is
-// kCopyDataUtf8Path holds UTF-8; any other block holds the system's ANSI
-// code page, as other programs send it. A sender with a path the ANSI code
-// page cannot hold uses the UTF-8 form; it should call
-// AllowSetForegroundWindow for the receiver first, so the dialog can come
-// to the front.
-inline constexpr std::uintptr_t kCopyDataUtf8Path = 0x38465455;  // "UTF8"
+// WM_COPYDATA carries a folder path in the platform's format
+// (platform/win32/CopyData.h): UTF-8 when dwData is kCopyDataUtf8, else the
+// ANSI code page, as other programs send it.
+inline constexpr std::uintptr_t kCopyDataUtf8Path = kCopyDataUtf8;
 // Requests larger than this are ignored: no folder path is that long.
 inline constexpr std::size_t kCopyDataMaxBytes = 256 * 1024;
 
 // The path of a WM_COPYDATA block, in UTF-8: the bytes up to the first zero
 // byte, never beyond size. Empty for a null block.
-std::string CopyDataPath(std::uintptr_t dwData, const void* data, std::size_t size);
-
-// UTF-8 and the UTF-16 of the W calls. Invalid UTF-8 becomes U+FFFD.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& utf16);
+inline std::string CopyDataPath(std::uintptr_t dwData, const void* data, std::size_t size)
+{
+    return DecodeCopyDataPath(dwData, data, size);
+}
 
 }  // namespace vantroo
