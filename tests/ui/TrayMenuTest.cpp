@@ -48,20 +48,61 @@ QAction* Item(MainFormRig& rig, const QString& text)
 
 TEST(TrayMenu, FolderItemTextShowsPathAndKeyLiterally)
 {
+    // Qt's own menu takes "&&" for "&"; the D-Bus menu takes "__" for "_", and
+    // Qt makes the first "&" of an exported label its access-key marker.
     struct TCase {
         TrayFolderItem Item;
-        QString Text;
+        QString Widget;
+        QString DBusMenu;
     };
     const TCase cases[] = {
-        {{"/home/Docs", kCtrlAltD, "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D"},
-        {{"/srv/R&D", 0, ""}, "/srv/R&&D"},
-        {{"/a&&b", kCtrlAltD, "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D"},
-        {{"/x", 0x6037, "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&"},
+        {{"/home/Docs", kCtrlAltD, "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D", "/home/Docs\tCtrl+Alt+D"},
+        {{"/srv/R&D", 0, ""}, "/srv/R&&D", "&/srv/R&D"},
+        {{"/a&&b", kCtrlAltD, "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D", "&/a&&b\tCtrl+Alt+D"},
+        {{"/x", 0x6037, "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&", "&/x\tShift+Ctrl+&"},
+        {{"/my_docs", kCtrlAltD, "Ctrl+Alt+D"}, "/my_docs\tCtrl+Alt+D", "/my__docs\tCtrl+Alt+D"},
+        {{"_a&_b", 0, ""}, "_a&&_b", "&_a&__b"},
+        {{"/u_v&w", 0, ""}, "/u_v&&w", "/u&_v&w"},
+        {{"/r&s_t", 0, ""}, "/r&&s_t", "&/r&s__t"},
         // A tab in a folder name must not open the key column early.
-        {{"/odd\tname", 0, ""}, "/odd name"},
+        {{"/odd\tname", 0, ""}, "/odd name", "/odd name"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(TrayFolderItemText(c.Item), c.Text) << c.Item.Caption;
+    for (const TCase& c : cases) {
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Caption;
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::DBusMenu), c.DBusMenu) << c.Item.Caption;
+    }
+}
+
+TEST(TrayMenu, RebuildKeepsItemsThatSayTheSame)
+{
+    QMenu menu;
+    QAction* top = menu.addSeparator();
+    std::vector<std::string> opened;
+    const auto open = [&opened](const std::string& path) { opened.push_back(path); };
+    std::vector<TrayFolderItem> items = {{"/a", kCtrlAltD, "Ctrl+Alt+D"}, {"/b", 0, ""}};
+    RebuildTrayFolderItems(menu, top, items, open);
+    const QList<QAction*> first = menu.actions();
+    ASSERT_EQ(first.size(), 3);
+
+    RebuildTrayFolderItems(menu, top, items, open);
+    EXPECT_EQ(menu.actions(), first);
+
+    // Another key makes new items; so does another path that reads alike.
+    items[0].KeyText = "Ctrl+Alt+E";
+    items[1].Caption = "/b c";
+    for (const std::string& path : {std::string("/b c"), std::string("/b\tc")}) {
+        items[1].Caption = path;
+        RebuildTrayFolderItems(menu, top, items, open);
+        ASSERT_EQ(menu.actions().size(), 3);
+        EXPECT_EQ(menu.actions()[0]->text(), "/a\tCtrl+Alt+E");
+        EXPECT_EQ(menu.actions()[1]->text(), "/b c");
+        menu.actions()[1]->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened.back(), path);
+    }
+    RebuildTrayFolderItems(menu, top, {}, open);
+    EXPECT_EQ(menu.actions(), QList<QAction*>{top});
+    EXPECT_FALSE(top->isVisible());
 }
 
 TEST(TrayMenu, EmptyTableShowsOnlyTheFixedItems)

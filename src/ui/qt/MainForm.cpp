@@ -273,6 +273,8 @@ void TVantrooMainForm::ShowAtStart(bool showMainWindow)
 {
     // Loading has ended: the icon goes into the tray, shown or not the window.
     RzTrayIcon1->show();
+    // Shown, the icon may have handed its menu to a tray host: give it the folders now.
+    PopupMenuTrayPopup();
     if (showMainWindow) {
         ShowMainWindow();
         return;
@@ -341,6 +343,10 @@ void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
     for (const std::string& row : rows)
         list.append(QString::fromStdString(row));
     FUi->RzTabbedListBox1->SetRows(list);
+    // The table changed. A tray host that draws the menu from D-Bus builds it
+    // before it asks Qt to fill it in, and does not resize it for items that
+    // arrive while it is open: keep the folder items current all along.
+    PopupMenuTrayPopup();
 }
 
 void TVantrooMainForm::SetStatusText(const std::string& text)

@@ -7,7 +7,7 @@ namespace vantroo {
 
 namespace {
 
-QString MenuLiteral(const std::string& text)
+QString WidgetLiteral(const std::string& text)
 {
     QString literal = QString::fromStdString(text);
     literal.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -16,30 +16,86 @@ QString MenuLiteral(const std::string& text)
     return literal;
 }
 
+// The D-Bus menu marks an access key with "_" and writes a literal one as
+// "__"; Qt passes "_" through unchanged.
+QString DBusMenuLiteral(const std::string& text)
+{
+    QString literal = QString::fromStdString(text);
+    literal.replace(QLatin1Char('_'), QLatin1String("__"));
+    literal.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return literal;
+}
+
+QString FolderItemText(const TrayFolderItem& item, QString (*literal)(const std::string&))
+{
+    QString text = literal(item.Caption);
+    if (!item.KeyText.empty())
+        text += QLatin1Char('\t') + literal(item.KeyText);
+    return text;
+}
+
+QByteArray PathOf(const QAction* action)
+{
+    return action->data().toByteArray();
+}
+
 }  // namespace
 
-QString TrayFolderItemText(const TrayFolderItem& item)
+TrayMenuForm TrayMenuFormOf(QMenu& menu)
 {
-    QString text = MenuLiteral(item.Caption);
-    if (!item.KeyText.empty())
-        text += QLatin1Char('\t') + MenuLiteral(item.KeyText);
+    // QPlatformMenu is a QObject and nothing else; its header is private to Qt.
+    const auto* platform = reinterpret_cast<const QObject*>(menu.platformMenu());
+    return platform && platform->inherits("QDBusPlatformMenu") ? TrayMenuForm::DBusMenu : TrayMenuForm::Widget;
+}
+
+QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form)
+{
+    if (form == TrayMenuForm::Widget)
+        return FolderItemText(item, WidgetLiteral);
+    QString text = FolderItemText(item, DBusMenuLiteral);
+    // Qt turns the first "&" of an exported label into the access-key marker
+    // "_"; an "&" put before the path's own takes that turn, so they all stay
+    // literal. Put on an underscore of the path ("&_" becomes "__") it makes
+    // no access key at all; else it goes in front and makes the first
+    // character the access key (a GTK host then shows a later "__" wrongly).
+    const qsizetype ampersand = text.indexOf(QLatin1Char('&'));
+    if (ampersand < 0)
+        return text;
+    const qsizetype underscore = text.indexOf(QLatin1String("__"));
+    if (underscore >= 0 && underscore < ampersand)
+        text[underscore] = QLatin1Char('&');
+    else
+        text.prepend(QLatin1Char('&'));
     return text;
 }
 
 void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayFolderItem>& items,
                             const std::function<void(const std::string&)>& open)
 {
-    while (!menu.actions().isEmpty() && menu.actions().first() != topOfMenu) {
-        QAction* old = menu.actions().first();
-        menu.removeAction(old);
-        delete old;
-    }
-    for (const TrayFolderItem& item : items) {
-        auto* action = new QAction(TrayFolderItemText(item), &menu);
-        // The path travels as its own bytes: the text above is for display.
-        const std::string path = item.Caption;
-        QObject::connect(action, &QAction::triggered, &menu, [open, path] { open(path); });
-        menu.insertAction(topOfMenu, action);
+    const TrayMenuForm form = TrayMenuFormOf(menu);
+    QList<QAction*> current = menu.actions();
+    current = current.mid(0, current.indexOf(topOfMenu));
+
+    bool same = current.size() == qsizetype(items.size());
+    for (qsizetype i = 0; same && i < current.size(); ++i)
+        same = current[i]->text() == TrayFolderItemText(items[std::size_t(i)], form) &&
+               PathOf(current[i]) == QByteArray::fromStdString(items[std::size_t(i)].Caption);
+    if (!same) {
+        for (QAction* old : current) {
+            menu.removeAction(old);
+            delete old;
+        }
+        for (const TrayFolderItem& item : items) {
+            auto* action = new QAction(TrayFolderItemText(item, form), &menu);
+            // The path travels as its own bytes: the text above is for display.
+            const std::string path = item.Caption;
+            action->setData(QByteArray::fromStdString(path));
+            // Queued: a missing folder's message must not run inside the
+            // menu's (or the tray host's D-Bus call's) own handling.
+            QObject::connect(action, &QAction::triggered, &menu, [open, path] { open(path); },
+                             Qt::QueuedConnection);
+            menu.insertAction(topOfMenu, action);
+        }
     }
     topOfMenu->setVisible(!items.empty());
 }

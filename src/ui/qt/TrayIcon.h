@@ -14,15 +14,26 @@ class QMenu;
 
 namespace vantroo {
 
-// The text of a folder item: the path shown literally ("&" doubled, so Qt
-// makes no mnemonic of it), then a tab and the key text, which the menu
-// shows in its key column. The key is display only: no QAction shortcut, so
-// Qt never grabs the combination itself.
-QString TrayFolderItemText(const TrayFolderItem& item);
+// Who draws the tray menu: Qt itself (XEmbed trays), or the tray host from
+// the D-Bus menu that Qt exports for a StatusNotifierItem. The two read item
+// texts by different rules.
+enum class TrayMenuForm { Widget, DBusMenu };
 
-// Replaces every item above topOfMenu with one item per folder, in the given
-// order; choosing one calls open with its path exactly as stored. topOfMenu
-// is shown only when there are folder items.
+// The form Qt has chosen for menu; fixed once the menu is the tray icon's.
+TrayMenuForm TrayMenuFormOf(QMenu& menu);
+
+// The text of a folder item: the path shown literally, then a tab and the
+// key text, which Qt's menu shows in its key column and the hosts of the
+// D-Bus menu at a tab stop (their "shortcut" property would name the key in
+// the host's words, and the hosts tried here do not show it). The key is
+// display only: no QAction shortcut, so Qt never grabs the combination.
+QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form);
+
+// Makes the items above topOfMenu one item per folder, in the given order;
+// choosing one calls open with its path exactly as stored. Items that
+// already say the same are kept, so a host that shows the exported menu
+// sees no change while it is open. topOfMenu is shown only when there are
+// folder items.
 void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayFolderItem>& items,
                             const std::function<void(const std::string&)>& open);
 
