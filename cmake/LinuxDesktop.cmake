@@ -41,7 +41,7 @@ add_library(vantroo_qtui STATIC
   src/ui/qt/TrayIcon.cpp src/ui/qt/main.ui src/ui/qt/NewShortcut.ui resources/vantroo.qrc)
 vantroo_layer(vantroo_qtui ui/qt)
 set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
-target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets)
+target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)
 
 # This platform's composition over the shared start-up sequence.
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)

@@ -240,6 +240,7 @@ void TVantrooMainForm::SetUpTray()
     RzTrayIcon1 = new QSystemTrayIcon(FIcon, this);
     RzTrayIcon1->setToolTip(QString::fromLatin1(kProductName));
     RzTrayIcon1->setContextMenu(PopupMenuTray);
+    KeepTrayIconRegistered(*RzTrayIcon1);
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             RzTrayIcon1LButtonDown();

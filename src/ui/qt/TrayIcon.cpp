@@ -1,7 +1,13 @@
 #include "ui/qt/TrayIcon.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace vantroo {
 
@@ -98,6 +104,48 @@ void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<T
         }
     }
     topOfMenu->setVisible(!items.empty());
+}
+
+namespace {
+
+// A watcher owns its name a moment before it answers on its path, and Qt
+// does not try again when its registration fails: ask until it answers.
+void ShowAgainOnceWatcherAnswers(QSystemTrayIcon& icon, int triesLeft)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("ProtocolVersion");
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), &icon);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &icon, [&icon, pending, triesLeft] {
+        pending->deleteLater();
+        if (!icon.isVisible())
+            return;
+        // An answer that knows the object, even a refusal, means it is there.
+        const QDBusError::ErrorType error = pending->error().type();
+        if (pending->isError() && error != QDBusError::InvalidArgs && error != QDBusError::UnknownProperty) {
+            if (triesLeft > 0)
+                QTimer::singleShot(100, &icon, [&icon, triesLeft] { ShowAgainOnceWatcherAnswers(icon, triesLeft - 1); });
+            return;
+        }
+        // Shown again, Qt registers the item (and its menu) with the new watcher.
+        icon.hide();
+        icon.show();
+    });
+}
+
+}  // namespace
+
+void KeepTrayIconRegistered(QSystemTrayIcon& icon)
+{
+    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                            QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForRegistration, &icon);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, &icon, [&icon] {
+        if (icon.isVisible() && icon.contextMenu() &&
+            TrayMenuFormOf(*icon.contextMenu()) == TrayMenuForm::DBusMenu)
+            ShowAgainOnceWatcherAnswers(icon, 50);
+    });
 }
 
 }  // namespace vantroo

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QSystemTrayIcon;
 
 namespace vantroo {
 
@@ -36,5 +37,11 @@ QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form);
 // folder items.
 void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayFolderItem>& items,
                             const std::function<void(const std::string&)>& open);
+
+// Qt registers its StatusNotifierItem with the watcher once. A watcher
+// started anew (with a restarted panel, which often holds it) would never
+// hear of the icon, so it is shown anew whenever a watcher appears on the
+// session bus while the icon goes over D-Bus and is shown.
+void KeepTrayIconRegistered(QSystemTrayIcon& icon);
 
 }  // namespace vantroo
