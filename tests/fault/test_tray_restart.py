@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The tray host (trayer, an XEmbed tray) killed and started again, over and
-over: Vantroo's icon must be back in the new tray each time, and Vantroo
+"""The tray host killed and started again, over and over: trayer (an XEmbed
+tray), and a StatusNotifierItem watcher with its host (a panel that holds
+both). Vantroo's icon must be back in the new tray each time, and Vantroo
 keeps running with its keys."""
 
 import os
@@ -11,6 +12,7 @@ import unittest
 
 import faultlib
 from faultlib import harness
+import sni  # noqa: E402  (beside harness)
 
 RESTARTS = faultlib.scale(20, 3)
 
@@ -58,6 +60,43 @@ class TrayRestartTest(unittest.TestCase):
         waits.sort()
         faultlib.figure("tray_restart", "{} restarts, icon back every time; from tray start to icon: "
                         "median {:.2f} s, max {:.2f} s".format(RESTARTS, waits[len(waits) // 2], waits[-1]))
+
+
+class StatusNotifierRestartTest(unittest.TestCase):
+    def setUp(self):
+        self.s = harness.Session()
+        self.addCleanup(self.s.close)
+        sni.start(self.s)
+
+    def test_item_returns_after_each_watcher_and_host_restart(self):
+        folder = os.path.join(self.s.root, "folder")
+        os.makedirs(folder)
+        self.s.write_settings(harness.shortcuts_ini([(folder, harness.ctrl_alt("d"))]))
+        proc = self.s.vantroo("tray")
+        sni.wait_item(self.s, proc.pid)
+        harness.wait_for(lambda: sni.icon_drawn(self.s), what="icon in the first host")
+
+        waits = []
+        for restart in range(RESTARTS):
+            for process in (self.s.sni_host, self.s.sni_watcher):
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+            harness.wait_for(lambda: sni.WATCHER not in sni.names(self.s), what="watcher gone")
+            started = time.monotonic()
+            self.s.sni_watcher = sni.start_watcher(self.s)
+            self.s.sni_host = sni.start_host(self.s)
+            item = sni.wait_item(self.s, proc.pid)
+            harness.wait_for(lambda: sni.icon_drawn(self.s), what="icon back after restart {}".format(restart + 1))
+            waits.append(time.monotonic() - started)
+            self.assertIn("Exit Vantroo", sni.shown_labels(self.s, item))
+            self.assertIsNone(proc.poll(), "Vantroo ended when the tray went away")
+
+        self.s.key("ctrl+alt+d")
+        self.assertEqual(self.s.wait_opened(1), [folder])
+        waits.sort()
+        faultlib.figure("sni_restart", "{} restarts of watcher and host, item registered and drawn again every "
+                        "time; from watcher start to icon drawn: median {:.2f} s, max {:.2f} s".format(
+                            RESTARTS, waits[len(waits) // 2], waits[-1]))
 
 
 if __name__ == "__main__":
