@@ -45,8 +45,11 @@ std::string SettingsFilePath(const std::string& executablePath, const std::strin
 {
     const std::string portable = PortableSettingsPath(executablePath);
     const DWORD attributes = ::GetFileAttributesW(Widen(portable).c_str());
-    if (!executablePath.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    // Without a known application-data folder the file goes beside the
+    // program rather than into the root of the current drive.
+    if ((!executablePath.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
+        appData.empty())
         return portable;
     return appData + "\\Vantroo\\vantroo.ini";
 }

@@ -17,7 +17,8 @@ std::string RoamingAppDataFolder();
 
 // <executable>.INI when that file exists beside the executable (the original
 // program's file; portable use), else <appData>\Vantroo\vantroo.ini, so that
-// a copy under Program Files works for a standard user.
+// a copy under Program Files works for a standard user. Without appData,
+// beside the executable all the same.
 std::string SettingsFilePath(const std::string& executablePath, const std::string& appData);
 
 }  // namespace vantroo

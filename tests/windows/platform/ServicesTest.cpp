@@ -151,6 +151,7 @@ TEST(Paths, SettingsFileBesideTheExecutableOnlyWhenItExists)
     TempFolder folder;
     const std::string executable = folder / "vantroo.exe";
     EXPECT_EQ(SettingsFilePath(executable, "C:\\AppData"), "C:\\AppData\\Vantroo\\vantroo.ini");
+    EXPECT_EQ(SettingsFilePath(executable, ""), folder / "vantroo.INI");
     WriteBytes(folder / "vantroo.INI", "");
     EXPECT_EQ(SettingsFilePath(executable, "C:\\AppData"), folder / "vantroo.INI");
     EXPECT_FALSE(RoamingAppDataFolder().empty());
