@@ -85,6 +85,47 @@ TEST(TrayMenu, FoldersComeFirstWithTheirKeysThenTheFixedItems)
                                                  L"Help", L"Exit Vantroo"}));
 }
 
+TEST(Resources, GoldenFolderInEverySizeManifestAndVersion13)
+{
+    HMODULE self = GetModuleHandleW(nullptr);
+    for (int size : {16, 32, 48}) {
+        HICON icon = static_cast<HICON>(LoadImageW(self, L"MAINICON", IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info = {};
+        GetIconInfo(icon, &info);
+        BITMAP bitmap = {};
+        GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+    EXPECT_NE(FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr) << "no manifest";
+
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::vector<char> block(GetFileVersionInfoSizeW(path, nullptr));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, DWORD(block.size()), block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(3, 1));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(2, 1));
+    const auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT chars = 0;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        return VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars) && value
+                   ? std::wstring(value)
+                   : std::wstring();
+    };
+    EXPECT_EQ(text(L"ProductVersion"), L"1.3");
+    EXPECT_EQ(text(L"ProductName"), L"Orbelle Vantroo");
+    EXPECT_EQ(text(L"FileDescription"), L"Orbelle Vantroo");
+    EXPECT_EQ(text(L"CompanyName"), L"Orbelle Software");
+}
+
 // ---- the main window ------------------------------------------------------------
 
 TEST(MainForm, WindowClassCaptionAndFrame)
