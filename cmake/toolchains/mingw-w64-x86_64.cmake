@@ -1,18 +1,3 @@
-# Cross-build for x86_64 Windows with Debian's mingw-w64, posix thread model
-# (the win32 model has no std::mutex, which GoogleTest needs). Tests run
-# through Wine (tests/windows/wine-run.sh) when ctest starts them.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(VANTROO_MINGW_TRIPLET x86_64-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${VANTROO_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VANTROO_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${VANTROO_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VANTROO_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine-run.sh)
+# Cross-build for x86_64 Windows with mingw-w64.
+set(VANTROO_MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
