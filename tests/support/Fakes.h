@@ -50,6 +50,14 @@ public:
         Grabs.erase(it);
     }
 
+    std::string DesktopTrigger(const void* owner) const override
+    {
+        auto grab = Grabs.find(owner);
+        if (grab == Grabs.end() || !DesktopTriggers.count(grab->second.first))
+            return {};
+        return DesktopTriggers.at(grab->second.first);
+    }
+
     bool Held(unsigned modifiers, std::uint8_t vk) const { return Holders.count({modifiers, vk}) > 0; }
     // Presses the combination as the system would: its owner hears it.
     bool Press(unsigned modifiers, std::uint8_t vk)
@@ -64,6 +72,7 @@ public:
 
     std::set<Combination> Refused;  // held by "another program"
     std::function<void()> DuringRegister;  // runs once, inside the next Register
+    std::map<Combination, std::string> DesktopTriggers;  // what "the desktop" bound instead
     const void* Registering = nullptr;
     std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
     std::map<Combination, const void*> Holders;

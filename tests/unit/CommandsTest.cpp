@@ -477,3 +477,18 @@ TEST_F(Commands, StartUpAnnouncesTheStoredKeysBeforeRegisteringThem)
               (std::vector<HotKeyCombination>{{kModControl | kModAlt, 0x46}, {0, 0}}));
     EXPECT_TRUE(registrar.Held(kModControl | kModAlt, 0x46));
 }
+
+// The desktop bound another trigger than asked for (the user's choice in its
+// settings): the list and the tray menu say what to press.
+TEST_F(Commands, TheDesktopsOwnTriggerIsShownWhereItDiffers)
+{
+    rig.Registrar.DesktopTriggers[{kModControl | kModAlt, 0x47}] = "Meta+G";
+    Add("/a", kCtrlAltF);
+    Add("/b", kCtrlAltG);
+    Refresh();
+    EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+F\t/a", "Meta+G\t/b"}));
+    const auto items = rig.Controller.TrayFolderItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].KeyText, "Meta+G");
+    EXPECT_EQ(items[1].ShortCut, kCtrlAltG);  // the stored code stays Vantroo's
+}

@@ -1,6 +1,7 @@
 // The Linux desktop's composition: the services every Linux desktop shares,
-// X11 key grabs, the Qt views, and the session's end as a signal or as the
-// X connection closing.
+// the hot keys of the session (the desktop portal's global shortcuts on
+// Wayland, X11 key grabs elsewhere), the Qt views, and the session's end as a
+// signal or as the X connection closing.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -28,6 +30,7 @@
 #include "platform/linux/RequestServer.h"
 #include "platform/linux/RuntimeDir.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/wayland/PortalHotKeyRegistrar.h"
 #include "platform/x11/X11KeyLabels.h"
 #include "ui/qt/MainForm.h"
 #include "ui/qt/NewShortcut.h"
@@ -45,6 +48,17 @@ void OnEndSignal(int signal)
 {
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+constexpr const char* kXWaylandHotKeysNotice =
+    "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
+    "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
+    "focus.";
+
+bool WaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
 // Qt ends the process itself when its X connection breaks; the session-end
@@ -116,7 +130,9 @@ public:
         // Asked before Qt starts, which would abort without a display.
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) {
-            *error = "no X display: DISPLAY is not set (Vantroo needs an X11 desktop session)";
+            *error = WaylandSession()
+                         ? "no X display: DISPLAY is not set (Vantroo's windows need XWayland)"
+                         : "no X display: DISPLAY is not set (Vantroo needs an X11 desktop session)";
             return false;
         }
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -126,7 +142,11 @@ public:
             *error = std::string("cannot open the X display \"") + display + "\"";
             return false;
         }
-        // Hot keys are X11 grabs, so the windows live on X11 too.
+        // The windows live on X11, XWayland in a Wayland session: the X11
+        // grabs need them there when the desktop has no global shortcuts,
+        // and there a centred dialog and an always-on-top box stay where
+        // they are put, which a Wayland compositor may ignore. The tray
+        // icon is a StatusNotifierItem either way.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "xcb");
         FApplication.emplace(FArgc, FArgv);
@@ -156,6 +176,22 @@ public:
 
     std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override
     {
+        if (WaylandSession()) {
+            // X11 grabs see keys only while an X11 window has the focus:
+            // the desktop's global shortcuts, when it offers them.
+            std::string why;
+            const QDBusConnection bus = QDBusConnection::sessionBus();
+            if (PortalHotKeyRegistrar::Available(bus, &why))
+                return std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels,
+                                                               PortalHotKeyRegistrar::Timeouts{});
+            PrintError(why);
+            PrintError(kXWaylandHotKeysNotice);
+            // Told once, without holding up the start.
+            auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"),
+                                           QString::fromUtf8(kXWaylandHotKeysNotice), QMessageBox::Ok);
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->show();
+        }
         auto registrar = X11HotKeyRegistrar::Create(error);
         if (registrar)
             registrar->SetConnectionLostHandler([this] { EndSession(); });

@@ -1,6 +1,7 @@
 #include "platform/wayland/PortalHotKeyRegistrar.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -598,6 +599,12 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
 {
     if (!oldOwner.isEmpty()) {
         // Its sessions and requests went with it.
+        std::vector<QString> stale;
+        for (const BindingPtr& binding : FBindings) {
+            if (!binding->SessionPath.isEmpty())
+                stale.push_back(binding->SessionPath);
+        }
+        CloseStaleBackEndSessions(stale);
         for (const auto& request : std::exchange(FRequests, {})) {
             FBus.disconnect(kPortalService, request.first, kRequestInterface, QStringLiteral("Response"), this,
                             SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
@@ -646,6 +653,23 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
             FOnRebound();
     });
     poll->start(5);
+}
+
+// Plasma 5.27's back end keeps the sessions of a front end that went away,
+// and refuses a new session at the same path, which a client's stable token
+// gives it. They are closed at the back end, which is what the front end
+// would have done. Only where KDE's back end runs; nothing for any other.
+void PortalHotKeyRegistrar::CloseStaleBackEndSessions(const std::vector<QString>& paths)
+{
+    const QString kdeBackEnd = QStringLiteral("org.freedesktop.impl.portal.desktop.kde");
+    if (paths.empty() || !FBus.interface() || !FBus.interface()->isServiceRegistered(kdeBackEnd).value())
+        return;
+    for (const QString& path : paths) {
+        // Waited for, so the new session does not come first.
+        FBus.call(QDBusMessage::createMethodCall(kdeBackEnd, path, QStringLiteral("org.freedesktop.impl.portal.Session"),
+                                                 QStringLiteral("Close")),
+                  QDBus::Block, 1000);
+    }
 }
 
 // ---- helpers ------------------------------------------------------------------

@@ -98,6 +98,7 @@ private:
     bool SendRequest(const QString& method, const QVariantList& arguments, const QString& token,
                      ResponseHandler handler);
     void CloseSession(const BindingPtr& binding);
+    void CloseStaleBackEndSessions(const std::vector<QString>& paths);
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
     void Wake();
     void DropUnclaimed();

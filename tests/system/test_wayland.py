@@ -1,0 +1,114 @@
+"""Hot keys in a KDE Plasma Wayland session: the real KWin, portal front end
+and KDE back end, real key presses through KWin's fake-input protocol."""
+
+import os
+import time
+import unittest
+
+import wayland
+from harness import SETTLE, ctrl_alt, shortcuts_ini, wait_for
+
+# Held by another program in KDE's stored assignments before the session starts.
+OTHER_PROGRAM_HOLDS_CTRL_ALT_R = """[otherprogram]
+_k_friendly_name=Another program
+grab=Ctrl+Alt+R,Ctrl+Alt+R,Holds Ctrl+Alt+R
+"""
+
+
+@unittest.skipUnless(wayland.available(), "KWin, the portals or fake_key are missing")
+class PlasmaWayland(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = wayland.WaylandSession(kglobalshortcutsrc=OTHER_PROGRAM_HOLDS_CTRL_ALT_R)
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        self.s.clear_opened()
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries):
+        self.s.write_settings(shortcuts_ini(entries))
+        proc = self.s.vantroo("tray")
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def test_stored_shortcuts_bind_and_a_press_opens_its_folder_then_ending_frees_them(self):
+        folders = {letter: self.folder(letter) for letter in "kjl"}
+        proc = self.start([(folders[c], ctrl_alt(c)) for c in "kjl"])
+        # Bound by the start, all of them: KDE's own service says so.
+        for letter in "kjl":
+            self.assertNotIn(self.s.kde_keys(wayland.token(ctrl_alt(letter))), ([], [0]), letter)
+        self.s.press_ctrl_alt("j")
+        self.assertEqual(self.s.wait_opened(1), [folders["j"]])
+        self.s.press_ctrl_alt("k")
+        self.assertEqual(self.s.wait_opened(2), [folders["j"], folders["k"]])
+
+        self.assertEqual(self.s.stop(proc), 0)
+        for letter in "kjl":
+            self.assertFalse(self.s.kde_active(wayland.token(ctrl_alt(letter))), letter)
+        self.s.press_ctrl_alt("l")
+        time.sleep(SETTLE)
+        self.assertEqual(len(self.s.opened()), 2)
+
+    def test_a_combination_another_program_holds_is_refused_with_the_message(self):
+        mine = self.folder("mine")
+        proc = self.start([])
+        # A request opens the New dialog with the folder; the key goes in by X.
+        client = self.s.vantroo("--new-shortcut", mine, wait_ready=False)
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.press_in_window(dialog, "ctrl+alt+r")
+        self.s.key("Tab", "space")  # to OK, and press it
+        # After OK with a folder that exists and two modifiers, the one box
+        # titled "Vantroo" is "Unable to register shortcut." (the questions
+        # bear titles of their own).
+        box = self.s.wait_message_box(proc.pid)
+        self.s.xdotool("windowactivate", "--sync", box)
+        self.s.key("Return")
+        # The dialog again; Cancel ends the request with nothing added.
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.xdotool("windowactivate", "--sync", dialog)
+        self.s.key("Tab", "Tab", "space")  # past OK to Cancel: the key field takes Escape
+        self.assertEqual(client.wait(timeout=30), 0)
+        self.assertNotIn(mine, self.s.read_settings())
+        self.assertIn(self.s.kde_keys(wayland.token(ctrl_alt("r"))), ([], [0]))
+
+    def test_a_portal_restart_binds_everything_again(self):
+        k = self.folder("k")
+        self.start([(k, ctrl_alt("k"))])
+        self.s.stop_portal()
+        self.s.start_portal()
+
+        def opened_after_a_press():
+            self.s.press_ctrl_alt("k")
+            time.sleep(0.2)
+            return self.s.opened()
+        wait_for(opened_after_a_press, interval=0, what="the folder opened after the portal came back")
+        self.assertEqual(self.s.opened()[0], k)
+
+
+@unittest.skipUnless(wayland.available(), "the tests' tools are missing")
+class WaylandWithoutThePortal(unittest.TestCase):
+    def test_falls_back_to_x11_grabs_and_says_so_once(self):
+        s = wayland.WaylandSession(portal=False)
+        self.addCleanup(s.close)
+        k = os.path.join(s.root, "k")
+        os.makedirs(k)
+        s.write_settings(shortcuts_ini([(k, ctrl_alt("k"))]))
+        proc = s.vantroo("tray")
+        self.addCleanup(s.stop, proc)
+        box = s.wait_message_box(proc.pid)
+        self.assertEqual(len(s.message_boxes(proc.pid)), 1)
+        s.xdotool("windowactivate", "--sync", box)
+        s.key("Return")
+        wait_for(lambda: not s.message_boxes(proc.pid), what="the notice closed")
+        # Grabbed on X: the key works while an X11 window has the focus.
+        s.key("ctrl+alt+k")
+        self.assertEqual(s.wait_opened(1), [k])
+
+
+if __name__ == "__main__":
+    unittest.main()

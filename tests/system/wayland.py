@@ -1,0 +1,134 @@
+"""A headless KDE Plasma Wayland session for the end-to-end tests: KWin's
+virtual compositor, the real xdg-desktop-portal front end and KDE's back end
+on a private session bus, keys pressed through KWin's fake-input protocol.
+
+Vantroo's windows go to the session's Xvfb (as they go to XWayland on a
+desktop); its hot keys go through the portal to KWin.
+"""
+
+import os
+import shutil
+import subprocess
+
+from harness import Session, wait_for
+
+KWIN = "/usr/bin/kwin_wayland"
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_KDE = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
+FAKE_KEY = os.environ.get("VANTROO_FAKE_KEY") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "tests", "fake_key")
+
+# evdev key codes.
+KEY_CTRL, KEY_ALT, KEY_SHIFT = 29, 56, 42
+EVDEV_LETTERS = {c: code for c, code in zip(
+    "qwertyuiopasdfghjklzxcvbnm",
+    [16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+     44, 45, 46, 47, 48, 49, 50])}
+
+# A bus that starts no service of its own: only what the test starts runs on
+# it (no file manager's D-Bus service takes the folders from the recorder).
+BUS_CONFIG = """<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+"""
+
+
+def available():
+    return all(os.path.exists(p) for p in (KWIN, PORTAL, PORTAL_KDE, FAKE_KEY))
+
+
+class WaylandSession(Session):
+    """Session plus the Wayland side. portal=False leaves the GlobalShortcuts
+    portal out (a Wayland desktop without it); kglobalshortcutsrc is KDE's
+    stored assignments text to start with."""
+
+    def __init__(self, portal=True, kglobalshortcutsrc=None):
+        self._portal = portal
+        self._kglobalshortcutsrc = kglobalshortcutsrc
+        self.portal_proc = None
+        super().__init__(window_manager=True, tray=False)
+
+    def _setup(self, window_manager, tray):
+        super()._setup(window_manager, tray)
+        self._start_bus()
+        self.env.update({
+            "XDG_SESSION_TYPE": "wayland",
+            "XDG_CURRENT_DESKTOP": "KDE",
+            "WAYLAND_DISPLAY": "vantroo-test-wayland",
+        })
+        if not self._portal:
+            return
+        if self._kglobalshortcutsrc:
+            with open(os.path.join(self.config, "kglobalshortcutsrc"), "w") as f:
+                f.write(self._kglobalshortcutsrc)
+        # The packaged binary carries a file capability that this sandbox
+        # refuses to execute; a plain copy runs.
+        kwin = os.path.join(self.root, "kwin_wayland")
+        shutil.copy(KWIN, kwin)
+        kwin_env = dict(self.env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
+        kwin_env.pop("DISPLAY")
+        self.procs.append(subprocess.Popen(
+            [kwin, "--virtual", "--socket", self.env["WAYLAND_DISPLAY"], "--no-lockscreen"],
+            env=kwin_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: self.has_owner("org.kde.kglobalaccel") and os.path.exists(
+            os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])), what="KWin")
+        self.spawn([PORTAL_KDE], env=dict(self.env, QT_QPA_PLATFORM="offscreen"))
+        wait_for(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), what="KDE portal")
+        self.start_portal()
+
+    def spawn(self, argv, **kwargs):
+        env = kwargs.pop("env", self.env)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, env=env, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def _start_bus(self):
+        config = os.path.join(self.root, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG)
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=1"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def start_portal(self):
+        self.portal_proc = self.spawn([PORTAL, "--replace"])
+        wait_for(lambda: self.has_owner("org.freedesktop.portal.Desktop"), what="portal")
+
+    def stop_portal(self):
+        self.stop(self.portal_proc)
+        wait_for(lambda: not self.has_owner("org.freedesktop.portal.Desktop"), what="portal gone")
+
+    def gdbus(self, *args):
+        result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.stdout.strip()
+
+    def has_owner(self, name):
+        return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+                                    "-m", "org.freedesktop.DBus.NameHasOwner", name)
+
+    def kde_keys(self, token):
+        """The keys KDE's shortcut service holds for Vantroo's shortcut token
+        (Qt key codes; [] or [0] when none)."""
+        out = self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/kglobalaccel", "-m",
+                         "org.kde.KGlobalAccel.shortcut", str([token, token, token, ""]))
+        return [int(n) for n in out.strip("(),[] ").replace(",", " ").split() if n.isdigit()]
+
+    def kde_active(self, token):
+        return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + token,
+                                    "-m", "org.kde.kglobalaccel.Component.isActive")
+
+    def press(self, *codes):
+        subprocess.run([FAKE_KEY, *map(str, codes)], env=self.env, check=True, timeout=30)
+
+    def press_ctrl_alt(self, letter):
+        self.press(KEY_CTRL, KEY_ALT, EVDEV_LETTERS[letter.lower()])
+
+
+def token(code):
+    """Vantroo's portal session token of a shortcut code."""
+    return "vantroo_{}".format(code)
