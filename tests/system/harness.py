@@ -133,8 +133,8 @@ class Session:
         os.chmod(self.runtime, 0o700)
         self.opened_log = os.path.join(self.root, "opened.log")
         self.env = dict(os.environ)
-        for key in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                    "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM",
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CONFIG_HOME",
+                    "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM",
                     "SESSION_MANAGER"):
             self.env.pop(key, None)
         self.env.update({
