@@ -1,10 +1,12 @@
 """Global hot keys of the running Vantroo, pressed for real through XTest."""
 
 import os
+import signal
+import subprocess
 import time
 import unittest
 
-from harness import SETTLE, SharedSessionTest, ctrl_alt, shortcuts_ini, wait_for
+from harness import SETTLE, VANTROO, SharedSessionTest, ctrl_alt, shortcuts_ini, wait_for
 
 
 def zombie_children(pid):
@@ -57,6 +59,40 @@ class HotKeyTest(SharedSessionTest):
         time.sleep(SETTLE)
         self.assertEqual(self.s.opened(), [folder, folder])
         self.assertEqual(zombie_children(proc.pid), [])
+
+    def test_folder_handler_inherits_only_the_standard_descriptors(self):
+        # Vantroo starts handlers without closing its descriptors, so each
+        # one it holds must be close-on-exec. The handler execs into sleep,
+        # whose open descriptors are then exactly what it inherited; it is
+        # started while the window, a request's connection and
+        # its dialog are all open.
+        pids = os.path.join(self.s.root, "inheriting.pids")
+        handler = os.path.join(self.s.root, "inherit")
+        with open(handler, "w") as f:
+            f.write('#!/bin/sh\necho $$ >> "{}"\nexec sleep 60\n'.format(pids))
+        os.chmod(handler, 0o755)
+        self.s.set_folder_handler(handler + " %f")
+        self.addCleanup(self.s.set_folder_handler, self.s.recorder + " %f")
+        self.s.write_settings(shortcuts_ini([(self.folder("f"), ctrl_alt("d"))]))
+        proc = self.s.vantroo()
+        self.addCleanup(self.s.stop, proc)
+        self.s.wait_window("Orbelle Vantroo", proc.pid)
+        client = subprocess.Popen([VANTROO, "--new-shortcut", self.folder("asked")], env=self.s.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(client.wait, 10)
+        self.addCleanup(client.kill)
+        self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+
+        self.s.key("ctrl+alt+d")
+        pid = int(wait_for(lambda: os.path.exists(pids) and open(pids).read(), what="handler"))
+        self.addCleanup(os.kill, pid, signal.SIGKILL)
+        def command():
+            with open("/proc/{}/comm".format(pid)) as f:
+                return f.read().strip()
+        wait_for(lambda: command() == "sleep", what="the handler's exec")
+        inherited = {int(fd): os.readlink("/proc/{}/fd/{}".format(pid, fd))
+                     for fd in os.listdir("/proc/{}/fd".format(pid))}
+        self.assertEqual(sorted(inherited), [0, 1, 2], inherited)
 
     def test_missing_folder_shows_message_and_opens_nothing(self):
         missing = os.path.join(self.s.root, "gone")

@@ -10,9 +10,41 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 namespace vantroo {
+
+namespace {
+
+void ReapChild(GPid pid, gint /*status*/, gpointer /*data*/)
+{
+    g_spawn_close_pid(pid);
+}
+
+void WatchChild(GDesktopAppInfo* /*app*/, GPid pid, gpointer /*data*/)
+{
+    g_child_watch_add(pid, ReapChild, nullptr);
+}
+
+// The application GIO would choose for uri: the handler of its scheme, else
+// the default one for the file's content type.
+GAppInfo* DefaultHandler(const std::string& uri)
+{
+    GAppInfo* app = nullptr;
+    if (gchar* scheme = g_uri_parse_scheme(uri.c_str())) {
+        app = g_app_info_get_default_for_uri_scheme(scheme);
+        g_free(scheme);
+    }
+    if (!app) {
+        GFile* file = g_file_new_for_uri(uri.c_str());
+        app = g_file_query_default_handler(file, nullptr, nullptr);
+        g_object_unref(file);
+    }
+    return app;
+}
+
+}  // namespace
 
 bool FolderShell::IsFolder(const std::string& path)
 {
@@ -36,12 +68,35 @@ std::string FolderShell::FileUri(const std::string& path)
     return result;
 }
 
+bool FolderShell::Spawn(const std::string& uri)
+{
+    GAppInfo* app = DefaultHandler(uri);
+    if (!app)
+        return false;
+    bool launched = false;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        // Reaped by a child watch and with the descriptors left as they are
+        // (every one of Vantroo's is close-on-exec), GLib starts the child
+        // with posix_spawn: no copy of this process's page tables, where the
+        // default launch forks twice.
+        GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD
+                                       | G_SPAWN_LEAVE_DESCRIPTORS_OPEN);
+        launched = g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app), &uris, nullptr,
+                                                             flags, nullptr, nullptr, WatchChild,
+                                                             nullptr, nullptr);
+    } else {
+        GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+        launched = g_app_info_launch_uris(app, &uris, nullptr, nullptr);
+    }
+    g_object_unref(app);
+    return launched;
+}
+
 void FolderShell::LaunchDefault(const std::string& uri)
 {
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    if (Spawn(uri))
         return;
-    g_clear_error(&error);
     // A URL, never a bare path: xdg-open takes "-..." for an option.
     // startDetached leaves no child of ours behind.
     QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(uri)});

@@ -19,6 +19,7 @@ public:
     static std::string FileUri(const std::string& path);
 
 private:
+    static bool Spawn(const std::string& uri);
     static void LaunchDefault(const std::string& uri);
 };
 
