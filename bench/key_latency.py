@@ -15,7 +15,12 @@ falls on all of them alike.
             GIO default application for inode/directory), the peers xdg-open.
   round 2 - the peers run the handler directly: the key path alone.
 Idle: strace -f -c on each tool for a while, with no input.
-Memory: VmRSS after start with 0 and with 1,000 shortcuts.
+Memory and start-up: Vantroo with 1,000 shortcuts beside a bare Qt Widgets
+tray program (bench/bare_tray.cpp): VmRSS of both running at once, and the
+time from the start until the tray icon is docked (Vantroo docks it once
+every key is grabbed), taken in turns.
+Tray menu: the ui_bench figure of a menu of 1,000 folders, from the click
+until painted.
 """
 
 import argparse
@@ -106,6 +111,73 @@ class XTest:
         self.x.XCloseDisplay(self.dpy)
 
 
+class TrayWatch:
+    """Tells when a process's tray icon is docked: a window of that process
+    (_NET_WM_PID) inside one of the tray's windows. Xlib from this process,
+    so a look costs a few round trips, not a program's start."""
+
+    def __init__(self, display, tray_windows):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        # Windows may vanish between two requests: ignore X errors.
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        self.x.XSetErrorHandler(ctypes.cast(self.handler, ctypes.c_void_p))
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open " + display)
+        self.pid_atom = self.x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+        self.trays = [int(w) for w in tray_windows]
+
+    def children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(kids), ctypes.byref(n)):
+            return []
+        result = [kids[i] for i in range(n.value)]
+        if kids:
+            self.x.XFree(kids)
+        return result
+
+    def pid_of(self, window):
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, window, self.pid_atom, 0, 1, 0, 6, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data)) != 0 or not data.value:
+            return None
+        pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        self.x.XFree(data)
+        return pid
+
+    def docked(self, pid):
+        todo = list(self.trays)
+        while todo:
+            for child in self.children(todo.pop()):
+                if self.pid_of(child) == pid:
+                    return True
+                todo.append(child)
+        return False
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
 class XdotoolPress:
     """The same through xdotool: its own start (a few ms) is then counted in."""
 
@@ -152,6 +224,17 @@ class Bench:
         started = time.monotonic()
         proc = self.s.vantroo("tray")
         return proc, time.monotonic() - started
+
+    def start_docked(self, argv, watch):
+        """Starts argv and answers (process, seconds until its icon docked)."""
+        started = time.monotonic()
+        proc = self.s.spawn(argv)
+        wait_for(lambda: watch.docked(proc.pid) or proc.poll() is not None, interval=0.001,
+                 what="docked icon")
+        elapsed = time.monotonic() - started
+        if proc.poll() is not None:
+            raise RuntimeError("{} ended at start".format(argv[0]))
+        return proc, elapsed
 
     def start_peers(self, direct):
         for proc in self.peers.values():
@@ -271,6 +354,43 @@ def many_shortcuts(root, count):
     return entries, min(count, len(codes))
 
 
+BARE_TRAY = os.environ.get("BARE_TRAY_EXE") or os.path.join(
+    os.path.dirname(os.path.realpath(harness.VANTROO)), "bench", "bare_tray")
+UI_BENCH = os.environ.get("UI_BENCH_EXE") or os.path.join(
+    os.path.dirname(os.path.realpath(harness.VANTROO)), "bench", "ui_bench")
+
+
+def harness_tray_windows(session):
+    import tray  # noqa: E402 (beside the harness)
+    return tray.tray_windows(session)
+
+
+def tray_menu_ms():
+    """(wall, CPU) milliseconds of ui_bench's menu of 1,000 folders, opened
+    until painted, or None without ui_bench."""
+    if not os.access(UI_BENCH, os.X_OK):
+        return None
+    out = subprocess.run([UI_BENCH, "--benchmark_filter=BM_TrayMenuOpen/1000/",
+                          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                          "--benchmark_format=json"],
+                         capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    import json  # noqa: E402
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[b["time_unit"]]
+            return b["real_time"] * scale, b["cpu_time"] * scale
+    return None
+
+
+def syscall_count(text):
+    """Total calls of an strace -c summary ('' when none)."""
+    lines = text.splitlines()
+    if not lines:
+        return 0
+    fields = lines[-1].split()
+    return int(fields[3]) if len(fields) > 3 and fields[3].isdigit() else int(fields[2])
+
+
 def idle_report(title, report, tools):
     print(title)
     for tool in tools:
@@ -298,6 +418,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--presses", type=int, default=60, help="presses per tool and round")
     parser.add_argument("--idle-seconds", type=float, default=60)
+    parser.add_argument("--starts", type=int, default=10, help="starts of each tray program")
     parser.add_argument("--xdotool", action="store_true",
                         help="inject with the xdotool command instead of XTest from here")
     args = parser.parse_args()
@@ -315,9 +436,10 @@ def main():
         time.sleep(1)  # the peers' own start-up, which is not idling
         pids = {"vantroo": vantroo.pid, "sxhkd": bench.peers["sxhkd"].pid,
                 "xbindkeys": bench.peers["xbindkeys"].pid}
+        report = bench.trace(pids, args.idle_seconds)
         idle_report("Idle from start-up: strace -f -c -p <pid> for {:.0f} s from about 1 s after "
-                    "the start, no input".format(args.idle_seconds),
-                    bench.trace(pids, args.idle_seconds), tools)
+                    "the start, no input".format(args.idle_seconds), report, tools)
+        idle_calls = syscall_count(report["vantroo"][0])
 
         medians = {}
         for number, direct, title, gap in (
@@ -336,10 +458,9 @@ def main():
         for number, m in ((1, m1), (2, m2)):
             for peer in ("sxhkd", "xbindkeys"):
                 print("  round {}: vantroo / {:<9} = {:.3f}".format(number, peer, m["vantroo"] / m[peer]))
-        verdicts.append(("round 1: Vantroo's median <= 1/10 of sxhkd's",
-                         m1["vantroo"] <= m1["sxhkd"] / 10))
+        verdicts.append(("round 1: Vantroo's median <= 0.05 of sxhkd's",
+                         m1["vantroo"] <= 0.05 * m1["sxhkd"]))
         best = min(m2["sxhkd"], m2["xbindkeys"])
-        verdicts.append(("round 2: Vantroo's median <= the best peer's", m2["vantroo"] <= best))
         print()
 
         # Idle: after the presses above, with no input, all three at once.
@@ -371,6 +492,55 @@ def main():
         for label, rss, ready in rows:
             print("  {:<40} {:>8.1f} MiB{}".format(
                 label, rss / 1024, "   ready after {:.0f} ms".format(ready * 1000) if ready else ""))
+        print()
+
+        # Beside the bare Qt tray program: start-up until docked, in turns,
+        # then both at rest at once for the memory.
+        print("Vantroo with 1,000 shortcuts ({} with keys) beside a bare Qt Widgets tray program"
+              .format(with_keys))
+        bench.s.write_settings(shortcuts_ini(entries))
+        watch = TrayWatch(bench.s.display, harness_tray_windows(bench.s))
+        starts = {"vantroo": [], "bare": []}
+        argvs = {"vantroo": [harness.VANTROO, "tray"], "bare": [BARE_TRAY]}
+        for _ in range(args.starts):
+            for tool in ("bare", "vantroo"):
+                proc, seconds = bench.start_docked(argvs[tool], watch)
+                starts[tool].append(seconds * 1000)
+                bench.s.stop(proc)
+                # A stopped icon leaves the tray; the next one docks afresh.
+                wait_for(lambda: not watch.docked(proc.pid), what="icon gone")
+        both = {tool: bench.start_docked(argvs[tool], watch)[0] for tool in ("bare", "vantroo")}
+        time.sleep(2)
+        rss = {tool: bench.rss_kib(proc.pid) for tool, proc in both.items()}
+        for proc in both.values():
+            bench.s.stop(proc)
+        watch.close()
+        start_ratio = statistics.median(starts["vantroo"]) / statistics.median(starts["bare"])
+        for tool in ("bare", "vantroo"):
+            print("  {:<8} started until docked: median {:.0f} ms (min {:.0f}, max {:.0f}, {} starts);"
+                  " VmRSS {:.1f} MiB".format(tool, statistics.median(starts[tool]), min(starts[tool]),
+                                             max(starts[tool]), len(starts[tool]), rss[tool] / 1024))
+        extra = (rss["vantroo"] - rss["bare"]) / 1024
+        print()
+
+        menu = tray_menu_ms()
+        print("Figures of this run")
+        print("  key path alone, Vantroo / best peer (round 2):  {:.2f}   goal <= 0.6".format(
+            m2["vantroo"] / best))
+        print("  key to folder handler, Vantroo / sxhkd (round 1): {:.3f}  goal <= 0.05".format(
+            m1["vantroo"] / m1["sxhkd"]))
+        print("  system calls idle from start-up, {:.0f} s: {}   goal 0".format(
+            args.idle_seconds, idle_calls))
+        print("  memory, Vantroo minus the bare tray program:  {:+.1f} MiB   goal <= +1 MiB".format(extra))
+        print("  start until docked, Vantroo / bare:  {:.2f}   goal <= 1.2".format(start_ratio))
+        print("  tray menu of 1,000 folders, click to painted:  {}   goal <= 5 ms".format(
+            "{:.1f} ms (CPU {:.1f} ms)".format(*menu) if menu else "(ui_bench not built)"))
+        verdicts.append(("round 2: Vantroo's median <= 0.6 of the best peer's", m2["vantroo"] <= 0.6 * best))
+        verdicts.append(("idle from start-up: no system call", idle_calls == 0))
+        verdicts.append(("memory: at most 1 MiB over the bare tray program", extra <= 1.0))
+        verdicts.append(("start-up: at most 1.2 times the bare tray program", start_ratio <= 1.2))
+        if menu:
+            verdicts.append(("tray menu of 1,000 folders in 5 ms", menu[0] <= 5.0))
         print()
         for text, ok in verdicts:
             print("{}  {}".format("PASS" if ok else "FAIL", text))

@@ -3,6 +3,7 @@
 # missing. Needs root (or sudo).
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package windows wayland
+#                                          bench
 #                                          (default: build)
 #
 # The other scripts call it once each; with VANTROO_DEPS_INSTALLED=1 in the
@@ -31,6 +32,8 @@ groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googl
 # compositor, headless, with KWin's fake-input protocol to press keys.
 groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
   plasma-wayland-protocols libwayland-dev dbus-user-session"
+# The peers and tools of the benchmarks in bench/, run by hand (with test).
+groups[bench]="xbindkeys strace"
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)
