@@ -22,6 +22,7 @@ using testing::PumpUntil;
 constexpr std::uint8_t VK_D = 0x44;
 constexpr std::uint8_t VK_E = 0x45;
 constexpr std::uint8_t VK_F = 0x46;
+constexpr std::uint8_t VK_G = 0x47;
 constexpr std::uint8_t VK_M = 0x4D;
 constexpr unsigned CTRL_ALT = kModControl | kModAlt;
 constexpr std::uint16_t X_CTRL_ALT = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
@@ -152,6 +153,41 @@ TEST_F(X11HotKeyRegistrarTest, CombinationHeldElsewhereIsRefusedWithNothingLeftG
 
     FOther->Ungrab(FKeyD, X_CTRL_ALT | XCB_MOD_MASK_LOCK);
     EXPECT_TRUE(FRegistrar->Register(&FOwnerA, CTRL_ALT, VK_D, [] {}));
+}
+
+TEST_F(X11HotKeyRegistrarTest, ExpectedCombinationsAnswerAsWithoutAndUnclaimedOnesAreReleased)
+{
+    // The other client holds a lock variant of Ctrl+Alt+D.
+    ASSERT_TRUE(FOther->Grab(FKeyD, X_CTRL_ALT | XCB_MOD_MASK_LOCK));
+    const std::vector<HotKeyCombination> combinations = {
+        {CTRL_ALT, VK_E},  // free
+        {CTRL_ALT, VK_D},  // held elsewhere
+        {CTRL_ALT, VK_D},  // the same again
+        {CTRL_ALT, VK_E},  // taken by the first
+        {CTRL_ALT, 0},     // no key
+        {CTRL_ALT, VK_F},  // free
+        {CTRL_ALT, VK_G},  // expected, never asked for
+    };
+    FRegistrar->Expect(combinations);
+    int owners[6] = {};
+    int presses[6] = {};
+    std::vector<bool> answers;
+    for (int i = 0; i < 6; ++i)
+        answers.push_back(FRegistrar->Register(&owners[i], combinations[i].Modifiers, combinations[i].Vk,
+                                               [&presses, i] { ++presses[i]; }));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false, false, false, true}));
+
+    // Nothing of the refused D is left grabbed; G is given back once the
+    // event loop runs; the granted keys answer their own owners.
+    EXPECT_TRUE(FOther->CanGrab(FKeyD, X_CTRL_ALT));
+    const xcb_keycode_t keyG = FOther->Keycode(XK_g);
+    EXPECT_TRUE(PumpUntil([&] { return FOther->CanGrab(keyG, X_CTRL_ALT); }));
+    PressAndSettle({"ctrl+alt+d", "ctrl+alt+e", "ctrl+alt+f", "ctrl+alt+g"});
+    EXPECT_EQ(std::vector<int>(presses, presses + 6), (std::vector<int>{1, 0, 0, 0, 0, 1}));
+
+    // Withdrawn, an expected key is free like any other.
+    FRegistrar->Unregister(&owners[0]);
+    EXPECT_TRUE(FOther->CanGrab(FOther->Keycode(XK_e), X_CTRL_ALT));
 }
 
 TEST_F(X11HotKeyRegistrarTest, SecondOwnerOfACombinationIsRefusedUntilTheFirstWithdraws)

@@ -77,6 +77,7 @@ X11HotKeyRegistrar::X11HotKeyRegistrar(xcb_connection_t* connection, xcb_window_
 X11HotKeyRegistrar::~X11HotKeyRegistrar()
 {
     FAlive.reset();
+    ReleaseExpected();
     for (const Registration& registration : FRegistrations)
         UngrabAll(registration.Grabs);
     FRegistrations.clear();
@@ -90,10 +91,8 @@ void X11HotKeyRegistrar::SetConnectionLostHandler(std::function<void()> handler)
     FOnConnectionLost = std::move(handler);
 }
 
-bool X11HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
-                                  PressHandler onPress)
+bool X11HotKeyRegistrar::Plan(unsigned modifiers, std::uint8_t vk, Registration* planned)
 {
-    Unregister(owner);  // one registration per owner
     if (FConnectionLost || (modifiers & ~unsigned(kModAlt | kModControl | kModShift)) != 0)
         return false;
     const xcb_keysym_t keysym = KeysymForVirtualKey(vk);
@@ -106,25 +105,101 @@ bool X11HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::ui
         mask |= XCB_MOD_MASK_CONTROL;
     if (modifiers & kModAlt)
         mask |= XCB_MOD_MASK_1;
+    planned->Keysym = keysym;
+    planned->Modifiers = mask;
+    planned->Grabs = GrabsFor(keysym, mask);
+    return !planned->Grabs.empty();
+}
 
-    const std::vector<Grab> grabs = GrabsFor(keysym, mask);
+bool X11HotKeyRegistrar::Overlap(const Registration& a, const Registration& b)
+{
+    return a.Modifiers == b.Modifiers
+           && (a.Keysym == b.Keysym || std::any_of(a.Grabs.begin(), a.Grabs.end(), [&](const Grab& grab) {
+                   return Contains(b.Grabs, grab);
+               }));
+}
+
+bool X11HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
+                                  PressHandler onPress)
+{
+    Unregister(owner);  // one registration per owner
+    Registration planned{owner, 0, 0, {}, std::move(onPress)};
     // X accepts a second grab of the same key by the same client without a
     // word, so a combination held by another owner is refused here.
-    const bool taken = std::any_of(
-        FRegistrations.begin(), FRegistrations.end(), [&](const Registration& other) {
-            return other.Modifiers == mask
-                   && (other.Keysym == keysym
-                       || std::any_of(grabs.begin(), grabs.end(), [&](const Grab& grab) {
-                              return Contains(other.Grabs, grab);
-                          }));
+    bool accepted = Plan(modifiers, vk, &planned)
+                    && std::none_of(FRegistrations.begin(), FRegistrations.end(),
+                                    [&](const Registration& other) { return Overlap(planned, other); });
+    if (accepted) {
+        const auto expected = std::find_if(FExpected.begin(), FExpected.end(), [&](const Registration& e) {
+            return e.Keysym == planned.Keysym && e.Modifiers == planned.Modifiers && e.Grabs == planned.Grabs;
         });
-    bool accepted = !grabs.empty() && !taken;
+        if (expected != FExpected.end()) {
+            FExpected.erase(expected);  // granted already
+        } else {
+            // A grab held for another expected combination would be
+            // released under this registration's feet.
+            if (std::any_of(FExpected.begin(), FExpected.end(),
+                            [&](const Registration& e) { return Overlap(planned, e); }))
+                ReleaseExpected();
+            accepted = GrabAll(planned.Grabs);
+        }
+    }
     if (accepted)
-        accepted = GrabAll(grabs);
-    if (accepted)
-        FRegistrations.push_back({owner, keysym, mask, grabs, std::move(onPress)});
+        FRegistrations.push_back(std::move(planned));
     AfterRequests();
     return accepted;
+}
+
+void X11HotKeyRegistrar::Expect(const std::vector<HotKeyCombination>& combinations)
+{
+    ReleaseExpected();
+    std::vector<Registration> asked;
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const HotKeyCombination& combination : combinations) {
+        Registration planned{nullptr, 0, 0, {}, nullptr};
+        // What another owner holds, or an earlier combination of the list
+        // will, is left to Register, which refuses it.
+        const auto overlaps = [&](const Registration& other) { return Overlap(planned, other); };
+        if (!Plan(combination.Modifiers, combination.Vk, &planned)
+            || std::any_of(FRegistrations.begin(), FRegistrations.end(), overlaps)
+            || std::any_of(asked.begin(), asked.end(), overlaps))
+            continue;
+        for (const Grab& grab : planned.Grabs)
+            cookies.push_back(xcb_grab_key_checked(FConnection, 0, FRoot, grab.Mask, grab.Keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        asked.push_back(std::move(planned));
+    }
+    // The answers, in order. A combination granted only in part is given
+    // back, and Register asks for it again as it would have anyway.
+    std::size_t cookie = 0;
+    std::vector<Grab> released;
+    for (Registration& planned : asked) {
+        std::vector<Grab> taken;
+        for (const Grab& grab : planned.Grabs) {
+            if (xcb_generic_error_t* error = xcb_request_check(FConnection, cookies[cookie++]))
+                std::free(error);
+            else
+                taken.push_back(grab);
+        }
+        // A broken connection answers no request with an error.
+        if (taken.size() == planned.Grabs.size() && !xcb_connection_has_error(FConnection))
+            FExpected.push_back(std::move(planned));
+        else
+            released.insert(released.end(), taken.begin(), taken.end());
+    }
+    UngrabAll(released);
+    AfterRequests();
+    if (!FExpected.empty())
+        QTimer::singleShot(0, FNotifier.get(), [this] { ReleaseExpected(); });
+}
+
+void X11HotKeyRegistrar::ReleaseExpected()
+{
+    std::vector<Grab> grabs;
+    for (const Registration& expected : FExpected)
+        grabs.insert(grabs.end(), expected.Grabs.begin(), expected.Grabs.end());
+    FExpected.clear();
+    UngrabAll(grabs);
 }
 
 void X11HotKeyRegistrar::Unregister(const void* owner)
@@ -393,6 +468,7 @@ void X11HotKeyRegistrar::RefreshMapping()
     FRefreshScheduled = false;
     if (FConnectionLost)
         return;
+    ReleaseExpected();  // grabs of the old keycodes
     xcb_key_symbols_free(FKeySymbols);
     FKeySymbols = xcb_key_symbols_alloc(FConnection);
     ReadNumLockMask();

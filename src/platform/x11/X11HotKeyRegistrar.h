@@ -32,6 +32,11 @@ public:
     bool Register(const void* owner, unsigned modifiers, std::uint8_t vk,
                   PressHandler onPress) override;
     void Unregister(const void* owner) override;
+    // Sends the grabs of every combination before waiting for the first
+    // answer, and holds those granted whole until Register asks for them:
+    // one round trip for all, where Register takes one each. What no
+    // Register has asked for is released once the event loop runs.
+    void Expect(const std::vector<HotKeyCombination>& combinations) override;
 
     // Called once, from the event loop, when the display connection is gone.
     void SetConnectionLostHandler(std::function<void()> handler);
@@ -56,6 +61,12 @@ private:
     X11HotKeyRegistrar(xcb_connection_t* connection, xcb_window_t root);
 
     std::vector<xcb_keycode_t> KeycodesFor(xcb_keysym_t keysym);
+    // The keysym, X modifier mask and grabs of a combination; false when it
+    // is refused without asking the server.
+    bool Plan(unsigned modifiers, std::uint8_t vk, Registration* planned);
+    // Whether two plans share a combination or a grab.
+    static bool Overlap(const Registration& a, const Registration& b);
+    void ReleaseExpected();
     std::vector<Grab> GrabsFor(xcb_keysym_t keysym, std::uint16_t modifiers);
     std::vector<Grab> GrabEach(const std::vector<Grab>& grabs);  // answers those taken
     bool GrabAll(const std::vector<Grab>& grabs);                // all or none
@@ -80,6 +91,7 @@ private:
     std::uint8_t FXkbFirstEvent = 0;  // 0: no XKB on this display
     bool FDetectableAutoRepeat = false;
     std::vector<Registration> FRegistrations;
+    std::vector<Registration> FExpected;  // granted ahead of Register, without owners
     std::vector<xcb_keycode_t> FKeysDown;  // grabbed keys pressed and not yet released
     std::deque<EventPtr> FPending;         // read from the connection, not yet handled
     bool FProcessScheduled = false;
