@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -153,6 +154,10 @@ public:
         QApplication::setApplicationName(QStringLiteral("Vantroo"));
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(ApplicationIcon());
+        // Qt's pixmap cache flushes itself on a 30 s timer once anything is
+        // in it, which wakes Vantroo in the tray; the few pixmaps it would
+        // keep are cheap to draw again.
+        QPixmapCache::setCacheLimit(0);
         return true;
     }
 
