@@ -85,8 +85,9 @@ Ctrl+Alt+D; while Vantroo sits in the tray, pressing the combination in
 any program opens that folder in the file manager. The folders are also
 listed in the tray icon's menu.
 .
-Vantroo needs an X11 session; file-manager actions for Nemo and Dolphin
-are installed, and for Nautilus and Thunar shipped to copy.")
+Vantroo needs an X11 session, or a Wayland session whose desktop offers
+global shortcuts (KDE Plasma, GNOME 48); file-manager actions for Nemo
+and Dolphin are installed, and for Nautilus and Thunar shipped to copy.")
 # The libraries linked in are computed by dpkg-shlibdeps; Qt's X11 platform
 # plugin is loaded at run time, so libqt6gui6 only recommends it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,7 +1,9 @@
 /* Presses keys on a KWin Wayland session through its fake-input protocol:
  *
- *   fake_key CODE...
+ *   fake_key [-t] CODE...
  *
+ * With -t it prints the wall-clock time (CLOCK_REALTIME, ns) at which the
+ * presses go out, for the benchmarks.
  * CODEs are evdev key codes (Ctrl 29, Alt 56, K 37); each is pressed in
  * order and released in reverse order, like a person's chord. The session is
  * $WAYLAND_DISPLAY. KWin offers the protocol to trusted clients only (see
@@ -10,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <wayland-client.h>
 
@@ -36,8 +39,12 @@ static const struct wl_registry_listener registry_listener = {global, global_rem
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: fake_key CODE...\n");
+    int first = 1;
+    const int print_time = argc > 1 && strcmp(argv[1], "-t") == 0;
+    if (print_time)
+        first = 2;
+    if (argc <= first) {
+        fprintf(stderr, "usage: fake_key [-t] CODE...\n");
         return 2;
     }
     struct wl_display* display = wl_display_connect(NULL);
@@ -53,10 +60,17 @@ int main(int argc, char** argv)
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(fake_input, "fake_key", "tests press keys");
-    for (int i = 1; i < argc; ++i)
+    wl_display_roundtrip(display);
+    for (int i = first; i < argc; ++i)
         org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)atoi(argv[i]), 1);
-    for (int i = argc - 1; i >= 1; --i)
+    for (int i = argc - 1; i >= first; --i)
         org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)atoi(argv[i]), 0);
+    if (print_time) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        printf("%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        fflush(stdout);
+    }
     wl_display_roundtrip(display);
     org_kde_kwin_fake_input_destroy(fake_input);
     wl_registry_destroy(registry);
