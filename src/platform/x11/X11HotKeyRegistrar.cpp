@@ -219,12 +219,19 @@ std::vector<xcb_keycode_t> X11HotKeyRegistrar::KeycodesFor(xcb_keysym_t keysym)
     // give it on another level (the keypad digits sit behind Num Lock).
     // Otherwise Ctrl+Alt+< would also grab the comma key, whose Shift level
     // is "<" on the US layout.
-    std::vector<xcb_keycode_t> keycodes;
-    const xcb_setup_t* setup = xcb_get_setup(FConnection);
-    for (int keycode = setup->min_keycode; keycode <= setup->max_keycode; ++keycode) {
-        if (xcb_key_symbols_get_keysym(FKeySymbols, xcb_keycode_t(keycode), 0) == keysym)
-            keycodes.push_back(xcb_keycode_t(keycode));
+    if (FUnshifted.empty()) {
+        // One pass over the map for all keys, not one per key.
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        for (int keycode = setup->min_keycode; keycode <= setup->max_keycode; ++keycode) {
+            const xcb_keysym_t unshifted = xcb_key_symbols_get_keysym(FKeySymbols, xcb_keycode_t(keycode), 0);
+            if (unshifted != XCB_NO_SYMBOL)
+                FUnshifted[unshifted].push_back(xcb_keycode_t(keycode));
+        }
     }
+    const auto found = FUnshifted.find(keysym);
+    std::vector<xcb_keycode_t> keycodes;
+    if (found != FUnshifted.end())
+        keycodes = found->second;
     if (keycodes.empty()) {
         if (xcb_keycode_t* any = xcb_key_symbols_get_keycode(FKeySymbols, keysym)) {
             for (const xcb_keycode_t* keycode = any; *keycode != XCB_NO_SYMBOL; ++keycode) {
@@ -471,6 +478,7 @@ void X11HotKeyRegistrar::RefreshMapping()
     ReleaseExpected();  // grabs of the old keycodes
     xcb_key_symbols_free(FKeySymbols);
     FKeySymbols = xcb_key_symbols_alloc(FConnection);
+    FUnshifted.clear();
     ReadNumLockMask();
     for (Registration& registration : FRegistrations) {
         const std::vector<Grab> wanted = GrabsFor(registration.Keysym, registration.Modifiers);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -86,6 +87,9 @@ private:
     xcb_connection_t* FConnection;
     xcb_window_t FRoot;
     xcb_key_symbols_t* FKeySymbols = nullptr;
+    // The keycodes whose unshifted symbol each keysym is, from FKeySymbols;
+    // built at the first look-up after the map was read.
+    std::unordered_map<xcb_keysym_t, std::vector<xcb_keycode_t>> FUnshifted;
     std::unique_ptr<QSocketNotifier> FNotifier;
     std::uint16_t FNumLockMask = 0;
     std::uint8_t FXkbFirstEvent = 0;  // 0: no XKB on this display
