@@ -118,7 +118,7 @@ int HexDigit(char c)
 
 }  // namespace
 
-IniFile::IniFile(std::string_view text)
+IniFile::IniFile(std::string_view text, std::string_view newFileLineEnd) : FNewline(newFileLineEnd)
 {
     bool firstEnd = true;
     std::size_t pos = 0;

@@ -9,7 +9,7 @@
 // - Every line Vantroo does not write (foreign sections and keys, comments,
 //   blank lines, odd spacing) is kept byte for byte.
 // - LF and CRLF line ends are read; new lines take the file's own line end,
-//   the end of its first line.
+//   the end of its first line, or the platform's when the file has none yet.
 // - Reading trims blanks around names and values and strips one pair of
 //   enclosing double quotes from a value; writing quotes a value that would
 //   otherwise lose its outer blanks or quotes on reading.
@@ -27,7 +27,8 @@ namespace vantroo {
 class IniFile {
 public:
     IniFile() = default;
-    explicit IniFile(std::string_view text);
+    // newFileLineEnd: the line end of new lines when text has no line end yet.
+    explicit IniFile(std::string_view text, std::string_view newFileLineEnd = "\n");
 
     // The value of the key, or nullopt when the section or key is missing.
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;

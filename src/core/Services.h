@@ -29,6 +29,9 @@ public:
     // needed): afterwards the file holds either its old or its new content.
     // Throws VantrooError("Unable to write to <path>") on failure.
     virtual void Write(const std::string& path, const std::string& contents) = 0;
+    // The line end of the platform's own text files, for a file begun anew;
+    // a file keeps the line end it has.
+    virtual std::string NewFileLineEnd() const { return "\n"; }
 };
 
 // The desktop's file manager and the folder test.

@@ -50,7 +50,7 @@ std::vector<StoredShortcut> SettingsFile::ReadShortcuts() const
 
 void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts) const
 {
-    IniFile ini(FStorage.Read(FPath).value_or(""));
+    IniFile ini(FStorage.Read(FPath).value_or(""), FStorage.NewFileLineEnd());
     ini.WriteBool(kOptions, "WarnWeakKey", options.WarnWeakKey);
     ini.WriteBool(kOptions, "ConfirmExit", options.ConfirmExit);
     ini.WriteBool(kOptions, "DClickEdits", options.DClickEdits);

@@ -95,7 +95,9 @@ public:
             throw VantrooError("Unable to write to " + path);
         Files[path] = contents;
     }
+    std::string NewFileLineEnd() const override { return LineEnd; }
     std::map<std::string, std::string> Files;
+    std::string LineEnd = "\n";
     bool FailWrites = false;
     int Writes = 0;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Fakes.h"
 #include "core/IniFile.h"
 
@@ -34,6 +36,39 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
     rig.Controller.SaveSettings();
     EXPECT_EQ(rig.File(), "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n");
     EXPECT_TRUE(rig.Startup.Present);
+}
+
+TEST(Settings, ANewFileTakesThePlatformsLineEndAnExistingOneKeepsItsOwn)
+{
+    const struct {
+        const char* before;  // nullptr: no file yet
+        const char* platformEnd;
+        const char* end;
+    } cases[] = {
+        {nullptr, "\r\n", "\r\n"},
+        {nullptr, "\n", "\n"},
+        {"", "\r\n", "\r\n"},
+        {"[Other]\nA=1\n", "\r\n", "\n"},
+        {"[Other]\r\nA=1\r\n", "\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        ControllerRig rig;
+        rig.Storage.LineEnd = c.platformEnd;
+        if (c.before)
+            rig.Storage.Files[ControllerRig::kPath] = c.before;
+        rig.Controller.FormCreate();
+        ASSERT_TRUE(rig.Controller.AddShortcut("/a", 0));
+        rig.Controller.SaveSettings();
+        const std::string text = rig.File();
+        std::string withoutCr = text;
+        std::erase(withoutCr, '\r');
+        const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_NE(text.find(std::string("[Shortcuts]") + c.end + "Count=1" + c.end), std::string::npos) << text;
+        if (std::string(c.end) == "\r\n")
+            EXPECT_EQ(text.size() - withoutCr.size(), lines) << "every line ends in CR LF: " << text;
+        else
+            EXPECT_EQ(text, withoutCr) << "no CR in an LF file";
+    }
 }
 
 TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumbered)

@@ -26,6 +26,8 @@ public:
     // old one in one step. A file its owner made read-only is refused, as a
     // write in place would be.
     void Write(const std::string& path, const std::string& contents) override;
+    // Windows' own INI files end their lines with CR LF.
+    std::string NewFileLineEnd() const override { return "\r\n"; }
 };
 
 // Creates the folder and its missing parents.

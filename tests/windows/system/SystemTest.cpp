@@ -428,7 +428,8 @@ TEST_F(VantrooSystem, APathTheAnsiCodePageCannotHoldRoundTrips)
 
     const std::string saved = ReadBytes(FIni);
     EXPECT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_NE(saved.find("0Path=" + Utf8(folder.wstring()) + "\n"), std::string::npos) << saved;
+    // Begun anew, the file takes Windows' own line end.
+    EXPECT_NE(saved.find("0Path=" + Utf8(folder.wstring()) + "\r\n"), std::string::npos) << saved;
 
     Start(L"tray", 'U');
     PressCtrlAlt('U');
