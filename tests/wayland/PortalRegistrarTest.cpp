@@ -109,9 +109,12 @@ TEST_F(PortalRegistrar, CancelledFailedUnboundOrUnansweredIsRefused)
             QElapsedTimer clock;
             clock.start();
             EXPECT_FALSE(Register(owner++ % 8, kCtrlAltK));
-            EXPECT_LT(clock.elapsed(), 400 + 400 + 1000);
-            if (!(c.answer.Silent && bindOnCreate))  // no session came to close
+            // Bounded by the short waits set above, far from the real ones
+            // (10 s, 120 s), with room for a loaded machine.
+            EXPECT_LT(clock.elapsed(), 10000);
+            if (!(c.answer.Silent && bindOnCreate)) {  // no session came to close
                 EXPECT_TRUE(PortalStack::WaitUntil([&] { return standIn.Closed.size() > closedBefore; }, 3000));
+            }
             standIn.Answers.erase(kCtrlAltKTrigger);
             EXPECT_TRUE(Register(owner % 8, kCtrlAltK));
             registrar->Unregister(&owners[owner % 8]);

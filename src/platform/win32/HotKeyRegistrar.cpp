@@ -1,5 +1,7 @@
 #include "platform/win32/HotKeyRegistrar.h"
 
+#include <vector>
+
 #include <windows.h>
 
 namespace vantroo {
@@ -118,12 +120,28 @@ void Win32HotKeyRegistrar::PollReleases()
     // Runs only while a bound key is held down: no wake-ups while idle.
     bool anyHeld = false;
     for (auto& [owner, binding] : FBindings) {
-        if (binding.Held)
-            binding.Held = KeyDown(binding.Vk);
+        if (binding.Held && !KeyDown(binding.Vk)) {
+            binding.Held = false;
+            DropQueuedRepeats(binding.Id);
+        }
         anyHeld = anyHeld || binding.Held;
     }
     if (!anyHeld)
         ::KillTimer(FWindow, kReleaseTimer);
+}
+
+void Win32HotKeyRegistrar::DropQueuedRepeats(int id)
+{
+    // A busy Vantroo may see the release before it has read the repeats that
+    // came while the key was down; they are still queued and are not presses.
+    std::vector<MSG> others;
+    MSG message;
+    while (::PeekMessageW(&message, FWindow, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+        if (int(message.wParam) != id)
+            others.push_back(message);
+    }
+    for (const MSG& other : others)
+        ::PostMessageW(FWindow, WM_HOTKEY, other.wParam, other.lParam);
 }
 
 int Win32HotKeyRegistrar::FreeId()

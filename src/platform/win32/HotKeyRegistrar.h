@@ -30,6 +30,7 @@ public:
     void Pressed(int id);
     // While a bound key is held: notes the keys that were let go.
     void PollReleases();
+    void DropQueuedRepeats(int id);
 
 private:
     struct Binding {
