@@ -27,6 +27,10 @@ leak:libfontconfig.so
 leak:libfreetype.so
 # xkbcommon keymaps compiled for Qt's xcb platform plugin.
 leak:libxkbcommon.so
+# libdbus's own messages and pending calls, left to the process's end when
+# the application quits while a D-Bus call waits; allocated and owned inside
+# libdbus (Qt's D-Bus thread drives it), never by Vantroo's code.
+leak:libdbus-1.so
 EOF
 
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:abort_on_error=0"
