@@ -193,6 +193,18 @@ class Session:
         os.chmod(temporary, 0o755)
         os.rename(temporary, self.recorder)
 
+    def set_lingering_folder_handler(self, name):
+        """Makes the folder handler a script that logs its pid, then execs
+        into a long sleep (a file manager that stays open); answers the log's
+        path."""
+        pids = os.path.join(self.root, name + ".pids")
+        handler = os.path.join(self.root, name)
+        with open(handler, "w") as f:
+            f.write('#!/bin/sh\necho $$ >> "{}"\nexec sleep 60\n'.format(pids))
+        os.chmod(handler, 0o755)
+        self.set_folder_handler(handler + " %f")
+        return pids
+
     def set_folder_handler(self, exec_line, mime_types=("inode/directory",)):
         """Makes exec_line (a Desktop Entry Exec value) the default
         application for inode/directory (or the given types). %f hands it a

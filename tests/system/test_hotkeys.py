@@ -66,12 +66,7 @@ class HotKeyTest(SharedSessionTest):
         # whose open descriptors are then exactly what it inherited; it is
         # started while the window, a request's connection and
         # its dialog are all open.
-        pids = os.path.join(self.s.root, "inheriting.pids")
-        handler = os.path.join(self.s.root, "inherit")
-        with open(handler, "w") as f:
-            f.write('#!/bin/sh\necho $$ >> "{}"\nexec sleep 60\n'.format(pids))
-        os.chmod(handler, 0o755)
-        self.s.set_folder_handler(handler + " %f")
+        pids = self.s.set_lingering_folder_handler("inherit")
         self.addCleanup(self.s.set_folder_handler, self.s.recorder + " %f")
         self.s.write_settings(shortcuts_ini([(self.folder("f"), ctrl_alt("d"))]))
         proc = self.s.vantroo()

@@ -117,12 +117,7 @@ class RunningInstanceTest(SharedSessionTest):
     def test_folder_window_left_open_holds_no_instance(self):
         # A file manager outlives the Vantroo that started it; it must not
         # inherit the instance lock, or the next start would be refused.
-        pids = os.path.join(self.s.root, "lingering.pids")
-        handler = os.path.join(self.s.root, "linger")
-        with open(handler, "w") as f:
-            f.write('#!/bin/sh\necho $$ >> "{}"\nexec sleep 60\n'.format(pids))
-        os.chmod(handler, 0o755)
-        self.s.set_folder_handler(handler + " %f")
+        pids = self.s.set_lingering_folder_handler("linger")
         self.addCleanup(self.s.set_folder_handler, self.s.recorder + " %f")
         self.s.write_settings(shortcuts_ini([(self.folder("f"), ctrl_alt("d"))]))
 
