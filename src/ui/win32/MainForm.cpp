@@ -100,13 +100,7 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
 
     // Centred now, so the dialog has a place to centre over even when the
     // window is never shown; centred again at the first showing.
-    RECT work = {};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    RECT outer = {};
-    GetWindowRect(FWindow, &outer);
-    SetWindowPos(FWindow, nullptr, (work.left + work.right - (outer.right - outer.left)) / 2,
-                 (work.top + work.bottom - (outer.bottom - outer.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnWorkArea();
 
     gKeyboardTarget = this;
     FKeyboardHook = SetWindowsHookExW(WH_GETMESSAGE, KeyboardHook, nullptr, GetCurrentThreadId());
@@ -516,17 +510,22 @@ void TVantrooMainForm::ShowAtStart(bool showMainWindow)
         SetTimer(FWindow, kTrayGraceTimer, kTrayGraceMs, nullptr);
 }
 
+void TVantrooMainForm::CentreOnWorkArea()
+{
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT outer = {};
+    GetWindowRect(FWindow, &outer);
+    SetWindowPos(FWindow, nullptr, (work.left + work.right - (outer.right - outer.left)) / 2,
+                 (work.top + work.bottom - (outer.bottom - outer.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TVantrooMainForm::ShowMainWindow()
 {
     if (!FPlaced) {
         FPlaced = true;
-        RECT work = {};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-        RECT outer = {};
-        GetWindowRect(FWindow, &outer);
-        SetWindowPos(FWindow, nullptr, (work.left + work.right - (outer.right - outer.left)) / 2,
-                     (work.top + work.bottom - (outer.bottom - outer.top)) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreOnWorkArea();
     }
     ShowWindow(FWindow, IsIconic(FWindow) ? SW_RESTORE : SW_SHOW);
     SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

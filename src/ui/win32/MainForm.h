@@ -80,6 +80,7 @@ public:
     TTabbedListBox& List() { return *FList; }
 
 private:
+    void CentreOnWorkArea();
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam);
