@@ -24,7 +24,8 @@ target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
 
 # Hot keys and key labels of an X11 session (also XWayland's).
 add_library(vantroo_x11 STATIC
-  src/platform/x11/X11HotKeyRegistrar.cpp src/platform/x11/X11KeyLabels.cpp)
+  src/platform/x11/X11HotKeyRegistrar.cpp src/platform/x11/X11KeyLabels.cpp
+  src/platform/x11/X11Keycodes.cpp)
 vantroo_layer(vantroo_x11 platform/x11)
 target_link_libraries(vantroo_x11 PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core PkgConfig::XCB)
 
@@ -33,6 +34,12 @@ add_library(vantroo_wayland STATIC src/platform/wayland/PortalHotKeyRegistrar.cp
 vantroo_layer(vantroo_wayland platform/wayland)
 set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
 target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
+
+# Hot keys under sway: bindings through its IPC socket.
+add_library(vantroo_sway STATIC
+  src/platform/sway/SwayConfig.cpp src/platform/sway/SwayHotKeyRegistrar.cpp src/platform/sway/SwayIpc.cpp)
+vantroo_layer(vantroo_sway platform/sway)
+target_link_libraries(vantroo_sway PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core)
 
 # The views in Qt Widgets.
 add_library(vantroo_qtui STATIC
@@ -45,7 +52,8 @@ target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)
 
 # This platform's composition over the shared start-up sequence.
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
-target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland)
+target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland
+  vantroo_sway)
 
 # The help page lives beside the executable, as it does once installed.
 add_custom_command(TARGET vantroo POST_BUILD

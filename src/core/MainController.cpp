@@ -90,7 +90,7 @@ void MainController::LoadShortcuts()
 
 void MainController::SaveSettings()
 {
-    FSettings.Write(FOptions, FShortcuts);
+    FSettings.Write(FOptions, FShortcuts, FPendingKey);
     if (FOptions.RunOnStarup)
         FServices.StartupEntry.Write();
     else
@@ -284,6 +284,13 @@ void MainController::DoEdit()
                 return;
             continue;
         }
+        // Until the key is accepted or the old one is back, a save keeps
+        // the old one.
+        FPendingKey = {binding, oldKey};
+        struct Settled {
+            PendingKey& Pending;
+            ~Settled() { Pending = {}; }
+        } settled{FPendingKey};
         binding->SetKey(FDialog->Key());
         if (gone())
             return;
@@ -308,6 +315,7 @@ void MainController::DoEdit()
                 continue;
             }
         }
+        FPendingKey = {};
         binding->SetData(FDialog->Folder());
         // Sorted again under its new path.
         FShortcuts.Add(FShortcuts.Take(FShortcuts.IndexOf(binding)));

@@ -111,6 +111,9 @@ private:
     IShortcutListView* FList = nullptr;
     IShortcutDialog* FDialog = nullptr;
     CommandQueue FCommands;
+    // Edit's new key while the system is asked for it: a save meanwhile (the
+    // end of the session, Exit) keeps the key in force.
+    PendingKey FPendingKey;
     bool FFinished = false;
 };
 

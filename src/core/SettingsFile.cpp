@@ -48,7 +48,7 @@ std::vector<StoredShortcut> SettingsFile::ReadShortcuts() const
     return shortcuts;
 }
 
-void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts) const
+void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts, PendingKey pending) const
 {
     IniFile ini(FStorage.Read(FPath).value_or(""), FStorage.NewFileLineEnd());
     ini.WriteBool(kOptions, "WarnWeakKey", options.WarnWeakKey);
@@ -66,7 +66,8 @@ void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts)
                 // A line break cannot be stored in a line of the file.
                 throw VantrooError("Unable to write to " + FPath);
             }
-            ini.WriteUnsigned(kShortcuts, index + "ShortCut", shortcuts[i].Key());
+            const TShortCut key = &shortcuts[i] == pending.Binding ? pending.KeyInForce : shortcuts[i].Key();
+            ini.WriteUnsigned(kShortcuts, index + "ShortCut", key);
         }
     }
     FStorage.Write(FPath, ini.Text());

@@ -26,6 +26,13 @@ struct StoredShortcut {
     TShortCut Key = 0;
 };
 
+// A binding whose new key the system has not accepted yet (the desktop may
+// answer later), and the key still in force for it.
+struct PendingKey {
+    const TfisHotKey* Binding = nullptr;
+    TShortCut KeyInForce = 0;
+};
+
 class SettingsFile {
 public:
     SettingsFile(ISettingsStorage& storage, std::string path);
@@ -35,8 +42,9 @@ public:
     Options ReadOptions() const;
     std::vector<StoredShortcut> ReadShortcuts() const;
     // Writes the options and the whole table over the file, keeping every
-    // other line of it. Throws VantrooError("Unable to write to <path>").
-    void Write(const Options& options, const ShortcutTable& shortcuts) const;
+    // other line of it; pending's binding is written with its key in
+    // force. Throws VantrooError("Unable to write to <path>").
+    void Write(const Options& options, const ShortcutTable& shortcuts, PendingKey pending = {}) const;
 
 private:
     ISettingsStorage& FStorage;

@@ -66,6 +66,18 @@ HotKeyCombination CombinationOf(TShortCut key)
     return combination;
 }
 
+TShortCut ShortCutOfCombination(HotKeyCombination combination)
+{
+    TShortCut code = combination.Vk;
+    if (combination.Modifiers & kModShift)
+        code |= scShift;
+    if (combination.Modifiers & kModControl)
+        code |= scCtrl;
+    if (combination.Modifiers & kModAlt)
+        code |= scAlt;
+    return code;
+}
+
 void TfisHotKey::UnregisterKey()
 {
     if (!FRegistered)

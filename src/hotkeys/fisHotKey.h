@@ -58,5 +58,7 @@ private:
 // registrar flags and the low byte of its key part (bits 8 to 12 never reach
 // the system).
 HotKeyCombination CombinationOf(TShortCut key);
+// The shortcut code of a combination, as a desktop's settings name it.
+TShortCut ShortCutOfCombination(HotKeyCombination combination);
 
 }  // namespace vantroo

@@ -360,6 +360,29 @@ TEST_F(EndingInside, TheRefusalOfAnEditedKeyLeavesTheWorkingKeySaved)
     }
 }
 
+// A desktop that answers later: Vantroo ends while the edited key is still
+// being asked for. The key in force is what the file keeps, with or without
+// one before.
+TEST_F(EndingInside, AKeyNotYetAcceptedIsNotSaved)
+{
+    for (TShortCut oldKey : {kCtrlAltF, TShortCut(0)})
+        for (End end : {End::Session, End::Exit}) {
+            SCOPED_TRACE(::testing::Message() << "old key " << oldKey << " exit " << (end == End::Exit));
+            ControllerRig r;
+            r.Shell.Folders = {"/a", "/b"};
+            r.Controller.FormCreate();
+            ASSERT_TRUE(r.Controller.AddShortcut("/a", oldKey));
+            r.Controller.RefreshShortcutList();
+            r.List.SetSelectedIndex(0);
+            r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
+            r.Registrar.DuringRegister = Ending(r, end);
+            r.Controller.ButtonEditClick();
+            EXPECT_EQ(r.Storage.Writes, 1) << "saved once, by the end";
+            EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(oldKey) + "\n"), std::string::npos)
+                << r.File();
+        }
+}
+
 TEST_F(EndingInside, AnyBoxOrTheDialogStopsNewAndEdit)
 {
     // Where the end comes, for New and for Edit of the one shortcut "/a".

@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include "app/Desktop.h"
+#include "hotkeys/fisHotKey.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/DesktopTexts.h"
@@ -30,9 +31,11 @@
 #include "platform/linux/RequestClient.h"
 #include "platform/linux/RequestServer.h"
 #include "platform/linux/RuntimeDir.h"
-#include "platform/x11/X11HotKeyRegistrar.h"
+#include "platform/sway/SwayHotKeyRegistrar.h"
 #include "platform/wayland/PortalHotKeyRegistrar.h"
+#include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11KeyLabels.h"
+#include "platform/x11/X11Keycodes.h"
 #include "ui/qt/MainForm.h"
 #include "ui/qt/NewShortcut.h"
 #include "ui/qt/QtMessageUi.h"
@@ -55,6 +58,21 @@ constexpr const char* kXWaylandHotKeysNotice =
     "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
     "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
     "focus.";
+
+// The portal's name for Vantroo: the basename of its desktop file.
+const QString kApplicationId = QStringLiteral("vantroo");
+
+constexpr const char* kSwayGoneNotice =
+    "The connection to sway has closed, so Vantroo's hot keys no longer work.";
+
+// Shown once, without holding up whatever Vantroo is doing.
+void ShowNotice(const std::string& text)
+{
+    auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"), QString::fromStdString(text),
+                                   QMessageBox::Ok);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+}
 
 bool WaylandSession()
 {
@@ -183,24 +201,58 @@ public:
     {
         if (WaylandSession()) {
             // X11 grabs see keys only while an X11 window has the focus:
-            // the desktop's global shortcuts, when it offers them.
-            std::string why;
-            const QDBusConnection bus = QDBusConnection::sessionBus();
-            if (PortalHotKeyRegistrar::Available(bus, &why))
-                return std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels,
-                                                               PortalHotKeyRegistrar::Timeouts{});
-            PrintError(why);
+            // the desktop's own way to global keys, when it has one.
+            if (auto registrar = WaylandRegistrar())
+                return registrar;
             PrintError(kXWaylandHotKeysNotice);
-            // Told once, without holding up the start.
-            auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"),
-                                           QString::fromUtf8(kXWaylandHotKeysNotice), QMessageBox::Ok);
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->show();
+            ShowNotice(kXWaylandHotKeysNotice);
         }
         auto registrar = X11HotKeyRegistrar::Create(error);
         if (registrar)
             registrar->SetConnectionLostHandler([this] { EndSession(); });
         return registrar;
+    }
+
+    // The first that applies: the portal's global shortcuts, sway's
+    // bindings; null when none does.
+    std::unique_ptr<IHotKeyRegistrar> WaylandRegistrar()
+    {
+        std::string why;
+        // A connection of its own, so that naming Vantroo to the portal
+        // comes before any other portal call on it.
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vantroo-portal"));
+        if (PortalHotKeyRegistrar::Available(bus, kApplicationId, &why)) {
+            auto portal = std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{},
+                                                                  kApplicationId);
+            portal->SetRebindHandler([this](const std::vector<HotKeyCombination>& refused) {
+                if (!refused.empty())
+                    ShowNotice(LostKeysText(refused));
+            });
+            return portal;
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("vantroo-portal"));
+        PrintError(why);
+        if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+            auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
+                                                    X11VirtualKeysOfKeycodes, &why);
+            if (sway) {
+                sway->SetLossHandler([this](const std::vector<HotKeyCombination>& lost, bool swayGone) {
+                    ShowNotice(swayGone ? kSwayGoneNotice : LostKeysText(lost));
+                });
+                return sway;
+            }
+            PrintError(why);
+        }
+        return nullptr;
+    }
+
+    std::string LostKeysText(const std::vector<HotKeyCombination>& lost) const
+    {
+        std::string keys;
+        for (const HotKeyCombination& combination : lost)
+            keys += (keys.empty() ? "" : ", ") + ShortCutToText(ShortCutOfCombination(combination), &FKeyLabels);
+        return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + ".";
     }
 
     MainControllerServices Services(IHotKeyRegistrar& registrar) override

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <set>
 
+#include "hotkeys/fisHotKey.h"
 #include "platform/linux/VirtualKeys.h"
 
 namespace {
@@ -67,18 +68,6 @@ void RegisterTypes()
     (void)registered;
 }
 
-TShortCut CodeOf(HotKeyCombination combination)
-{
-    TShortCut code = combination.Vk;
-    if (combination.Modifiers & kModShift)
-        code |= scShift;
-    if (combination.Modifiers & kModControl)
-        code |= scCtrl;
-    if (combination.Modifiers & kModAlt)
-        code |= scAlt;
-    return code;
-}
-
 // The shortcuts of a response, by id.
 std::map<QString, QVariantMap> ShortcutsOf(const QVariant& value)
 {
@@ -126,12 +115,26 @@ Trigger ParseTrigger(const QString& text)
 
 }  // namespace
 
-bool PortalHotKeyRegistrar::Available(const QDBusConnection& bus, std::string* why)
+void PortalHotKeyRegistrar::RegisterApplication(const QDBusConnection& bus, const QString& applicationId)
+{
+    if (applicationId.isEmpty() || !bus.isConnected())
+        return;
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
+        QStringLiteral("Register"));
+    registration << applicationId << QVariantMap();
+    // Waited for, so it comes first; an older front end answers with an
+    // error, and the portal then names Vantroo as it always did.
+    QDBusConnection(bus).call(registration, QDBus::Block, 5000);
+}
+
+bool PortalHotKeyRegistrar::Available(const QDBusConnection& bus, const QString& applicationId, std::string* why)
 {
     if (!bus.isConnected()) {
         *why = "no session bus";
         return false;
     }
+    RegisterApplication(bus, applicationId);
     QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
@@ -146,8 +149,8 @@ bool PortalHotKeyRegistrar::Available(const QDBusConnection& bus, std::string* w
 }
 
 PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels,
-                                             Timeouts timeouts)
-    : FBus(std::move(bus)), FLabels(labels), FTimeouts(timeouts)
+                                             Timeouts timeouts, QString applicationId)
+    : FBus(std::move(bus)), FLabels(labels), FTimeouts(timeouts), FApplicationId(std::move(applicationId))
 {
     RegisterTypes();
     FSender = FBus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -175,7 +178,7 @@ PortalHotKeyRegistrar::~PortalHotKeyRegistrar()
 
 QString PortalHotKeyRegistrar::TokenFor(HotKeyCombination combination)
 {
-    return QStringLiteral("vantroo_%1").arg(CodeOf(combination));
+    return QStringLiteral("vantroo_%1").arg(ShortCutOfCombination(combination));
 }
 
 QString PortalHotKeyRegistrar::TriggerFor(HotKeyCombination combination)
@@ -321,7 +324,7 @@ void PortalHotKeyRegistrar::StartBinding(const BindingPtr& binding)
         {binding->Token,
          {{QStringLiteral("description"),
            QString::fromStdString("Vantroo folder shortcut " +
-                                  ShortCutToText(CodeOf(binding->Combination), FLabels))},
+                                  ShortCutToText(ShortCutOfCombination(binding->Combination), FLabels))},
           {QStringLiteral("preferred_trigger"), TriggerFor(binding->Combination)}}}};
     const QString requestToken = QStringLiteral("vantroo_r%1").arg(++FNextRequest);
     QVariantMap options{
@@ -623,34 +626,51 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
     }
     if (newOwner.isEmpty())
         return;
+    // A new front end knows nothing of Vantroo: named first, as at start.
+    RegisterApplication(FBus, FApplicationId);
     // Back (or replaced): every binding held is asked for again, without
     // waiting here; presses come as soon as each is bound.
-    int outstanding = 0;
+    std::vector<BindingPtr> again;
     for (const BindingPtr& binding : FBindings) {
         if (binding->Stage != State::Bound)
             continue;
-        ++outstanding;
+        again.push_back(binding);
         StartBinding(binding);
     }
-    if (outstanding == 0) {
+    // Told once every one of them has its answer, with those refused.
+    const auto tell = [this, again] {
+        std::vector<HotKeyCombination> refused;
+        for (const BindingPtr& binding : again) {
+            const bool held = std::find(FBindings.begin(), FBindings.end(), binding) != FBindings.end();
+            if (held && binding->Stage != State::Bound)
+                refused.push_back(binding->Combination);
+        }
         if (FOnRebound)
-            FOnRebound();
+            FOnRebound(refused);
+    };
+    if (again.empty()) {
+        tell();
         return;
     }
-    // Told once every one of them has its answer.
     auto* poll = new QTimer(this);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    connect(poll, &QTimer::timeout, this, [this, poll, clock] {
-        const bool pending = std::any_of(FBindings.begin(), FBindings.end(), [](const BindingPtr& b) {
+    connect(poll, &QTimer::timeout, this, [this, poll, clock, again, tell] {
+        const bool pending = std::any_of(again.begin(), again.end(), [](const BindingPtr& b) {
             return b->Stage == State::Creating || b->Stage == State::Binding || b->Stage == State::Checking;
         });
         if (pending && clock->elapsed() < FTimeouts.SessionMs + FTimeouts.BindMs)
             return;
         poll->deleteLater();
         poll->stop();
-        if (FOnRebound)
-            FOnRebound();
+        // Still unanswered: refused, as a registration would be.
+        for (const BindingPtr& binding : again) {
+            if (binding->Stage != State::Bound && binding->Stage != State::Refused) {
+                binding->Stage = State::Refused;
+                CloseSession(binding);
+            }
+        }
+        tell();
     });
     poll->start(5);
 }

@@ -41,11 +41,21 @@ public:
     };
 
     // Whether bus offers the portal's global shortcuts; *why says why not.
-    static bool Available(const QDBusConnection& bus, std::string* why);
+    // Tells the portal who Vantroo is first (see RegisterApplication).
+    static bool Available(const QDBusConnection& bus, const QString& applicationId, std::string* why);
+
+    // Names the connection's application (the basename of its desktop file)
+    // to portal front ends that offer the host application registry, so the
+    // desktop's dialogs and settings name Vantroo. It must come before any
+    // other portal call on bus; a front end without the registry is left as
+    // it is.
+    static void RegisterApplication(const QDBusConnection& bus, const QString& applicationId);
 
     // labels (may be null) name keys in descriptions and tell whether the
-    // desktop's trigger differs from the combination asked for.
-    PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels, Timeouts timeouts);
+    // desktop's trigger differs from the combination asked for;
+    // applicationId is registered again whenever the portal comes back.
+    PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels, Timeouts timeouts,
+                          QString applicationId = {});
     ~PortalHotKeyRegistrar() override;
     PortalHotKeyRegistrar(const PortalHotKeyRegistrar&) = delete;
     PortalHotKeyRegistrar& operator=(const PortalHotKeyRegistrar&) = delete;
@@ -64,8 +74,10 @@ public:
 
     // Requests sent to the portal so far (for the tests and the benchmark).
     int RequestsSent() const { return FRequestsSent; }
-    // Called after the portal came back and every binding was asked for again.
-    void SetRebindHandler(std::function<void()> handler) { FOnRebound = std::move(handler); }
+    // Called after the portal came back and every binding was asked for
+    // again, with those the desktop refused this time.
+    using RebindHandler = std::function<void(const std::vector<HotKeyCombination>& refused)>;
+    void SetRebindHandler(RebindHandler handler) { FOnRebound = std::move(handler); }
 
 private Q_SLOTS:
     void OnResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
@@ -115,7 +127,8 @@ private:
     std::map<QString, ResponseHandler> FRequests;  // by request path
     std::vector<QEventLoop*> FLoops;
     std::unique_ptr<QDBusServiceWatcher> FWatcher;
-    std::function<void()> FOnRebound;
+    RebindHandler FOnRebound;
+    QString FApplicationId;
     int FRequestsSent = 0;
     unsigned FNextRequest = 0;
     bool FDropScheduled = false;
