@@ -1,0 +1,85 @@
+"""A headless sway for the end-to-end tests: sway 1.7 on wlroots' headless
+back end, run as a plain user (sway refuses to run as root), keys pressed
+through a virtual keyboard (wtype).
+
+Vantroo runs as the same user, as it does on a desktop; its windows go to the
+session's Xvfb (as they go to XWayland on a desktop) and its hot keys go
+through sway's IPC socket.
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+
+from harness import Session, wait_for
+
+SWAY = shutil.which("sway")
+WTYPE = shutil.which("wtype")
+SWAYMSG = shutil.which("swaymsg")
+
+
+def available():
+    return bool(SWAY and WTYPE and SWAYMSG)
+
+
+class SwaySession(Session):
+    """Session plus a headless sway whose configuration is config (text);
+    sway's own files live in <root>/sway, where config may include others."""
+
+    def __init__(self, config, files=None):
+        self._config = config
+        self._files = files or {}
+        self.sway_proc = None
+        super().__init__(window_manager=True, tray=False)
+
+    def _setup(self, window_manager, tray):
+        super()._setup(window_manager, tray)
+        self.sway_dir = os.path.join(self.root, "sway")
+        os.makedirs(self.sway_dir)
+        self.config_path = os.path.join(self.sway_dir, "config")
+        for name, text in dict(self._files, config=self._config).items():
+            path = os.path.join(self.sway_dir, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text.replace("@ROOT@", self.root))
+        self.sway_runtime = os.path.join(self.root, "sway-runtime")
+        os.makedirs(self.sway_runtime)
+        os.chmod(self.sway_runtime, 0o700)
+        # Vantroo runs as sway's user (nobody when the tests run as root).
+        self.run_as_plain_user()
+        self.sway_env = dict(self.env, XDG_RUNTIME_DIR=self.sway_runtime, WLR_BACKENDS="headless",
+                             WLR_LIBINPUT_NO_DEVICES="1")
+        self.sway_env.pop("DISPLAY", None)
+        self.sway_proc = subprocess.Popen([*self.run_as, SWAY, "-c", self.config_path], env=self.sway_env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(self.sway_proc)
+        self.socket = wait_for(lambda: glob.glob(os.path.join(self.sway_runtime, "sway-ipc.*.sock")),
+                               what="sway's socket")[0]
+        display = wait_for(lambda: [p for p in glob.glob(os.path.join(self.sway_runtime, "wayland-*"))
+                                    if not p.endswith(".lock")], what="sway's Wayland socket")[0]
+        self.sway_env["WAYLAND_DISPLAY"] = os.path.basename(display)
+        self.sway_env["SWAYSOCK"] = self.socket
+        wait_for(lambda: self.swaymsg("-t", "get_version").returncode == 0, what="sway answering")
+        # What Vantroo sees in a sway session; no session bus, so no portal.
+        self.env.update({"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway",
+                         "WAYLAND_DISPLAY": display, "SWAYSOCK": self.socket})
+
+    def swaymsg(self, *args):
+        return subprocess.run([*self.run_as, SWAYMSG, "-s", self.socket, *args], env=self.sway_env,
+                              capture_output=True, text=True, timeout=30)
+
+    def type(self, *args):
+        subprocess.run([*self.run_as, WTYPE, *args], env=self.sway_env, check=True, timeout=30,
+                       capture_output=True)
+
+    def press_ctrl_alt(self, letter):
+        self.type("-M", "ctrl", "-M", "alt", letter, "-m", "alt", "-m", "ctrl")
+
+    def holds(self, combination):
+        """Whether sway holds a --no-repeat binding of combination (Vantroo's
+        kind); takes it away when it does."""
+        return self.swaymsg("unbindsym", "--no-repeat", combination).returncode == 0
+
+    def stop_sway(self):
+        self.stop(self.sway_proc)

@@ -1,0 +1,122 @@
+"""Hot keys in a sway session: the real sway 1.7, headless, its bindings
+added through its IPC socket, keys pressed through a virtual keyboard."""
+
+import os
+import time
+import unittest
+
+import sway
+import tray
+from harness import SETTLE, button_centre, ctrl_alt, shortcuts_ini, wait_for
+
+EXIT_BUTTON = button_centre("main.ui", "Button2")
+
+# The user's configuration binds Ctrl+Alt+R, spelt another way, in a file it
+# includes, through a variable; its command leaves a mark.
+CONFIG = """xwayland disable
+set $mod Mod1
+include @ROOT@/sway/keys.d/*.conf
+"""
+KEYS = """bindsym $mod+Control+r exec printf 'config\\n' >> @ROOT@/config-binding.log
+"""
+
+
+@unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")
+class Sway(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = sway.SwaySession(CONFIG, {"keys.d/keys.conf": KEYS})
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        self.s.clear_opened()
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries, *args, options=None):
+        self.s.write_settings(shortcuts_ini(entries, options))
+        proc = self.s.vantroo(*args)
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def press_until_opened(self, letter, count):
+        """Presses until the count-th folder opens: after a reload, Vantroo
+        binds again when it hears of it."""
+        def opened():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count, timeout=0.5)
+            except AssertionError:
+                return None
+        return wait_for(opened, interval=0, what="a folder opened by Ctrl+Alt+" + letter.upper())
+
+    def test_stored_keys_bound_a_press_opens_its_folder_and_exit_leaves_nothing(self):
+        folders = {c: self.folder(c) for c in "kj"}
+        proc = self.start([(folders[c], ctrl_alt(c)) for c in "kj"], options={"ConfirmExit": 0})
+        self.s.press_ctrl_alt("j")
+        self.assertEqual(self.s.wait_opened(1), [folders["j"]])
+        self.s.press_ctrl_alt("k")
+        self.assertEqual(self.s.wait_opened(2), [folders["j"], folders["k"]])
+
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.s.xdotool("windowactivate", "--sync", window)
+        tray.click_in(self.s, window, *EXIT_BUTTON)
+        self.assertEqual(proc.wait(timeout=30), 0)
+        for c in "kj":
+            self.assertFalse(self.s.holds("ctrl+alt+" + c), c)
+        self.s.press_ctrl_alt("k")
+        time.sleep(SETTLE)
+        self.assertEqual(len(self.s.opened()), 2)
+
+    def test_a_combination_the_config_binds_is_refused_and_keeps_working(self):
+        mine = self.folder("mine")
+        proc = self.start([])
+        client = self.s.vantroo("--new-shortcut", mine, wait_ready=False)
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.press_in_window(dialog, "ctrl+alt+r")
+        self.s.key("Tab", "space")  # to OK, and press it
+        box = self.s.wait_message_box(proc.pid)
+        self.s.xdotool("windowactivate", "--sync", box)
+        self.s.key("Return")
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.xdotool("windowactivate", "--sync", dialog)
+        self.s.key("Tab", "Tab", "space")  # Cancel
+        self.assertEqual(client.wait(timeout=30), 0)
+        self.assertNotIn(mine, self.s.read_settings())
+        # The configuration's own binding still runs its command.
+        log = os.path.join(self.s.root, "config-binding.log")
+        self.s.press_ctrl_alt("r")
+        wait_for(lambda: os.path.exists(log), what="the configuration's binding run")
+        self.assertEqual(self.s.opened(), [])
+
+    def test_a_reload_leaves_the_keys_working(self):
+        k = self.folder("k")
+        self.start([(k, ctrl_alt("k"))])
+        self.assertEqual(self.s.swaymsg("reload").returncode, 0)
+        self.assertEqual(self.press_until_opened("k", 1), [k])
+
+
+@unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")
+class SwayGoingAway(unittest.TestCase):
+    def test_is_told_once_and_vantroo_goes_on(self):
+        s = sway.SwaySession(CONFIG, {"keys.d/keys.conf": KEYS})
+        self.addCleanup(s.close)
+        k = os.path.join(s.root, "k")
+        os.makedirs(k)
+        s.write_settings(shortcuts_ini([(k, ctrl_alt("k"))]))
+        proc = s.vantroo("tray")
+        self.addCleanup(s.stop, proc)
+        self.assertEqual(s.message_boxes(proc.pid), [])
+        s.stop_sway()
+        s.wait_message_box(proc.pid)
+        time.sleep(SETTLE)
+        self.assertEqual(len(s.message_boxes(proc.pid)), 1)
+        self.assertIsNone(proc.poll())
+        self.assertEqual(s.stop(proc), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
