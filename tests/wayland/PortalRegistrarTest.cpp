@@ -166,7 +166,10 @@ TEST_F(PortalRegistrar, BindsEverythingAgainWhenThePortalComesBack)
     ASSERT_TRUE(Register(0, kCtrlAltK, &presses));
     ASSERT_TRUE(Register(1, kCtrlAltJ, &presses));
     bool rebound = false;
-    registrar->SetRebindHandler([&] { rebound = true; });
+    registrar->SetRebindHandler([&](const std::vector<HotKeyCombination>& refused) {
+        EXPECT_TRUE(refused.empty());
+        rebound = true;
+    });
     const int sessionsBefore = standIn.CreateSessions;
 
     stack.StopFrontEnd();
