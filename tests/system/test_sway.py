@@ -92,11 +92,33 @@ class Sway(unittest.TestCase):
         wait_for(lambda: os.path.exists(log), what="the configuration's binding run")
         self.assertEqual(self.s.opened(), [])
 
-    def test_a_reload_leaves_the_keys_working(self):
-        k = self.folder("k")
-        self.start([(k, ctrl_alt("k"))])
+    def test_a_reload_leaves_the_keys_working_and_tells_of_those_the_config_took(self):
+        k, j = self.folder("k"), self.folder("j")
+        proc = self.start([(k, ctrl_alt("k")), (j, ctrl_alt("j"))])
         self.assertEqual(self.s.swaymsg("reload").returncode, 0)
         self.assertEqual(self.press_until_opened("k", 1), [k])
+        self.assertEqual(self.s.message_boxes(proc.pid), [])
+
+        # The user's configuration binds Ctrl+Alt+J now: a reload gives it to
+        # the configuration, and the user is told once.
+        taken = os.path.join(self.s.sway_dir, "keys.d", "taken.conf")
+        with open(taken, "w") as f:
+            f.write("bindsym ctrl+alt+j exec printf 'config\\n' >> {}/config-j.log\n".format(self.s.root))
+        self.addCleanup(self.s.swaymsg, "reload")
+        self.addCleanup(os.remove, taken)
+        self.assertEqual(self.s.swaymsg("reload").returncode, 0)
+        self.s.wait_message_box(proc.pid)
+        self.assertEqual(self.press_until_opened("k", 2), [k, k])
+        self.s.press_ctrl_alt("j")
+        wait_for(lambda: os.path.exists(os.path.join(self.s.root, "config-j.log")), what="the configuration's Ctrl+Alt+J")
+        self.assertEqual(len(self.s.message_boxes(proc.pid)), 1)
+        self.assertEqual(self.s.stop(proc), 0)
+        self.assertEqual(self.s.opened(), [k, k])
+        self.assertIn("no longer work: Ctrl+Alt+J.", proc.stderr.read())
+        # Vantroo's end left the configuration's binding alone.
+        os.remove(os.path.join(self.s.root, "config-j.log"))
+        self.s.press_ctrl_alt("j")
+        wait_for(lambda: os.path.exists(os.path.join(self.s.root, "config-j.log")), what="Ctrl+Alt+J after the end")
 
 
 @unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")

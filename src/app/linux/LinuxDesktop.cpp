@@ -65,9 +65,11 @@ const QString kApplicationId = QStringLiteral("vantroo");
 constexpr const char* kSwayGoneNotice =
     "The connection to sway has closed, so Vantroo's hot keys no longer work.";
 
-// Shown once, without holding up whatever Vantroo is doing.
+// Shown once, without holding up whatever Vantroo is doing; on the terminal
+// as well, where there is one.
 void ShowNotice(const std::string& text)
 {
+    std::fprintf(stderr, "vantroo: %s\n", text.c_str());
     auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"), QString::fromStdString(text),
                                    QMessageBox::Ok);
     notice->setAttribute(Qt::WA_DeleteOnClose);
@@ -204,7 +206,6 @@ public:
             // the desktop's own way to global keys, when it has one.
             if (auto registrar = WaylandRegistrar())
                 return registrar;
-            PrintError(kXWaylandHotKeysNotice);
             ShowNotice(kXWaylandHotKeysNotice);
         }
         auto registrar = X11HotKeyRegistrar::Create(error);
