@@ -61,6 +61,21 @@ int main(int argc, char** argv)
 }
 """
 
+
+
+def install_time_recorder(session, work):
+    """Builds the recorder in work and makes it the session's folder handler;
+    answers the log it appends to and the recorder's path."""
+    log = os.path.join(work, "handler.log")
+    recorder = os.path.join(work, "record-time")
+    subprocess.run(["cc", "-O2", "-o", recorder, "-x", "c", "-"], input=RECORDER_C, text=True, check=True)
+    if session.owner is not None:  # the handler runs as Vantroo's user
+        for path in (work, recorder):
+            os.chown(path, session.owner, session.owner)
+    session.set_folder_handler("{} {} %f".format(recorder, log))
+    return log, recorder
+
+
 KEYS = {"vantroo": "d", "sxhkd": "s", "xbindkeys": "b"}
 
 
@@ -204,13 +219,9 @@ class Bench:
         self.s = Session(tray=True)
         self.work = os.path.join(self.s.root, "bench")
         os.makedirs(self.work)
-        self.log = os.path.join(self.work, "handler.log")
-        self.recorder = os.path.join(self.work, "record-time")
-        subprocess.run(["cc", "-O2", "-o", self.recorder, "-x", "c", "-"], input=RECORDER_C,
-                       text=True, check=True)
         # Every tool's folder goes to the same recorder, reached as each tool
         # reaches its file manager.
-        self.s.set_folder_handler("{} {} %f".format(self.recorder, self.log))
+        self.log, self.recorder = install_time_recorder(self.s, self.work)
         self.folders = {}
         for tool in KEYS:
             self.folders[tool] = os.path.join(self.work, "folder for " + tool)

@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sway  # noqa: E402
 from harness import ctrl_alt, shortcuts_ini, wait_for  # noqa: E402
-from key_latency import RECORDER_C, percentile  # noqa: E402
+from key_latency import install_time_recorder, percentile  # noqa: E402
 
 
 class BindingMonitor:
@@ -78,13 +78,7 @@ def main():
     try:
         work = os.path.join(s.root, "bench")
         os.makedirs(work)
-        log = os.path.join(work, "handler.log")
-        recorder = os.path.join(work, "record-time")
-        subprocess.run(["cc", "-O2", "-o", recorder, "-x", "c", "-"], input=RECORDER_C, text=True, check=True)
-        if s.owner is not None:
-            for path in (work, recorder):
-                os.chown(path, s.owner, s.owner)
-        s.set_folder_handler("{} {} %f".format(recorder, log))
+        log, recorder = install_time_recorder(s, work)
         folders = {"vantroo": os.path.join(work, "vantroo"), "sway": os.path.join(work, "sway")}
         for folder in folders.values():
             os.makedirs(folder)

@@ -356,6 +356,25 @@ class Session:
         self.xdotool("windowactivate", "--sync", window)
         self.key(key)
 
+    def new_shortcut_refused(self, proc, folder, combination):
+        """Asks the running Vantroo (proc) for a new shortcut of folder
+        through a request, types combination (xdotool spelling) into the
+        dialog's key field and presses OK; the one box titled "Vantroo" that
+        must follow is "Unable to register shortcut." (the questions bear
+        titles of their own). Confirms it, cancels the dialog that comes back
+        and answers the client's exit code."""
+        client = self.vantroo("--new-shortcut", folder, wait_ready=False)
+        dialog = self.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.press_in_window(dialog, combination)
+        self.key("Tab", "space")  # to OK, and press it
+        box = self.wait_message_box(proc.pid)
+        self.xdotool("windowactivate", "--sync", box)
+        self.key("Return")
+        dialog = self.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.xdotool("windowactivate", "--sync", dialog)
+        self.key("Tab", "Tab", "space")  # past OK to Cancel: the key field takes Escape
+        return client.wait(timeout=TIMEOUT)
+
     def start_sxhkd(self, bindings):
         """Starts sxhkd holding the given combinations (xdotool spelling).
         Each press appends the combination to HotKeyPeer.presses()."""
@@ -441,8 +460,12 @@ class SharedSessionTest(unittest.TestCase):
     each case gets a fresh record of opened folders and its own folders."""
 
     @classmethod
+    def make_session(cls):
+        return Session(tray=True)
+
+    @classmethod
     def setUpClass(cls):
-        cls.s = Session(tray=True)
+        cls.s = cls.make_session()
         cls.addClassCleanup(cls.s.close)
 
     def setUp(self):

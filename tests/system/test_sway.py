@@ -7,7 +7,7 @@ import unittest
 
 import sway
 import tray
-from harness import SETTLE, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import SETTLE, SharedSessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("main.ui", "Button2")
 
@@ -22,19 +22,10 @@ KEYS = """bindsym $mod+Control+r exec printf 'config\\n' >> @ROOT@/config-bindin
 
 
 @unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")
-class Sway(unittest.TestCase):
+class Sway(SharedSessionTest):
     @classmethod
-    def setUpClass(cls):
-        cls.s = sway.SwaySession(CONFIG, {"keys.d/keys.conf": KEYS})
-        cls.addClassCleanup(cls.s.close)
-
-    def setUp(self):
-        self.s.clear_opened()
-
-    def folder(self, name):
-        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
-        os.makedirs(path, exist_ok=True)
-        return path
+    def make_session(cls):
+        return sway.SwaySession(CONFIG, {"keys.d/keys.conf": KEYS})
 
     def start(self, entries, *args, options=None):
         self.s.write_settings(shortcuts_ini(entries, options))
@@ -74,17 +65,7 @@ class Sway(unittest.TestCase):
     def test_a_combination_the_config_binds_is_refused_and_keeps_working(self):
         mine = self.folder("mine")
         proc = self.start([])
-        client = self.s.vantroo("--new-shortcut", mine, wait_ready=False)
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.press_in_window(dialog, "ctrl+alt+r")
-        self.s.key("Tab", "space")  # to OK, and press it
-        box = self.s.wait_message_box(proc.pid)
-        self.s.xdotool("windowactivate", "--sync", box)
-        self.s.key("Return")
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.xdotool("windowactivate", "--sync", dialog)
-        self.s.key("Tab", "Tab", "space")  # Cancel
-        self.assertEqual(client.wait(timeout=30), 0)
+        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r"), 0)
         self.assertNotIn(mine, self.s.read_settings())
         # The configuration's own binding still runs its command.
         log = os.path.join(self.s.root, "config-binding.log")

@@ -58,21 +58,7 @@ class PlasmaWayland(unittest.TestCase):
         mine = self.folder("mine")
         proc = self.start([])
         # A request opens the New dialog with the folder; the key goes in by X.
-        client = self.s.vantroo("--new-shortcut", mine, wait_ready=False)
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.press_in_window(dialog, "ctrl+alt+r")
-        self.s.key("Tab", "space")  # to OK, and press it
-        # After OK with a folder that exists and two modifiers, the one box
-        # titled "Vantroo" is "Unable to register shortcut." (the questions
-        # bear titles of their own).
-        box = self.s.wait_message_box(proc.pid)
-        self.s.xdotool("windowactivate", "--sync", box)
-        self.s.key("Return")
-        # The dialog again; Cancel ends the request with nothing added.
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.xdotool("windowactivate", "--sync", dialog)
-        self.s.key("Tab", "Tab", "space")  # past OK to Cancel: the key field takes Escape
-        self.assertEqual(client.wait(timeout=30), 0)
+        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r"), 0)
         self.assertNotIn(mine, self.s.read_settings())
         self.assertIn(self.s.kde_keys(wayland.token(ctrl_alt("r"))), ([], [0]))
 
