@@ -93,7 +93,8 @@ class Sway(SharedSessionTest):
         self.s.press_ctrl_alt("j")
         wait_for(lambda: os.path.exists(os.path.join(self.s.root, "config-j.log")), what="the configuration's Ctrl+Alt+J")
         self.assertEqual(len(self.s.message_boxes(proc.pid)), 1)
-        self.assertEqual(self.s.stop(proc), 0)
+        self.assertEqual(self.s.stop(proc), 0)  # the end of the session
+        self.assertFalse(self.s.holds("ctrl+alt+k"))
         self.assertEqual(self.s.opened(), [k, k])
         self.assertIn("no longer work: Ctrl+Alt+J.", proc.stderr.read())
         # Vantroo's end left the configuration's binding alone.

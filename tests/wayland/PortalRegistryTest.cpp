@@ -114,11 +114,18 @@ struct PortalRegistry : ::testing::Test {
         stack.StopFrontEnd();  // the real one has no registry
         frontEndBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(stack.Address, "frontend"));
         frontEnd = std::make_unique<FrontEndStandIn>(*frontEndBus, registry);
-        // Answers while the test's thread waits in a blocking call.
+        // Answers on a thread of its own while the test's thread waits in a
+        // blocking call; made and unmade there.
         if (!frontEndThread.isRunning())
             frontEndThread.start();
         frontEnd->moveToThread(&frontEndThread);
-        frontEndBus->registerVirtualObject("/org/freedesktop/portal/desktop", frontEnd.get(), QDBusConnection::SubPath);
+        QMetaObject::invokeMethod(
+            frontEnd.get(),
+            [&] {
+                frontEndBus->registerVirtualObject("/org/freedesktop/portal/desktop", frontEnd.get(),
+                                                   QDBusConnection::SubPath);
+            },
+            Qt::BlockingQueuedConnection);
         // Vantroo starts where the portal runs already: its connection has
         // heard of the owner before it asks.
         QDBusServiceWatcher watcher(kFrontEndName, *stack.ClientBus, QDBusServiceWatcher::WatchForRegistration);
@@ -134,12 +141,21 @@ struct PortalRegistry : ::testing::Test {
         ASSERT_TRUE(PortalStack::WaitUntil([&] { return !stack.HasOwner(kFrontEndName); }, 5000));
         ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
     }
+    void StopFrontEnd()
+    {
+        if (!frontEnd)
+            return;
+        frontEndBus->unregisterService(kFrontEndName);
+        QDBusConnection::disconnectFromBus("frontend");
+        FrontEndStandIn* gone = frontEnd.release();
+        QMetaObject::invokeMethod(gone, [gone] { delete gone; }, Qt::BlockingQueuedConnection);
+        frontEndBus.reset();
+    }
     ~PortalRegistry() override
     {
+        StopFrontEnd();
         frontEndThread.quit();
         frontEndThread.wait();
-        frontEndBus.reset();
-        QDBusConnection::disconnectFromBus("frontend");
     }
 };
 
@@ -163,8 +179,7 @@ TEST_F(PortalRegistry, NamesVantrooBeforeAnyPortalCallAndAgainWhenThePortalComes
         EXPECT_EQ(frontEnd->TakeCalls(), (std::vector<QString>{kRegistry + ".Register(vantroo)",
                                                                "org.freedesktop.portal.GlobalShortcuts.CreateSession"}));
         registrar.Unregister(&owners[0]);
-        frontEndBus->unregisterService(kFrontEndName);
-        QDBusConnection::disconnectFromBus("frontend");
+        StopFrontEnd();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,8 +23,15 @@ namespace {
 // sway answers at once; this only bounds a sway that hangs.
 constexpr int kReplyTimeoutMs = 5000;
 
+// Configurations are small; an include of a device or a huge file is not one.
+constexpr std::uintmax_t kMaxConfigFile = 4u << 20;
+
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMaxConfigFile ||
+        error)
+        return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
