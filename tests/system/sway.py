@@ -73,8 +73,14 @@ class SwaySession(Session):
         subprocess.run([*self.run_as, WTYPE, *args], env=self.sway_env, check=True, timeout=30,
                        capture_output=True)
 
-    def press_ctrl_alt(self, letter):
-        self.type("-M", "ctrl", "-M", "alt", letter, "-m", "alt", "-m", "ctrl")
+    def press_ctrl_alt(self, key, shift=False, hold_ms=0):
+        """Presses Ctrl+Alt(+Shift)+key (a character or a keysym name such
+        as F5), holding key down for hold_ms."""
+        mods = ["ctrl", "alt"] + (["shift"] if shift else [])
+        down = [a for m in mods for a in ("-M", m)]
+        up = [a for m in reversed(mods) for a in ("-m", m)]
+        hold = ["-s", str(hold_ms)] if hold_ms else []
+        self.type(*down, "-P", key, *hold, "-p", key, *up)
 
     def holds(self, combination):
         """Whether sway holds a --no-repeat binding of combination (Vantroo's

@@ -7,7 +7,7 @@ import unittest
 
 import sway
 import tray
-from harness import SETTLE, SharedSessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import ALT, CTRL, SETTLE, SHIFT, SharedSessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("main.ui", "Button2")
 
@@ -46,21 +46,28 @@ class Sway(SharedSessionTest):
 
     def test_stored_keys_bound_a_press_opens_its_folder_and_exit_leaves_nothing(self):
         folders = {c: self.folder(c) for c in "kj"}
-        proc = self.start([(folders[c], ctrl_alt(c)) for c in "kj"], options={"ConfirmExit": 0})
+        f5 = self.folder("f5")
+        proc = self.start([(folders[c], ctrl_alt(c)) for c in "kj"] + [(f5, SHIFT | CTRL | ALT | 0x74)],
+                          options={"ConfirmExit": 0})
         self.s.press_ctrl_alt("j")
         self.assertEqual(self.s.wait_opened(1), [folders["j"]])
-        self.s.press_ctrl_alt("k")
-        self.assertEqual(self.s.wait_opened(2), [folders["j"], folders["k"]])
+        self.s.press_ctrl_alt("F5", shift=True)
+        self.assertEqual(self.s.wait_opened(2), [folders["j"], f5])
+        # Held well past the keyboard's repeat delay: one press, one folder.
+        self.s.press_ctrl_alt("k", hold_ms=1500)
+        self.assertEqual(self.s.wait_opened(3), [folders["j"], f5, folders["k"]])
+        time.sleep(SETTLE)
+        self.assertEqual(len(self.s.opened()), 3)
 
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.s.xdotool("windowactivate", "--sync", window)
         tray.click_in(self.s, window, *EXIT_BUTTON)
         self.assertEqual(proc.wait(timeout=30), 0)
-        for c in "kj":
-            self.assertFalse(self.s.holds("ctrl+alt+" + c), c)
+        for combination in ("ctrl+alt+k", "ctrl+alt+j", "ctrl+alt+shift+F5"):
+            self.assertFalse(self.s.holds(combination), combination)
         self.s.press_ctrl_alt("k")
         time.sleep(SETTLE)
-        self.assertEqual(len(self.s.opened()), 2)
+        self.assertEqual(len(self.s.opened()), 3)
 
     def test_a_combination_the_config_binds_is_refused_and_keeps_working(self):
         mine = self.folder("mine")
