@@ -41,6 +41,11 @@ add_library(vantroo_sway STATIC
 vantroo_layer(vantroo_sway platform/sway)
 target_link_libraries(vantroo_sway PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core)
 
+# Hot keys of GNOME Shell without the portal: GNOME's custom shortcuts.
+add_library(vantroo_gnome STATIC src/platform/gnome/GnomeShortcutRegistrar.cpp)
+vantroo_layer(vantroo_gnome platform/gnome)
+target_link_libraries(vantroo_gnome PUBLIC vantroo_linux vantroo_hotkeys PkgConfig::GIO)
+
 # The views in Qt Widgets.
 add_library(vantroo_qtui STATIC
   src/ui/qt/HotKeyEdit.cpp src/ui/qt/MainForm.cpp src/ui/qt/NewShortcut.cpp
@@ -53,7 +58,7 @@ target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)
 # This platform's composition over the shared start-up sequence.
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
 target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland
-  vantroo_sway)
+  vantroo_sway vantroo_gnome)
 
 # The help page lives beside the executable, as it does once installed.
 add_custom_command(TARGET vantroo POST_BUILD

@@ -30,9 +30,11 @@ groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googl
   wine wine64 fonts-wine xvfb xauth trayer x11-utils imagemagick nsis"
 # Global shortcuts on Wayland: the portal's front end and KDE's back end and
 # compositor, headless, with KWin's fake-input protocol to press keys; sway,
-# headless, with a virtual keyboard (wtype) to press keys.
+# headless, with a virtual keyboard (wtype) to press keys; GNOME Shell and
+# gsd-media-keys, headless, for GNOME's custom shortcuts.
 groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
-  plasma-wayland-protocols libwayland-dev dbus-user-session sway wtype"
+  plasma-wayland-protocols libwayland-dev dbus-user-session sway wtype
+  gnome-shell gnome-settings-daemon"
 # The peers and tools of the benchmarks in bench/, run by hand (with test).
 groups[bench]="xbindkeys strace"
 

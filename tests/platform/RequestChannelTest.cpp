@@ -450,6 +450,54 @@ TEST_F(RequestChannelTest, TwoHundredClientsAtOnceHalfOfThemMalformed)
         << OpenDescriptors() << " descriptors open, " << baseline << " before";
 }
 
+TEST_F(RequestChannelTest, ControlRequestsGoToTheirHandlerAndCarryItsResult)
+{
+    StartServer();
+    std::vector<std::string> controls;
+    FServer->SetControlHandler([&](const std::string& request, RequestServer::ControlReply reply) {
+        controls.push_back(request);
+        reply(request == HotKeyRequest(49220) ? 0 : request == kShowRequest ? kControlRefused : 7);
+    });
+    const std::pair<std::string, int> cases[] = {
+        {HotKeyRequest(49220), 0}, {kShowRequest, kControlRefused}, {"hotkey 1 2", 7}};
+    for (const auto& [request, result] : cases) {
+        SCOPED_TRACE(request);
+        auto sent = std::async(std::launch::async, [this, request = request] {
+            Outcome outcome;
+            outcome.Result = SendControlRequestTo(FSocket, request, &outcome.Error);
+            return outcome;
+        });
+        ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+        EXPECT_EQ(sent.get().Result, result);
+    }
+    EXPECT_EQ(controls, (std::vector<std::string>{"hotkey 49220", "show", "hotkey 1 2"}));
+    EXPECT_TRUE(FRequests.empty()) << "no control request is a folder";
+
+    // A folder that merely contains the mark is still a folder; without a
+    // control handler a control request is answered as unknown.
+    FAnswerAtOnce = true;
+    auto folder = SendInBackground(std::string("/a\x01" "b"));
+    ASSERT_TRUE(RunUntil([&] { return Ready(folder); }));
+    EXPECT_EQ(folder.get().Result, 0);
+    ASSERT_EQ(FRequests.size(), 1u);
+    EXPECT_EQ(FRequests[0].Path, "/a\x01" "b");
+    FServer->SetControlHandler(nullptr);
+    auto unknown = std::async(std::launch::async, [this] {
+        return SendControlRequestTo(FSocket, kShowRequest, nullptr);
+    });
+    ASSERT_TRUE(RunUntil([&] { return unknown.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(unknown.get(), kControlUnknown);
+}
+
+TEST(HotKeyRequestTest, OnlyAPlainDecimalCodeFromOneTo65535)
+{
+    EXPECT_EQ(HotKeyRequestCode("hotkey 49220"), 49220);
+    EXPECT_EQ(HotKeyRequestCode(HotKeyRequest(65535)), 65535);
+    for (const char* bad : {"hotkey 0", "hotkey 65536", "hotkey -1", "hotkey +5", "hotkey 12a", "hotkey ",
+                            "hotkey  5", "hotkey 5 ", "hotkey 0049220", "Hotkey 5", "show"})
+        EXPECT_EQ(HotKeyRequestCode(bad), std::nullopt) << bad;
+}
+
 TEST_F(RequestChannelTest, AClientOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import harness
+import tray
 from harness import SETTLE, Session, SharedSessionTest, TIMEOUT, ctrl_alt, shortcuts_ini, wait_for
 
 # The end of the session must not hold up the log-off.
@@ -137,6 +138,32 @@ class RunningInstanceTest(SharedSessionTest):
         self.assertEqual(self.s.stop(proc), 0)
         self.assertLess(time.monotonic() - started, PROMPT_END)
         self.assertIn("[Options]", self.s.read_settings())
+
+
+class WithoutATrayTest(harness.SessionTest):
+    """A bare window manager, no tray: there is no icon to point at."""
+
+    def test_silent_tray_start_then_a_second_start_shows_the_running_window(self):
+        folder = self.folder("f")
+        self.s.write_settings(shortcuts_ini([(folder, ctrl_alt("d"))]))
+        first = self.s.vantroo("tray")
+        self.addCleanup(self.s.stop, first)
+        # Its hot keys work, and the window stays away.
+        self.s.key("ctrl+alt+d")
+        self.assertEqual(self.s.wait_opened(1), [folder])
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.windows("Orbelle Vantroo", first.pid), [])
+
+        for args in ((), ("tray",)):
+            with self.subTest(args=args):
+                second = self.s.vantroo(*args, wait_ready=False)
+                self.assertEqual(second.wait(timeout=TIMEOUT), 0)
+                window = self.s.wait_window("Orbelle Vantroo", first.pid)
+                self.assertEqual(self.s.message_boxes(second.pid), [])
+                # Its Tray button minimises it, as there is no tray.
+                wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+                tray.click_in(self.s, window, *harness.button_centre("main.ui", "Button1"))
+                wait_for(lambda: not self.s.windows("Orbelle Vantroo", first.pid), what="minimised")
 
 
 class DisplayGoneTest(unittest.TestCase):

@@ -484,7 +484,7 @@ TEST(MainForm, TrayButtonHidesOrMinimizesWithoutATray)
     }
 }
 
-TEST(MainForm, StartedForTheTrayWithoutOneShowsTheWindowAfterAGrace)
+TEST(MainForm, StartedForTheTrayStaysHiddenWithOrWithoutATray)
 {
     for (const bool trayAvailable : {true, false}) {
         SCOPED_TRACE(trayAvailable ? "tray" : "no tray");
@@ -492,18 +492,12 @@ TEST(MainForm, StartedForTheTrayWithoutOneShowsTheWindowAfterAGrace)
         rig.Form.SetTrayAvailableCheck([trayAvailable] { return trayAvailable; });
         rig.Form.ShowAtStart(false);
         EXPECT_TRUE(rig.Form.TrayIcon()->isVisible());
+        EXPECT_EQ(rig.Form.TrayIconShown(), trayAvailable);
+        // Nothing is left running to show it later.
+        for (const QTimer* timer : rig.Form.findChildren<QTimer*>())
+            EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(rig.Form.isVisible());
-        auto* grace = rig.Find<QTimer>("TrayGrace");
-        ASSERT_NE(grace, nullptr);
-        EXPECT_EQ(grace->isActive(), !trayAvailable);
-        if (grace->isActive()) {
-            EXPECT_EQ(grace->interval(), TVantrooMainForm::TrayGraceMs);
-            grace->start(1);
-            EXPECT_TRUE(QTest::qWaitFor([&rig] { return rig.Form.isVisible(); }, 1000));
-        } else {
-            QTest::qWait(20);
-            EXPECT_FALSE(rig.Form.isVisible());
-        }
     }
 }
 

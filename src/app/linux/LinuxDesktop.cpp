@@ -1,6 +1,7 @@
 // The Linux desktop's composition: the services every Linux desktop shares,
-// the hot keys of the session (the desktop portal's global shortcuts on
-// Wayland, X11 key grabs elsewhere), the Qt views, and the session's end as a
+// the hot keys of the session (on Wayland the desktop portal's global
+// shortcuts, else GNOME's custom shortcuts, else X11 key grabs through
+// XWayland; X11 key grabs elsewhere), the Qt views, and the session's end as a
 // signal or as the X connection closing.
 
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 
 #include "app/Desktop.h"
 #include "hotkeys/fisHotKey.h"
+#include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/DesktopTexts.h"
@@ -76,6 +78,16 @@ void ShowNotice(const std::string& text)
     notice->show();
 }
 
+// The name of a shortcut's folder, as GNOME's list of shortcuts shows it.
+std::string FolderName(const void* binding)
+{
+    std::string path = static_cast<const TfisHotKey*>(binding)->Data();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
 bool WaylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -103,6 +115,7 @@ public:
     void FormCreate() override { FForm.FormCreate(); }
     void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
     void EndWithoutClosePath() override { FForm.EndWithoutClosePath(); }
+    TVantrooMainForm& Form() { return FForm; }
     void OnClosed(std::function<void()> handler) override
     {
         QObject::connect(&FForm, &TVantrooMainForm::Closed, [handler = std::move(handler)] { handler(); });
@@ -186,7 +199,10 @@ public:
         if (FGuard.Acquire())
             return Instance::First;
         if (FGuard.Error().empty()) {
-            ShowAlreadyRunningBox();
+            // Without a tray icon to point at, the running copy shows its
+            // window instead (it answers 0 when it has).
+            if (SendControlRequest(kShowRequest, nullptr) != 0)
+                ShowAlreadyRunningBox();
             return Instance::AlreadyRunning;
         }
         *error = FGuard.Error();
@@ -254,6 +270,35 @@ public:
         for (const HotKeyCombination& combination : lost)
             keys += (keys.empty() ? "" : ", ") + ShortCutToText(ShortCutOfCombination(combination), &FKeyLabels);
         return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + ".";
+}
+
+    // X11 grabs see keys only while an X11 window has the focus: the
+    // desktop's own way to global keys, the first that it offers; null with
+    // the reasons in *why when it offers none.
+    std::unique_ptr<IHotKeyRegistrar> WaylandRegistrar(std::vector<std::string>* why)
+    {
+        std::string reason;
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (PortalHotKeyRegistrar::Available(bus, &reason))
+            return std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{});
+        why->push_back(reason);
+        if (GnomeShortcutRegistrar::Available(&reason)) {
+            auto gnome = std::make_unique<GnomeShortcutRegistrar>(ExecutablePath(), FolderName, &FKeyLabels);
+            FGnome = gnome.get();
+            return gnome;
+        }
+        why->push_back(reason);
+        return nullptr;
+    }
+
+    void NoticeXWaylandHotKeys()
+    {
+        PrintError(kXWaylandHotKeysNotice);
+        // Told once, without holding up the start.
+        auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"),
+                                       QString::fromUtf8(kXWaylandHotKeysNotice), QMessageBox::Ok);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->show();
     }
 
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
@@ -266,7 +311,9 @@ public:
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
-        return std::make_unique<QtMainWindow>(controller, FShell, FMessages, &FKeyLabels);
+        auto window = std::make_unique<QtMainWindow>(controller, FShell, FMessages, &FKeyLabels);
+        FForm = &window->Form();
+        return window;
     }
 
     void OnSessionEnd(std::function<void()> handler) override
@@ -300,6 +347,10 @@ public:
         // The instance lock is held, so a socket file left by a crashed copy
         // may be replaced.
         auto listener = std::make_unique<SocketRequestListener>(std::move(handler));
+        listener->Server().SetControlHandler(
+            [this](const std::string& request, RequestServer::ControlReply reply) {
+                HandleControlRequest(request, std::move(reply));
+            });
         const std::string runtimeDir = PrivateRuntimeDir(error);
         if (runtimeDir.empty() || !listener->Server().Listen(RequestSocketPath(runtimeDir), error))
             return nullptr;
@@ -316,6 +367,33 @@ public:
     void Quit() override { QApplication::quit(); }
 
 private:
+    // What Vantroo's own commands ask of the running copy; the listener,
+    // and with it this handler, ends before the window and the registrar.
+    void HandleControlRequest(const std::string& request, RequestServer::ControlReply reply)
+    {
+        if (request == kShowRequest) {
+            // With a tray icon the second copy points at it instead.
+            if (!FForm || FForm->TrayIconShown()) {
+                reply(kControlRefused);
+                return;
+            }
+            FForm->ShowMainWindow();
+            reply(0);
+            return;
+        }
+        const std::optional<TShortCut> code = HotKeyRequestCode(request);
+        if (!code) {
+            reply(kControlUnknown);
+            return;
+        }
+        const IHotKeyRegistrar::PressHandler press = FGnome ? FGnome->PressOf(*code) : nullptr;
+        // Answered first: the press may open a modal box, which the desktop's
+        // command must not wait for.
+        reply(press ? 0 : kControlRefused);
+        if (press)
+            press();
+    }
+
     void EndSession()
     {
         gEndOnExit = nullptr;
@@ -334,6 +412,8 @@ private:
     QtMessageUi FMessages;
     std::unique_ptr<QSocketNotifier> FSignalNotifier;
     std::function<void()> FSessionEnd;
+    GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
+    TVantrooMainForm* FForm = nullptr;         // likewise
 };
 
 }  // namespace

@@ -100,17 +100,11 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
     return SendNewShortcutRequestTo(RequestSocketPath(dir), folder, error);
 }
 
-int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder,
-                             std::string* error)
+namespace {
+
+// Sends one request block and waits for its four-byte answer.
+int Exchange(const std::string& socketPath, const std::string& block, std::string* error)
 {
-    std::string problem;
-    const std::string path = AbsoluteFolderPath(folder, &problem);
-    if (path.empty() && !folder.empty())
-        return Fail(error, problem);
-    if (path.find('\0') != std::string::npos)
-        return Fail(error, "The folder path contains a zero byte.");
-    if (path.size() > kMaxRequestPathBytes)
-        return Fail(error, "The folder path is too long.");
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -131,9 +125,9 @@ int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& f
         return Fail(error, std::string("Cannot reach Vantroo: ") + std::strerror(errno) + ".");
     }
 
-    // The path and its zero byte; a Vantroo that has gone meanwhile gives
+    // The block and its zero byte; a Vantroo that has gone meanwhile gives
     // EPIPE, not a signal.
-    const std::string request = path + '\0';
+    const std::string request = block + '\0';
     for (std::size_t sent = 0; sent < request.size();) {
         const ssize_t count = ::send(socket.Fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (count < 0) {
@@ -158,6 +152,38 @@ int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& f
     const std::uint32_t value = std::uint32_t(answer[0]) | std::uint32_t(answer[1]) << 8
                                 | std::uint32_t(answer[2]) << 16 | std::uint32_t(answer[3]) << 24;
     return int(std::int32_t(value));
+}
+
+}  // namespace
+
+int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder,
+                             std::string* error)
+{
+    std::string problem;
+    const std::string path = AbsoluteFolderPath(folder, &problem);
+    if (path.empty() && !folder.empty())
+        return Fail(error, problem);
+    if (path.find('\0') != std::string::npos)
+        return Fail(error, "The folder path contains a zero byte.");
+    if (path.size() > kMaxRequestPathBytes)
+        return Fail(error, "The folder path is too long.");
+    return Exchange(socketPath, path, error);
+}
+
+int SendControlRequest(const std::string& request, std::string* error)
+{
+    std::string problem;
+    const std::string dir = PrivateRuntimeDir(&problem);
+    if (dir.empty())
+        return Fail(error, problem);
+    return SendControlRequestTo(RequestSocketPath(dir), request, error);
+}
+
+int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error)
+{
+    if (request.find('\0') != std::string::npos || request.size() >= kMaxRequestPathBytes)
+        return Fail(error, "Not a request.");
+    return Exchange(socketPath, kControlRequestMark + request, error);
 }
 
 }  // namespace vantroo

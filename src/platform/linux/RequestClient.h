@@ -21,6 +21,13 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error);
 int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder,
                              std::string* error);
 
+// Sends a control request ("hotkey 49220", "show"; see RequestServer.h) to
+// the Vantroo of this user and answers its result, or kRequestFailed with one
+// line in *error ("Vantroo is not running."). No working folder, no display:
+// this is the whole of what a desktop's shortcut command does.
+int SendControlRequest(const std::string& request, std::string* error);
+int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error);
+
 // The folder as sent: a relative path is made absolute against the current
 // directory as the shell sees it ($PWD when that is the current directory,
 // so a path through a symbolic link keeps its link); symbolic links are not

@@ -32,13 +32,16 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void Send()
+    void Send(int result = 0)
     {
         if (FFd < 0)
             return;
-        // The result 0, little-endian. The socket's buffer is empty, so four
+        // The result, little-endian. The socket's buffer is empty, so four
         // bytes never block; a client that has gone costs an EPIPE, no signal.
-        const unsigned char answer[4] = {0, 0, 0, 0};
+        const auto value = static_cast<std::uint32_t>(result);
+        const unsigned char answer[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                         static_cast<unsigned char>(value >> 16),
+                                         static_cast<unsigned char>(value >> 24)};
         while (::send(FFd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
         }
         Close();
@@ -77,6 +80,34 @@ struct RequestServer::Client : QObject {
 std::string RequestSocketPath(const std::string& runtimeDir)
 {
     return runtimeDir + "/" + kRequestSocketName;
+}
+
+std::string HotKeyRequest(std::uint16_t code)
+{
+    return "hotkey " + std::to_string(code);
+}
+
+std::optional<std::uint16_t> ParseShortcutCode(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 5)
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + unsigned(c - '0');
+    }
+    if (value == 0 || value > 0xFFFF)
+        return std::nullopt;
+    return std::uint16_t(value);
+}
+
+std::optional<std::uint16_t> HotKeyRequestCode(std::string_view request)
+{
+    constexpr std::string_view prefix = "hotkey ";
+    if (request.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    return ParseShortcutCode(request.substr(prefix.size()));
 }
 
 RequestBlock ParseRequestBlock(std::string_view bytes, bool endOfSending)
@@ -292,6 +323,15 @@ void RequestServer::HandOver(Client* client, std::string path)
 
     // The handler may run a nested event loop, during which this server may
     // serve other clients or be destroyed: nothing of it is touched afterwards.
+    if (!path.empty() && path[0] == kControlRequestMark) {
+        ControlHandler control = FControlHandler;
+        if (!control) {
+            pending->Send(kControlUnknown);
+            return;
+        }
+        control(path.substr(1), [pending](int result) { pending->Send(result); });
+        return;
+    }
     Handler handler = FHandler;
     handler(path, [pending] { pending->Send(); });
 }

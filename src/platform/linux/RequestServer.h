@@ -22,6 +22,13 @@
 // The answer is four bytes, the result 0 as a little-endian 32-bit number,
 // written when the handler calls its reply function; then the connection is
 // closed.
+//
+// A request whose first byte is kControlRequestMark (0x01, which no folder
+// path a person types begins with) is a control request from Vantroo itself,
+// not a folder: "hotkey CODE" (the desktop's shortcut for CODE was pressed)
+// or "show" (Vantroo was started again). It goes to the control handler,
+// which answers with a result of its own; without one it is answered
+// kControlUnknown.
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +47,18 @@ namespace vantroo {
 inline constexpr const char* kRequestSocketName = "requests.sock";
 // PATH_MAX is 4096; four times that leaves room without inviting abuse.
 inline constexpr std::size_t kMaxRequestPathBytes = 16 * 1024;
+
+inline constexpr char kControlRequestMark = '\x01';
+inline constexpr const char* kShowRequest = "show";
+// "hotkey CODE" for a shortcut code.
+std::string HotKeyRequest(std::uint16_t code);
+// A shortcut code written in decimal, 1 to 65535, digits only; nullopt otherwise.
+std::optional<std::uint16_t> ParseShortcutCode(std::string_view digits);
+// The code of a "hotkey CODE" request; nullopt for any other request.
+std::optional<std::uint16_t> HotKeyRequestCode(std::string_view request);
+// Results of control requests; 0 is success.
+inline constexpr int kControlRefused = 1;
+inline constexpr int kControlUnknown = 2;
 
 // The socket's path in the given private runtime folder.
 std::string RequestSocketPath(const std::string& runtimeDir);
@@ -62,6 +82,10 @@ public:
     // Runs on the user-interface thread for each complete request. It may run
     // a nested event loop; further requests are then handed over re-entrantly.
     using Handler = std::function<void(const std::string& path, Reply reply)>;
+    // A control request (the bytes after the mark) and the function that
+    // answers it with a result. Same thread and re-entrancy as Handler.
+    using ControlReply = std::function<void(int result)>;
+    using ControlHandler = std::function<void(const std::string& request, ControlReply reply)>;
 
     // Needs a Qt event loop on the calling thread.
     explicit RequestServer(Handler handler);
@@ -78,6 +102,8 @@ public:
     // wait for the answer has no limit.
     void SetClientTimeout(std::chrono::milliseconds timeout) { FClientTimeout = timeout; }
 
+    void SetControlHandler(ControlHandler handler) { FControlHandler = std::move(handler); }
+
 private:
     struct Client;
 
@@ -89,6 +115,7 @@ private:
     void HandOver(Client* client, std::string path);
 
     Handler FHandler;
+    ControlHandler FControlHandler;
     int FListenFd = -1;
     std::unique_ptr<QSocketNotifier> FListenNotifier;
     std::string FSocketPath;

@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "core/MainController.h"
 #include "ui/qt/TabbedListBox.h"
@@ -245,14 +244,6 @@ void TVantrooMainForm::SetUpTray()
         if (reason == QSystemTrayIcon::Trigger)
             RzTrayIcon1LButtonDown();
     });
-
-    FTrayGrace = new QTimer(this);
-    FTrayGrace->setObjectName(QStringLiteral("TrayGrace"));
-    FTrayGrace->setSingleShot(true);
-    connect(FTrayGrace, &QTimer::timeout, this, [this] {
-        if (!isVisible() && !TrayAvailable())
-            ShowMainWindow();
-    });
 }
 
 void TVantrooMainForm::FormCreate()
@@ -276,13 +267,8 @@ void TVantrooMainForm::ShowAtStart(bool showMainWindow)
     RzTrayIcon1->show();
     // Shown, the icon may have handed its menu to a tray host: give it the folders now.
     PopupMenuTrayPopup();
-    if (showMainWindow) {
+    if (showMainWindow)
         ShowMainWindow();
-        return;
-    }
-    // At login the panel may start after Vantroo: give the tray a moment.
-    if (!TrayAvailable())
-        FTrayGrace->start(TrayGraceMs);
 }
 
 void TVantrooMainForm::SetTrayIconEnabled(bool enabled)
@@ -290,7 +276,7 @@ void TVantrooMainForm::SetTrayIconEnabled(bool enabled)
     RzTrayIcon1->setVisible(enabled);
 }
 
-bool TVantrooMainForm::TrayAvailable() const
+bool TVantrooMainForm::TrayIconShown() const
 {
     return RzTrayIcon1->isVisible() && FTrayAvailable();
 }
@@ -366,7 +352,7 @@ void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
 void TVantrooMainForm::Button1Click()
 {
     // Without a tray a hidden window could not be brought back.
-    if (TrayAvailable())
+    if (TrayIconShown())
         hide();
     else
         showMinimized();

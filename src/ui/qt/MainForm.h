@@ -19,7 +19,6 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 
 namespace Ui {
 class TVantrooMainForm;
@@ -74,10 +73,11 @@ public:
 
     // Start-up, once loading has ended: puts the icon into the tray, then
     // shows the window or leaves it to the tray. Started for the tray while
-    // no tray exists, the window is shown once the tray has had TrayGraceMs
-    // to appear, so it is never out of reach.
+    // no tray exists it stays silent all the same (a desktop without a tray
+    // starts it at every login); starting Vantroo again shows the window.
     void ShowAtStart(bool showMainWindow);
-    static constexpr int TrayGraceMs = 10000;
+    // Whether the icon is in a tray, where the user can click it.
+    bool TrayIconShown() const;
 
     // Adds or removes the tray icon.
     void SetTrayIconEnabled(bool enabled);
@@ -134,7 +134,6 @@ private:
     void CentreOnScreen();
     void SetUpAbout();
     void SetUpTray();
-    bool TrayAvailable() const;
 
     MainController& FController;
     IFolderShell& FShell;
@@ -144,7 +143,6 @@ private:
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
     QMenu* PopupMenuTray = nullptr;
     QAction* N3_TopOfMenu = nullptr;
-    QTimer* FTrayGrace = nullptr;
     std::function<bool()> FTrayAvailable;
     QIcon FIcon;
 

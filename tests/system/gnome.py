@@ -1,0 +1,181 @@
+"""A headless GNOME Shell Wayland session for the end-to-end tests: the real
+gnome-shell (mutter) and gsd-media-keys on a private session bus with dconf,
+only GNOME's own portal back end behind the portal front end, and keys
+pressed through mutter's RemoteDesktop interface on one kept D-Bus
+connection.
+
+Vantroo's windows go to the session's Xvfb (as they go to XWayland on a
+desktop); its hot keys are GNOME's custom shortcuts, run by gsd-media-keys.
+"""
+
+import ast
+import os
+import shutil
+import subprocess
+import threading
+
+from harness import Session, wait_for
+
+GNOME_SHELL = "/usr/bin/gnome-shell"
+GSD_MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
+DCONF_SERVICE = "/usr/libexec/dconf-service"
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+GNOME_PORTAL_FILE = "/usr/share/xdg-desktop-portal/portals/gnome-shell.portal"
+
+MEDIA_KEYS = "org.gnome.settings-daemon.plugins.media-keys"
+CUSTOM = MEDIA_KEYS + ".custom-keybinding"
+FOLDER = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/"
+
+# Keysyms.
+XK_CONTROL_L, XK_ALT_L, XK_SHIFT_L = 0xffe3, 0xffe9, 0xffe1
+
+# A session bus that starts only dconf: nothing else (no file manager, no
+# other portal) takes part unless the test starts it.
+SESSION_BUS_CONFIG = """<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><servicedir>{services}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+"""
+# GNOME Shell will not start without a system bus; an empty one will do.
+SYSTEM_BUS_CONFIG = """<busconfig><type>system</type><listen>unix:path={path}</listen>
+<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*"/>
+<allow receive_sender="*"/><allow own="*"/></policy></busconfig>
+"""
+
+# Presses keys through mutter's RemoteDesktop on one kept connection.
+MUTTER_KEYS = os.environ.get("VANTROO_MUTTER_KEYS") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "tests", "mutter_keys")
+
+
+def available():
+    return os.path.exists(GNOME_SHELL) and os.path.exists(GSD_MEDIA_KEYS)
+
+
+def letter_keysym(letter):
+    return ord(letter.lower())
+
+
+class GnomeSession(Session):
+    """Session plus a headless GNOME Shell with gsd-media-keys."""
+
+    def __init__(self):
+        self.presser = None
+        self._press_lock = threading.Lock()
+        super().__init__(window_manager=True, tray=False)
+
+    def _setup(self, window_manager, tray):
+        super()._setup(window_manager, tray)
+        services = self._dir("bus-services")
+        with open(os.path.join(services, "ca.desrt.dconf.service"), "w") as f:
+            f.write("[D-BUS Service]\nName=ca.desrt.dconf\nExec={}\n".format(DCONF_SERVICE))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(
+            SESSION_BUS_CONFIG.format(services=services), "session")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus(
+            SYSTEM_BUS_CONFIG.format(path=os.path.join(self.root, "system_bus")), "system")
+        portals = self._dir("portals")
+        shutil.copy(GNOME_PORTAL_FILE, portals)
+        self.env.update({
+            "XDG_SESSION_TYPE": "wayland",
+            "XDG_CURRENT_DESKTOP": "GNOME",
+            "WAYLAND_DISPLAY": "vantroo-test-gnome",
+            "XDG_DESKTOP_PORTAL_DIR": portals,
+            "GSETTINGS_BACKEND": "dconf",
+        })
+        shell_env = dict(self.env)
+        shell_env.pop("DISPLAY")
+        self.shell = self.spawn([GNOME_SHELL, "--headless", "--wayland", "--no-x11",
+                                 "--virtual-monitor", "1280x800",
+                                 "--wayland-display", self.env["WAYLAND_DISPLAY"]], env=shell_env)
+        wait_for(lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop") and
+                 self.has_owner("org.gnome.Shell"), timeout=60, what="GNOME Shell")
+        self.spawn([GSD_MEDIA_KEYS], env=shell_env)
+        wait_for(lambda: self.has_owner("org.gnome.SettingsDaemon.MediaKeys"), timeout=60,
+                 what="gsd-media-keys")
+        self.spawn([PORTAL, "--replace"], env=shell_env)
+        wait_for(lambda: self.has_owner("org.freedesktop.portal.Desktop"), what="portal")
+        self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.procs.append(self.presser)
+        if self.presser.stdout.readline().strip() != "ready":
+            raise AssertionError("mutter's RemoteDesktop session did not start")
+
+    def spawn(self, argv, **kwargs):
+        env = kwargs.pop("env", self.env)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, env=env, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def _start_bus(self, config_text, name):
+        config = os.path.join(self.root, name + "-bus.conf")
+        with open(config, "w") as f:
+            f.write(config_text)
+        bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                "--print-address=1"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        return bus.stdout.readline().strip()
+
+    def has_owner(self, name):
+        result = subprocess.run(
+            ["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+             "-m", "org.freedesktop.DBus.NameHasOwner", name],
+            env=self.env, capture_output=True, text=True, timeout=30)
+        return "true" in result.stdout
+
+    # ---- keys ----------------------------------------------------------------
+
+    def _key(self, state, keysym):
+        with self._press_lock:
+            self.presser.stdin.write("{} {}\n".format(state, keysym))
+            self.presser.stdin.flush()
+            if self.presser.stdout.readline().strip() != "ok":
+                raise AssertionError("mutter refused a key")
+
+    def press(self, *keysyms):
+        """Presses the keysyms together, the last one after the others, and
+        lets them go in the reverse order."""
+        for keysym in keysyms:
+            self._key("down", keysym)
+        for keysym in reversed(keysyms):
+            self._key("up", keysym)
+
+    def press_ctrl_alt(self, letter):
+        self.press(XK_CONTROL_L, XK_ALT_L, letter_keysym(letter))
+
+    # ---- GSettings -----------------------------------------------------------
+
+    def gsettings(self, *args):
+        result = subprocess.run(["gsettings", *args], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError("gsettings {}: {}".format(" ".join(args), result.stderr))
+        return result.stdout.strip()
+
+    def custom_list(self):
+        """The paths of custom-keybindings, in order."""
+        text = self.gsettings("get", MEDIA_KEYS, "custom-keybindings")
+        return ast.literal_eval(text.replace("@as ", ""))
+
+    def custom_entry(self, path):
+        """name, command and binding of the custom shortcut at path."""
+        return {key: ast.literal_eval(self.gsettings("get", CUSTOM + ":" + path, key))
+                for key in ("name", "command", "binding")}
+
+    def set_custom_entry(self, path, **values):
+        for key, value in values.items():
+            self.gsettings("set", CUSTOM + ":" + path, key, repr(value))
+
+    def set_custom_list(self, paths):
+        self.gsettings("set", MEDIA_KEYS, "custom-keybindings", repr(list(paths)) if paths else "@as []")
+
+    def vantroo_entries(self):
+        """Vantroo's paths in custom-keybindings."""
+        return [p for p in self.custom_list() if p.startswith(FOLDER + "vantroo-")]
+
+    def close(self):
+        if self.presser and self.presser.poll() is None:
+            self.presser.stdin.close()
+        super().close()

@@ -1,0 +1,203 @@
+"""End to end on a headless GNOME Shell 43 under Wayland, which has no
+GlobalShortcuts portal: Vantroo's hot keys are GNOME custom shortcuts, run by
+the real gsd-media-keys, with keys pressed through mutter."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+import gnome
+import tray
+from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+
+EXIT_BUTTON = button_centre("main.ui", "Button2")
+
+NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
+
+
+@unittest.skipUnless(gnome.available(), "gnome-shell and gnome-settings-daemon are not installed "
+                     "(scripts/install-deps.sh wayland)")
+class GnomeCustomShortcutsTest(unittest.TestCase):
+    """One GNOME session for every case (it takes seconds to start); each case
+    starts from the user's own two custom shortcuts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = gnome.GnomeSession()
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        s = self.s
+        s.clear_opened()
+        self.terminal_log = os.path.join(s.root, "terminal-{}.log".format(self._testMethodName))
+        # The user's own shortcuts: one on Ctrl+Alt+T that leaves a trace,
+        # one on a key Vantroo cannot hold; their text must survive as it is.
+        self.user_paths = [gnome.FOLDER + "custom0/", gnome.FOLDER + "custom1/"]
+        s.set_custom_list(self.user_paths)
+        s.set_custom_entry(self.user_paths[0], name="Terminal",
+                           command="sh -c 'echo t >> \"{}\"'".format(self.terminal_log),
+                           binding="<Control><Alt>t")
+        s.set_custom_entry(self.user_paths[1], name="Notes «ü»", command="gedit --new-window",
+                           binding="<Super>n")
+        self.user_entries = [s.custom_entry(p) for p in self.user_paths]
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, *args):
+        proc = self.s.vantroo(*args)
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def assert_user_entries_untouched(self):
+        listed = self.s.custom_list()
+        self.assertEqual([p for p in listed if not p.startswith(gnome.FOLDER + "vantroo-")], self.user_paths)
+        self.assertEqual([self.s.custom_entry(p) for p in self.user_paths], self.user_entries)
+
+    def assert_nothing_of_vantroo_left(self, codes):
+        self.assertEqual(self.s.vantroo_entries(), [])
+        for code in codes:
+            self.assertEqual(self.s.custom_entry(gnome.FOLDER + "vantroo-{}/".format(code)),
+                             {"name": "", "command": "", "binding": ""})
+
+    def press_until_opened(self, letter, count):
+        """Presses Ctrl+Alt+letter until the count-th folder has been opened:
+        gsd takes a moment to grab a binding that has just been written."""
+        def attempt():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count, timeout=2)
+            except AssertionError:
+                return None
+        return wait_for(attempt, interval=0, what="Ctrl+Alt+{} to open a folder".format(letter))
+
+    def entries_of(self, codes):
+        return [gnome.FOLDER + "vantroo-{}/".format(code) for code in codes]
+
+    def test_stored_keys_bound_pressed_and_gone_after_exit(self):
+        docs, work = self.folder("Documents"), self.folder("work")
+        codes = [ctrl_alt("d"), ctrl_alt("e")]
+        self.s.write_settings(shortcuts_ini([(docs, codes[0]), (work, codes[1])], NO_CONFIRM))
+        proc = self.s.vantroo()
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+
+        # Vantroo's entries come after the user's, which stay as they were.
+        self.assertEqual(self.s.custom_list(), self.user_paths + self.entries_of(codes))
+        self.assert_user_entries_untouched()
+        self.assertEqual(self.s.custom_entry(self.entries_of(codes)[0]), {
+            "name": "Vantroo: Documents",
+            "command": "'{}' --hotkey {}".format(self.s.executable, codes[0]),
+            "binding": "<Control><Alt>d"})
+
+        self.assertEqual(self.press_until_opened("d", 1), [docs])
+        self.s.press_ctrl_alt("e")
+        self.assertEqual(self.s.wait_opened(2), [docs, work])
+
+        # Exit: every entry of Vantroo's goes, the user's stay.
+        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+        tray.click_in(self.s, window, *EXIT_BUTTON)
+        self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+        self.assert_nothing_of_vantroo_left(codes)
+        self.assert_user_entries_untouched()
+
+    def test_taken_combinations_refused_while_gnome_keeps_them(self):
+        docs = self.folder("docs")
+        # Ctrl+Alt+T is the user's, Ctrl+Alt+Delete GNOME's own (log out).
+        stored = [(docs, ctrl_alt("d")), (self.folder("t"), ctrl_alt("t")),
+                  (self.folder("del"), 0x4000 | 0x8000 | 0x2E)]
+        self.s.write_settings(shortcuts_ini(stored, NO_CONFIRM))
+        proc = self.start()
+        self.s.wait_window("Orbelle Vantroo", proc.pid)
+        # Refused at start without a word; only the free one is bound.
+        self.assertEqual(self.s.vantroo_entries(), self.entries_of([ctrl_alt("d")]))
+        self.assert_user_entries_untouched()
+
+        # GNOME's binding still runs the user's command, and opens nothing.
+        def user_command_ran():
+            self.s.press_ctrl_alt("t")
+            try:
+                return wait_for(lambda: os.path.exists(self.terminal_log), timeout=2)
+            except AssertionError:
+                return False
+        wait_for(user_command_ran, interval=0, what="the user's Ctrl+Alt+T")
+        self.assertEqual(self.press_until_opened("d", 1), [docs])
+
+        # A new shortcut on the user's combination: the usual refusal (the
+        # one box titled "Vantroo" after OK with a folder that exists and two
+        # modifiers), then the dialog again, cancelled.
+        new = self.s.vantroo("--new-shortcut", self.folder("new"), wait_ready=False)
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.press_in_window(dialog, "ctrl+alt+t")
+        self.s.key("Tab", "space")
+        box = self.s.wait_message_box(proc.pid)
+        self.s.press_in_window(box, "Return")
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.xdotool("windowactivate", "--sync", dialog)
+        self.s.key("Tab", "Tab", "space")  # past OK to Cancel
+        self.assertEqual(new.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(self.s.vantroo_entries(), self.entries_of([ctrl_alt("d")]))
+        self.assert_user_entries_untouched()
+
+    def test_killed_copy_leftovers_cleaned_up_never_doubled(self):
+        docs = self.folder("docs")
+        codes = [ctrl_alt("d")]
+        self.s.write_settings(shortcuts_ini([(docs, codes[0])], NO_CONFIRM))
+        killed = self.s.vantroo("tray")
+        self.assertEqual(self.s.stop(killed, signal.SIGKILL), -signal.SIGKILL)
+        self.assertEqual(self.s.vantroo_entries(), self.entries_of(codes))
+
+        proc = self.s.vantroo("tray")
+        self.assertEqual(self.s.custom_list(), self.user_paths + self.entries_of(codes))
+        self.assertEqual(self.press_until_opened("d", 1), [docs])
+        # The end of the session removes them as Exit does.
+        self.assertEqual(self.s.stop(proc), 0)
+        self.assert_nothing_of_vantroo_left(codes)
+        self.assert_user_entries_untouched()
+
+    def test_entry_edited_or_removed_in_gnome_settings(self):
+        docs = self.folder("docs")
+        code = ctrl_alt("d")
+        path = self.entries_of([code])[0]
+        self.s.write_settings(shortcuts_ini([(docs, code)], NO_CONFIRM))
+        proc = self.start("tray")
+
+        # Another key chosen in GNOME Settings: kept, and it opens the folder.
+        self.s.set_custom_entry(path, binding="<Control><Alt>j")
+        self.assertEqual(self.press_until_opened("j", 1), [docs])
+        self.assertEqual(self.s.custom_entry(path)["binding"], "<Control><Alt>j")
+
+        # The entry removed there: made again while Vantroo holds the key.
+        self.s.set_custom_list(self.user_paths)
+        wait_for(lambda: self.s.vantroo_entries() == [path], what="the entry made again")
+        wait_for(lambda: self.s.custom_entry(path)["command"], what="the entry's command")
+        self.assertIsNone(proc.poll())
+        self.assert_user_entries_untouched()
+
+    def test_second_start_without_a_tray_shows_the_running_window(self):
+        docs = self.folder("docs")
+        self.s.write_settings(shortcuts_ini([(docs, ctrl_alt("d"))], NO_CONFIRM))
+        first = self.start("tray")
+        # Started for a tray that GNOME does not have: silent.
+        self.assertEqual(self.press_until_opened("d", 1), [docs])
+        self.assertEqual(self.s.windows("Orbelle Vantroo", first.pid), [])
+
+        second = self.s.vantroo(wait_ready=False)
+        self.assertEqual(second.wait(timeout=TIMEOUT), 0)
+        self.s.wait_window("Orbelle Vantroo", first.pid)
+        self.assertEqual(self.s.message_boxes(second.pid), [])
+
+    def test_hotkey_switch_without_a_running_copy(self):
+        result = subprocess.run([self.s.executable, "--hotkey", str(ctrl_alt("d"))], env=self.s.env,
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "vantroo: Vantroo is not running.\n")
+        self.assertEqual(result.stdout, "")
+        self.assertFalse(os.path.exists(self.s.request_socket()))
+        self.assertEqual(self.s.vantroo_entries(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
