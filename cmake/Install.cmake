@@ -2,6 +2,8 @@
 # package built from it (cpack -G DEB in the build folder).
 
 install(TARGETS vantroo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found by the executable in ../libexec/vantroo, whatever the prefix.
+install(TARGETS vantroo-hotkey RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vantroo)
 
 # Application menu entry and icon theme.
 install(FILES ${CMAKE_SOURCE_DIR}/data/vantroo.desktop

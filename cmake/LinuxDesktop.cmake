@@ -7,6 +7,13 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 
+# The request channel's client side and wire format, without Qt: what the
+# light client of the desktop's hot-key commands needs.
+add_library(vantroo_request_client STATIC
+  src/platform/linux/RequestClient.cpp src/platform/linux/RequestProtocol.cpp
+  src/platform/linux/RuntimeDir.cpp)
+vantroo_layer(vantroo_request_client platform/linux)
+
 # What every Linux desktop shares: files, runtime folder, instance lock,
 # request socket, autostart entry, collation, folder opener, and the keysyms
 # of the virtual-key codes (X11's and Wayland's).
@@ -14,11 +21,10 @@ add_library(vantroo_linux STATIC
   src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
   src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
-  src/platform/linux/Paths.cpp src/platform/linux/RequestClient.cpp
-  src/platform/linux/RequestServer.cpp src/platform/linux/RuntimeDir.cpp
+  src/platform/linux/Paths.cpp src/platform/linux/RequestServer.cpp
   src/platform/linux/VirtualKeys.cpp)
 vantroo_layer(vantroo_linux platform/linux)
-target_link_libraries(vantroo_linux PUBLIC vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
+target_link_libraries(vantroo_linux PUBLIC vantroo_request_client vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
 # glib's headers use "signals" as an identifier.
 target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
 
@@ -59,6 +65,11 @@ target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)
 add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
 target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland
   vantroo_sway vantroo_gnome)
+
+# The command of GNOME's custom shortcuts: `vantroo --hotkey CODE` without the
+# toolkit's libraries, which would take most of the time of a key press.
+add_executable(vantroo-hotkey src/app/linux/hotkey_main.cpp)
+target_link_libraries(vantroo-hotkey PRIVATE vantroo_request_client)
 
 # The help page lives beside the executable, as it does once installed.
 add_custom_command(TARGET vantroo POST_BUILD

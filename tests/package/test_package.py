@@ -44,6 +44,7 @@ HELP_PAGE = "usr/share/vantroo/help/help_index.html"
 # Path in the package -> must it be executable?
 EXPECTED_FILES = {
     "usr/bin/vantroo": True,
+    "usr/libexec/vantroo/vantroo-hotkey": True,
     MENU_ENTRY: False,
     "usr/share/icons/hicolor/scalable/apps/vantroo.svg": False,
     "usr/share/icons/hicolor/16x16/apps/vantroo.png": False,

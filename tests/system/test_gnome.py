@@ -9,11 +9,16 @@ import unittest
 
 import gnome
 import tray
-from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("main.ui", "Button2")
 
 NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
+
+
+def hotkey_client(executable):
+    """The light client built beside the executable."""
+    return os.path.join(os.path.dirname(executable), "vantroo-hotkey")
 
 
 @unittest.skipUnless(gnome.available(), "gnome-shell and gnome-settings-daemon are not installed "
@@ -74,6 +79,10 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
                 return None
         return wait_for(attempt, interval=0, what="Ctrl+Alt+{} to open a folder".format(letter))
 
+    def wait_custom_list(self, expected):
+        """dconf takes Vantroo's writes a moment after it has started."""
+        wait_for(lambda: self.s.custom_list() == expected, what="custom-keybindings {}".format(expected))
+
     def entries_of(self, codes):
         return [gnome.FOLDER + "vantroo-{}/".format(code) for code in codes]
 
@@ -85,16 +94,21 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
 
         # Vantroo's entries come after the user's, which stay as they were.
-        self.assertEqual(self.s.custom_list(), self.user_paths + self.entries_of(codes))
+        self.wait_custom_list(self.user_paths + self.entries_of(codes))
         self.assert_user_entries_untouched()
         self.assertEqual(self.s.custom_entry(self.entries_of(codes)[0]), {
             "name": "Vantroo: Documents",
-            "command": "'{}' --hotkey {}".format(self.s.executable, codes[0]),
+            "command": "'{}' {}".format(hotkey_client(self.s.executable), codes[0]),
             "binding": "<Control><Alt>d"})
 
         self.assertEqual(self.press_until_opened("d", 1), [docs])
         self.s.press_ctrl_alt("e")
         self.assertEqual(self.s.wait_opened(2), [docs, work])
+        # A code that no shortcut holds: refused, nothing opened.
+        result = subprocess.run([hotkey_client(self.s.executable), str(ctrl_alt("q"))], env=self.s.env,
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual((result.returncode, result.stderr), (
+            1, "vantroo: the running Vantroo has no hot key with the code {}.\n".format(ctrl_alt("q"))))
 
         # Exit: every entry of Vantroo's goes, the user's stay.
         wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
@@ -112,7 +126,7 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         proc = self.start()
         self.s.wait_window("Orbelle Vantroo", proc.pid)
         # Refused at start without a word; only the free one is bound.
-        self.assertEqual(self.s.vantroo_entries(), self.entries_of([ctrl_alt("d")]))
+        self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("d")]))
         self.assert_user_entries_untouched()
 
         # GNOME's binding still runs the user's command, and opens nothing.
@@ -146,11 +160,12 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         codes = [ctrl_alt("d")]
         self.s.write_settings(shortcuts_ini([(docs, codes[0])], NO_CONFIRM))
         killed = self.s.vantroo("tray")
+        self.wait_custom_list(self.user_paths + self.entries_of(codes))
         self.assertEqual(self.s.stop(killed, signal.SIGKILL), -signal.SIGKILL)
         self.assertEqual(self.s.vantroo_entries(), self.entries_of(codes))
 
         proc = self.s.vantroo("tray")
-        self.assertEqual(self.s.custom_list(), self.user_paths + self.entries_of(codes))
+        self.wait_custom_list(self.user_paths + self.entries_of(codes))
         self.assertEqual(self.press_until_opened("d", 1), [docs])
         # The end of the session removes them as Exit does.
         self.assertEqual(self.s.stop(proc), 0)
@@ -163,6 +178,7 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         path = self.entries_of([code])[0]
         self.s.write_settings(shortcuts_ini([(docs, code)], NO_CONFIRM))
         proc = self.start("tray")
+        self.wait_custom_list(self.user_paths + [path])
 
         # Another key chosen in GNOME Settings: kept, and it opens the folder.
         self.s.set_custom_entry(path, binding="<Control><Alt>j")
@@ -189,14 +205,21 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         self.s.wait_window("Orbelle Vantroo", first.pid)
         self.assertEqual(self.s.message_boxes(second.pid), [])
 
-    def test_hotkey_switch_without_a_running_copy(self):
-        result = subprocess.run([self.s.executable, "--hotkey", str(ctrl_alt("d"))], env=self.s.env,
+    def test_hotkey_commands_without_a_running_copy(self):
+        code = str(ctrl_alt("d"))
+        for argv in ([self.s.executable, "--hotkey", code], [hotkey_client(self.s.executable), code]):
+            with self.subTest(argv=argv[1:]):
+                result = subprocess.run(argv, env=self.s.env, capture_output=True, text=True, timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, "vantroo: Vantroo is not running.\n")
+                self.assertEqual(result.stdout, "")
+        result = subprocess.run([hotkey_client(self.s.executable), "49220x"], env=self.s.env,
                                 capture_output=True, text=True, timeout=TIMEOUT)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, "vantroo: Vantroo is not running.\n")
-        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("shortcut code", result.stderr)
         self.assertFalse(os.path.exists(self.s.request_socket()))
         self.assertEqual(self.s.vantroo_entries(), [])
+        self.assertEqual(self.s.opened(), [])
 
 
 if __name__ == "__main__":

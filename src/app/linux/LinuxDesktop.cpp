@@ -283,7 +283,13 @@ public:
             return std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{});
         why->push_back(reason);
         if (GnomeShortcutRegistrar::Available(&reason)) {
-            auto gnome = std::make_unique<GnomeShortcutRegistrar>(ExecutablePath(), FolderName, &FKeyLabels);
+            // The light client, when installed, spares each press the
+            // loading of the toolkit's libraries.
+            const std::string executable = ExecutablePath();
+            const std::string client = HotKeyClientPath(executable);
+            std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
+                                                               : std::vector<std::string>{client};
+            auto gnome = std::make_unique<GnomeShortcutRegistrar>(std::move(command), FolderName, &FKeyLabels);
             FGnome = gnome.get();
             return gnome;
         }

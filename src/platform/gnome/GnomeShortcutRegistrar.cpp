@@ -271,9 +271,9 @@ bool GnomeShortcutRegistrar::Available(std::string* why)
     return true;
 }
 
-GnomeShortcutRegistrar::GnomeShortcutRegistrar(std::string executable, Describe describe,
+GnomeShortcutRegistrar::GnomeShortcutRegistrar(std::vector<std::string> command, Describe describe,
                                                const IKeyLabels* labels)
-    : FExecutable(std::move(executable)),
+    : FCommand(std::move(command)),
       FDescribe(std::move(describe)),
       FLabels(labels),
       FSettings(std::make_unique<Settings>())
@@ -315,10 +315,13 @@ GnomeShortcutRegistrar::~GnomeShortcutRegistrar()
 std::string GnomeShortcutRegistrar::CommandFor(TShortCut code) const
 {
     // gsd splits the command as a shell would, without running one.
-    gchar* quoted = g_shell_quote(FExecutable.c_str());
-    std::string command = std::string(quoted) + " --hotkey " + std::to_string(code);
-    g_free(quoted);
-    return command;
+    std::string command;
+    for (const std::string& word : FCommand) {
+        gchar* quoted = g_shell_quote(word.c_str());
+        command += std::string(quoted) + " ";
+        g_free(quoted);
+    }
+    return command + std::to_string(code);
 }
 
 std::string GnomeShortcutRegistrar::TakenBy(HotKeyCombination combination) const

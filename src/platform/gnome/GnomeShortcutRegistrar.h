@@ -5,8 +5,8 @@
 // Each registered binding is one custom shortcut of gsd-media-keys (GSettings
 // org.gnome.settings-daemon.plugins.media-keys custom-keybindings), at a path
 // of Vantroo's own (…/custom-keybindings/vantroo-CODE/), named after its
-// folder ("Vantroo: Documents"). Its command runs Vantroo's executable with
-// `--hotkey CODE`, which hands the press to this copy over the request
+// folder ("Vantroo: Documents"). Its command (`vantroo-hotkey CODE`, or
+// `vantroo --hotkey CODE`) hands the press to this copy over the request
 // socket; PressOf then gives the binding's handler as a key press would.
 //
 // GNOME reports no conflict to anyone (gsd grabs what it can and logs the
@@ -74,9 +74,9 @@ public:
     // the session bus and gsd-media-keys' schemas installed; *why says why not.
     static bool Available(std::string* why);
 
-    // executable: what the entries' commands run. Removes the entries that
-    // an earlier copy left behind.
-    GnomeShortcutRegistrar(std::string executable, Describe describe, const IKeyLabels* labels);
+    // command: the program and arguments that the entries run, before the
+    // code. Removes the entries that an earlier copy left behind.
+    GnomeShortcutRegistrar(std::vector<std::string> command, Describe describe, const IKeyLabels* labels);
     // Removes every entry of this copy and waits until they are written.
     ~GnomeShortcutRegistrar() override;
     GnomeShortcutRegistrar(const GnomeShortcutRegistrar&) = delete;
@@ -94,7 +94,7 @@ public:
     // switch-to-workspace-1", "custom shortcut Terminal"); "" when it is free.
     std::string TakenBy(HotKeyCombination combination) const;
 
-    // The entry's command for code: the executable, quoted for gsd's shell-like parsing.
+    // The entry's command for code, quoted for gsd's shell-like parsing.
     std::string CommandFor(TShortCut code) const;
 
 private:
@@ -107,7 +107,7 @@ private:
     void OnSettingsChanged();
     void RefreshNames();
 
-    std::string FExecutable;
+    std::vector<std::string> FCommand;
     Describe FDescribe;
     const IKeyLabels* FLabels;
     std::unique_ptr<Settings> FSettings;

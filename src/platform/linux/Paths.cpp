@@ -32,6 +32,18 @@ std::string ExecutablePath()
     }
 }
 
+std::string HotKeyClientPath(const std::string& executablePath)
+{
+    const auto slash = executablePath.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string folder = executablePath.substr(0, slash + 1);
+    for (const std::string& candidate : {folder + "vantroo-hotkey", folder + "../libexec/vantroo/vantroo-hotkey"})
+        if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return {};
+}
+
 std::string PortableSettingsPath(const std::string& executablePath)
 {
     const auto slash = executablePath.rfind('/');

@@ -19,6 +19,11 @@ std::string ConfigHome();
 // copy), else $XDG_CONFIG_HOME/vantroo/vantroo.ini.
 std::string SettingsFilePath(const std::string& executablePath);
 
+// The light client that hands a desktop's hot-key press to the running
+// Vantroo (vantroo-hotkey): beside the executable (a build folder), else in
+// ../libexec/vantroo/ (installed); "" when neither is there.
+std::string HotKeyClientPath(const std::string& executablePath);
+
 // $XDG_CONFIG_HOME/autostart/vantroo.desktop
 std::string AutostartEntryPath();
 

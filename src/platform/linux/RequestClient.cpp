@@ -1,6 +1,7 @@
 #include "platform/linux/RequestClient.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -177,6 +178,24 @@ int SendControlRequest(const std::string& request, std::string* error)
     if (dir.empty())
         return Fail(error, problem);
     return SendControlRequestTo(RequestSocketPath(dir), request, error);
+}
+
+int RunHotKeyClient(int argc, char** args)
+{
+    const auto code = argc == 1 ? ParseShortcutCode(args[0]) : std::nullopt;
+    if (!code) {
+        std::fputs("vantroo: --hotkey needs one shortcut code (a number from 1 to 65535).\n", stderr);
+        return 2;
+    }
+    std::string error;
+    const int result = SendControlRequest(HotKeyRequest(*code), &error);
+    if (result == 0)
+        return 0;
+    if (result == kRequestFailed)
+        std::fprintf(stderr, "vantroo: %s\n", error.c_str());
+    else
+        std::fprintf(stderr, "vantroo: the running Vantroo has no hot key with the code %u.\n", unsigned(*code));
+    return 1;
 }
 
 int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error)

@@ -28,6 +28,12 @@ int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& f
 int SendControlRequest(const std::string& request, std::string* error);
 int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error);
 
+// The command of a desktop's shortcut for the hot key args[0] (a shortcut
+// code): hands the press to the running Vantroo; a line on standard error
+// when it cannot. Answers the process's exit code. It runs at every press,
+// so it starts nothing else: no toolkit, no display, no settings.
+int RunHotKeyClient(int argc, char** args);
+
 // The folder as sent: a relative path is made absolute against the current
 // directory as the shell sees it ($PWD when that is the current directory,
 // so a path through a symbolic link keeps its link); symbolic links are not
