@@ -230,8 +230,8 @@ public:
         return registrar;
     }
 
-    // The first that applies: the portal's global shortcuts, sway's
-    // bindings; null when none does.
+    // The first that applies: the portal's global shortcuts, GNOME's
+    // custom shortcuts, sway's bindings; null when none does.
     std::unique_ptr<IHotKeyRegistrar> WaylandRegistrar()
     {
         std::string why;
@@ -250,6 +250,17 @@ public:
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("vantroo-portal"));
         PrintError(why);
+        if (GnomeShortcutRegistrar::Available(&why)) {
+            // The light client, when installed, spares each press the
+            // loading of the toolkit's libraries.
+            const std::string executable = ExecutablePath();
+            const std::string client = HotKeyClientPath(executable);
+            std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
+                                                               : std::vector<std::string>{client};
+            auto gnome = std::make_unique<GnomeShortcutRegistrar>(std::move(command), FolderName, &FKeyLabels);
+            FGnome = gnome.get();
+            return gnome;
+        }
         if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
             auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
                                                     X11VirtualKeysOfKeycodes, &why);
@@ -270,41 +281,6 @@ public:
         for (const HotKeyCombination& combination : lost)
             keys += (keys.empty() ? "" : ", ") + ShortCutToText(ShortCutOfCombination(combination), &FKeyLabels);
         return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + ".";
-}
-
-    // X11 grabs see keys only while an X11 window has the focus: the
-    // desktop's own way to global keys, the first that it offers; null with
-    // the reasons in *why when it offers none.
-    std::unique_ptr<IHotKeyRegistrar> WaylandRegistrar(std::vector<std::string>* why)
-    {
-        std::string reason;
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (PortalHotKeyRegistrar::Available(bus, &reason))
-            return std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{});
-        why->push_back(reason);
-        if (GnomeShortcutRegistrar::Available(&reason)) {
-            // The light client, when installed, spares each press the
-            // loading of the toolkit's libraries.
-            const std::string executable = ExecutablePath();
-            const std::string client = HotKeyClientPath(executable);
-            std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
-                                                               : std::vector<std::string>{client};
-            auto gnome = std::make_unique<GnomeShortcutRegistrar>(std::move(command), FolderName, &FKeyLabels);
-            FGnome = gnome.get();
-            return gnome;
-        }
-        why->push_back(reason);
-        return nullptr;
-    }
-
-    void NoticeXWaylandHotKeys()
-    {
-        PrintError(kXWaylandHotKeysNotice);
-        // Told once, without holding up the start.
-        auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"),
-                                       QString::fromUtf8(kXWaylandHotKeysNotice), QMessageBox::Ok);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->show();
     }
 
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
