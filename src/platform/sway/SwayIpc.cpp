@@ -135,20 +135,29 @@ bool SwayIpc::Request(std::uint32_t type, const std::string& payload, std::strin
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<Message> messages;
     for (;;) {
-        if (!ReadAvailable(&messages)) {
+        // A reply that came just before the end still counts.
+        const bool open = ReadAvailable(&messages);
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i].Type & 0x80000000u)
+                continue;  // an event
+            // sway answers in order: the late answers of requests given up
+            // on come first.
+            if (FRepliesOwed > 0) {
+                --FRepliesOwed;
+                continue;
+            }
+            *reply = std::move(messages[i].Payload);
+            return true;
+        }
+        messages.clear();
+        if (!open) {
             *error = "sway's connection is closed";
             return false;
         }
-        for (Message& message : messages) {
-            if (message.Type == type) {
-                *reply = std::move(message.Payload);
-                return true;
-            }
-        }
-        messages.clear();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
+            ++FRepliesOwed;
             *error = "sway did not answer";
             return false;
         }

@@ -54,6 +54,7 @@ private:
     int FFd;
     int FPeerPid;
     std::string FBuffer;
+    int FRepliesOwed = 0;  // to requests that timed out
 };
 
 }  // namespace vantroo
