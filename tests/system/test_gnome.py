@@ -12,6 +12,14 @@ import tray
 from harness import TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("main.ui", "Button2")
+# Client-area points, from the fixed layouts: the "Folder Shortcuts" tab,
+# the list's first row and the Delete button on that page; the dialog's key
+# field and OK button.
+SHORTCUTS_TAB = (40, 16)
+FIRST_ROW = (60, 76)
+DELETE_BUTTON = (230, 48)
+KEY_FIELD = button_centre("NewShortcut.ui", "HotKey1")
+OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
 
 NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
 
@@ -64,6 +72,9 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
 
     def assert_nothing_of_vantroo_left(self, codes):
         self.assertEqual(self.s.vantroo_entries(), [])
+        self.assert_entries_gone(codes)
+
+    def assert_entries_gone(self, codes):
         for code in codes:
             self.assertEqual(self.s.custom_entry(gnome.FOLDER + "vantroo-{}/".format(code)),
                              {"name": "", "command": "", "binding": ""})
@@ -139,20 +150,38 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         wait_for(user_command_ran, interval=0, what="the user's Ctrl+Alt+T")
         self.assertEqual(self.press_until_opened("d", 1), [docs])
 
-        # A new shortcut on the user's combination: the usual refusal (the
-        # one box titled "Vantroo" after OK with a folder that exists and two
-        # modifiers), then the dialog again, cancelled.
-        new = self.s.vantroo("--new-shortcut", self.folder("new"), wait_ready=False)
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.press_in_window(dialog, "ctrl+alt+t")
-        self.s.key("Tab", "space")
-        box = self.s.wait_message_box(proc.pid)
-        self.s.press_in_window(box, "Return")
-        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
-        self.s.xdotool("windowactivate", "--sync", dialog)
-        self.s.key("Tab", "Tab", "space")  # past OK to Cancel
-        self.assertEqual(new.wait(timeout=TIMEOUT), 0)
+        # A new shortcut on the user's combination: the usual refusal.
+        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("new"), "ctrl+alt+t"), 0)
         self.assertEqual(self.s.vantroo_entries(), self.entries_of([ctrl_alt("d")]))
+        self.assert_user_entries_untouched()
+
+    def test_edit_and_delete_move_only_vantroos_entries(self):
+        docs, work = self.folder("docs"), self.folder("work")
+        options = dict(NO_CONFIRM, DClickEdits=1)
+        self.s.write_settings(shortcuts_ini([(docs, ctrl_alt("d")), (work, ctrl_alt("e"))], options))
+        proc = self.start()
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("d"), ctrl_alt("e")]))
+        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+
+        # Edit the first row (docs) to Ctrl+Alt+K: its entry follows the key.
+        tray.click_in(self.s, window, *SHORTCUTS_TAB)
+        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
+                       "click", "--repeat", "2", "--delay", "80", "1")
+        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
+        tray.click_in(self.s, dialog, *KEY_FIELD)
+        self.s.key("ctrl+alt+k")
+        tray.click_in(self.s, dialog, *OK_BUTTON)
+        self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("e"), ctrl_alt("k")]))
+        self.assertEqual(self.press_until_opened("k", 1), [docs])
+        self.assert_user_entries_untouched()
+
+        # Delete the first row (docs again): its entry goes, work's stays.
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("e")]))
+        self.assert_entries_gone([ctrl_alt("d"), ctrl_alt("k")])
+        self.assertNotIn(docs, self.s.read_settings())
         self.assert_user_entries_untouched()
 
     def test_killed_copy_leftovers_cleaned_up_never_doubled(self):
