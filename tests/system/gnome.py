@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import threading
 
-from harness import Session, wait_for
+from harness import TIMEOUT, Session, wait_for
 
 GNOME_SHELL = "/usr/bin/gnome-shell"
 GSD_MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
@@ -83,14 +83,12 @@ class GnomeSession(Session):
         })
         shell_env = dict(self.env)
         shell_env.pop("DISPLAY")
-        self.shell = self.spawn([GNOME_SHELL, "--headless", "--wayland", "--no-x11",
-                                 "--virtual-monitor", "1280x800",
-                                 "--wayland-display", self.env["WAYLAND_DISPLAY"]], env=shell_env)
-        wait_for(lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop") and
-                 self.has_owner("org.gnome.Shell"), timeout=60, what="GNOME Shell")
-        self.spawn([GSD_MEDIA_KEYS], env=shell_env)
-        wait_for(lambda: self.has_owner("org.gnome.SettingsDaemon.MediaKeys"), timeout=60,
-                 what="gsd-media-keys")
+        self.shell = self._start_logged("gnome-shell", [
+            GNOME_SHELL, "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
+            "--wayland-display", self.env["WAYLAND_DISPLAY"]], shell_env,
+            lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop") and self.has_owner("org.gnome.Shell"))
+        self._start_logged("gsd-media-keys", [GSD_MEDIA_KEYS], shell_env,
+                           lambda: self.has_owner("org.gnome.SettingsDaemon.MediaKeys"))
         self.spawn([PORTAL, "--replace"], env=shell_env)
         wait_for(lambda: self.has_owner("org.freedesktop.portal.Desktop"), what="portal")
         self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
@@ -99,6 +97,22 @@ class GnomeSession(Session):
         self.procs.append(self.presser)
         if self.presser.stdout.readline().strip() != "ready":
             raise AssertionError("mutter's RemoteDesktop session did not start")
+
+    def _start_logged(self, name, argv, env, ready):
+        """Starts a part of GNOME and waits until ready() holds; a loaded
+        machine starts GNOME Shell slowly, so the wait is long, but it ends
+        at once if the part has ended, with the end of its log."""
+        log_path = os.path.join(self.root, name + ".log")
+        with open(log_path, "w") as log:
+            proc = self.spawn(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        def check():
+            if proc.poll() is not None:
+                with open(log_path, errors="replace") as f:
+                    raise AssertionError("{} ended ({}): {}".format(name, proc.returncode, f.read()[-2000:]))
+            return ready()
+        wait_for(check, timeout=max(TIMEOUT, 180), interval=0.1, what=name)
+        return proc
 
     def spawn(self, argv, **kwargs):
         env = kwargs.pop("env", self.env)
