@@ -16,7 +16,7 @@ add_library(vantroo_win32 STATIC
   src/platform/win32/ExplorerVerb.cpp src/platform/win32/FileStorage.cpp
   src/platform/win32/FolderShell.cpp src/platform/win32/InstanceMutex.cpp
   src/platform/win32/KeyLabels.cpp src/platform/win32/Paths.cpp
-  src/platform/win32/RunEntry.cpp src/platform/win32/Text.cpp
+  src/platform/win32/RunEntry.cpp src/platform/win32/SettingsEncoding.cpp src/platform/win32/Text.cpp
   src/platform/win32/HotKeyRegistrar.cpp)
 vantroo_layer(vantroo_win32 platform/win32)
 target_link_libraries(vantroo_win32 PUBLIC vantroo_core shell32 ole32 advapi32 user32 kernel32)
@@ -36,7 +36,8 @@ if(TARGET vantroo_win32ui AND EXISTS ${CMAKE_SOURCE_DIR}/src/app/win32/WindowsDe
   target_link_options(vantroo PRIVATE -municode $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
   set_target_properties(vantroo PROPERTIES OUTPUT_NAME vantroo)
 
-  add_custom_command(TARGET vantroo POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:vantroo>/help)
+  # Its own help page: settings, the Run value, Explorer, the notification area.
+  vantroo_help_page(windows)
+  add_dependencies(vantroo help_page)
   include(${CMAKE_SOURCE_DIR}/cmake/WindowsPackage.cmake)
 endif()

@@ -8,11 +8,6 @@ namespace vantroo {
 
 namespace {
 
-bool StartsWithBom(const std::string& bytes)
-{
-    return bytes.compare(0, 3, kUtf8Bom) == 0;
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     const auto separator = path.find_last_of(L"\\/");
@@ -40,22 +35,72 @@ private:
     HANDLE FHandle;
 };
 
-}  // namespace
+class SystemCodePage : public ICodePage {
+public:
+    explicit SystemCodePage(unsigned codePage) : FCodePage(codePage) {}
+    std::string ToUtf8(std::string_view bytes) const override { return FromCodePage(bytes, FCodePage); }
+    std::optional<std::string> FromUtf8(std::string_view utf8) const override { return ToCodePage(utf8, FCodePage); }
 
-std::string DecodeSettingsText(const std::string& bytes, unsigned codePage)
+private:
+    unsigned FCodePage;
+};
+
+bool Busy(DWORD error)
 {
-    if (StartsWithBom(bytes))
-        return bytes.substr(3);
-    return FromCodePage(bytes, codePage);
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-std::string EncodeSettingsText(const std::string& text, unsigned codePage)
+// Runs attempt until it succeeds, or fails otherwise than by another
+// program's hold on the file, or that hold has lasted about a second.
+template <typename Attempt>
+bool RetryWhileBusy(Attempt attempt)
 {
-    // Text that itself begins with the mark's letters would read back as
-    // UTF-8: it gets the mark.
-    if (auto ansi = ToCodePage(text, codePage); ansi && !StartsWithBom(*ansi))
-        return *ansi;
-    return kUtf8Bom + text;
+    for (int tries = 0;; ++tries) {
+        if (attempt())
+            return true;
+        if (!Busy(::GetLastError()) || tries == 20)
+            return false;
+        ::Sleep(50);
+    }
+}
+
+enum class ReadOutcome { Read, Missing, Unreadable };
+
+ReadOutcome ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    RetryWhileBusy([&] {
+        opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return opened != INVALID_HANDLE_VALUE;
+    });
+    Handle file(opened);
+    if (!file.Valid()) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::Missing
+                                                                              : ReadOutcome::Unreadable;
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr))
+            return ReadOutcome::Unreadable;
+        if (n == 0)
+            return ReadOutcome::Read;
+        bytes.append(buffer, n);
+    }
+}
+
+}  // namespace
+
+DecodedSettings DecodeSettingsText(const std::string& bytes, unsigned codePage)
+{
+    return DecodeSettingsBytes(bytes, SystemCodePage(codePage));
+}
+
+std::string EncodeSettingsText(const std::string& text, SettingsEncoding read, unsigned codePage)
+{
+    return EncodeSettingsBytes(text, read, SystemCodePage(codePage));
 }
 
 bool MakeFolders(const std::wstring& path)
@@ -73,21 +118,21 @@ bool MakeFolders(const std::wstring& path)
 
 std::optional<std::string> Win32FileStorage::Read(const std::string& path)
 {
-    Handle file(::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return std::nullopt;
+    FUnreadable.erase(path);
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr))
-            return std::nullopt;
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
+    switch (ReadWholeFile(Widen(path), bytes)) {
+    case ReadOutcome::Missing:
+        FEncodings.erase(path);
+        return std::nullopt;
+    case ReadOutcome::Unreadable:
+        FUnreadable.insert(path);
+        return std::nullopt;
+    case ReadOutcome::Read:
+        break;
     }
-    return DecodeSettingsText(bytes);
+    DecodedSettings decoded = DecodeSettingsText(bytes);
+    FEncodings[path] = decoded.Encoding;
+    return std::move(decoded.Text);
 }
 
 void Win32FileStorage::Write(const std::string& path, const std::string& contents)
@@ -97,13 +142,15 @@ void Win32FileStorage::Write(const std::string& path, const std::string& content
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw VantrooError(errorMessage);
-    if (!MakeFolders(FolderOf(target)))
+    if (FUnreadable.count(path) || !MakeFolders(FolderOf(target)))
         throw VantrooError(errorMessage);
 
     // One fixed name beside the file: a save killed half-way leaves at most
     // this one file, which the next save overwrites.
     const std::wstring temporary = target + L".new";
-    const std::string bytes = EncodeSettingsText(contents);
+    const auto encoding = FEncodings.find(path);
+    const std::string bytes =
+        EncodeSettingsText(contents, encoding == FEncodings.end() ? SettingsEncoding::Ansi : encoding->second);
     {
         Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -122,7 +169,10 @@ void Win32FileStorage::Write(const std::string& path, const std::string& content
             throw VantrooError(errorMessage);
         }
     }
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!RetryWhileBusy([&] {
+            return ::MoveFileExW(temporary.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
         ::DeleteFileW(temporary.c_str());
         throw VantrooError(errorMessage);
     }

@@ -21,6 +21,8 @@
 #include "platform/win32/RunEntry.h"
 #include "platform/win32/Text.h"
 
+#include "TempFiles.h"
+
 namespace vantroo {
 namespace {
 
@@ -29,76 +31,6 @@ constexpr unsigned kWestern = 1252;
 const std::string kUmlautUtf8 = "C:\\M\xC3\xBCll";
 const std::string kUmlautAnsi = "C:\\M\xFCll";
 const std::string kCyrillicUtf8 = "C:\\\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";
-
-// A private folder under %TEMP%, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        wchar_t base[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, base);
-        FPath = Narrow(base) + "vantroo-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                std::to_string(FCounter++);
-        ::CreateDirectoryW(Widen(FPath).c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(Widen(FPath)), ignored);
-    }
-    std::string operator/(const std::string& name) const { return FPath + "\\" + name; }
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-    static inline int FCounter = 0;
-};
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(Widen(path).c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(Widen(path).c_str(), std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-TEST(SettingsEncoding, AnsiWhereItFitsUtf8WithMarkWhereItDoesNot)
-{
-    struct Case {
-        std::string text;   // as the core holds it
-        std::string bytes;  // as the file holds it
-    } cases[] = {
-        {"[Shortcuts]\r\n0Path=" + kUmlautUtf8 + "\r\n", "[Shortcuts]\r\n0Path=" + kUmlautAnsi + "\r\n"},
-        {"0Path=" + kCyrillicUtf8 + "\r\n", kUtf8Bom + ("0Path=" + kCyrillicUtf8 + "\r\n")},
-        // Text whose ANSI form would begin like the mark keeps the mark.
-        {"\xC3\xAF\xC2\xBB\xC2\xBF[x]", kUtf8Bom + std::string("\xC3\xAF\xC2\xBB\xC2\xBF[x]")},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EncodeSettingsText(c.text, kWestern), c.bytes);
-        EXPECT_EQ(DecodeSettingsText(c.bytes, kWestern), c.text);
-    }
-}
-
-TEST(SettingsEncoding, EveryByteOfAnAnsiFileComesBackUnchanged)
-{
-    // The original program's file may hold any byte its code page has,
-    // including the few 1252 leaves undefined.
-    std::string bytes;
-    for (int c = 1; c < 256; ++c)
-        bytes.push_back(char(c));
-    EXPECT_EQ(EncodeSettingsText(DecodeSettingsText(bytes, kWestern), kWestern), bytes);
-}
 
 TEST(FileStorage, WritesAtomicallyAndReadsBack)
 {
@@ -110,9 +42,13 @@ TEST(FileStorage, WritesAtomicallyAndReadsBack)
     const std::string text = "[Options]\r\nWarnWeakKey=1\r\n[Shortcuts]\r\n0Path=" + kCyrillicUtf8 + "\r\n";
     storage.Write(path, text);
     EXPECT_EQ(storage.Read(path), text);
+    // Written as UTF-16, for the path the ANSI code page lacks, it stays so.
     storage.Write(path, "[Options]\r\n");
-    EXPECT_EQ(ReadBytes(path), "[Options]\r\n");
+    EXPECT_EQ(ReadBytes(path), std::string("\xFF\xFE[\0O\0p\0t\0i\0o\0n\0s\0]\0\r\0\n\0", 24));
     EXPECT_FALSE(Exists(path + ".new"));
+    // A file begun anew is ANSI.
+    storage.Write(folder / "other.ini", "[Options]\r\n");
+    EXPECT_EQ(ReadBytes(folder / "other.ini"), "[Options]\r\n");
 }
 
 TEST(FileStorage, ReadOnlyFileIsRefusedAndKept)

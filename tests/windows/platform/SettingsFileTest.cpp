@@ -1,0 +1,270 @@
+// The settings file as Windows users have it: its encodings, read as the
+// system's own profile functions (GetPrivateProfileString, Wine's here) read
+// the same bytes, and written back in a form those functions, and so the
+// original program, still read; and a file another program holds.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/IniFile.h"
+#include "core/SettingsFile.h"
+#include "platform/win32/FileStorage.h"
+#include "platform/win32/Text.h"
+
+#include "Fakes.h"
+#include "TempFiles.h"
+
+namespace vantroo {
+namespace {
+
+constexpr unsigned kWestern = 1252;
+const std::string kUmlautUtf8 = "C:\\M\xC3\xBCll";
+const std::string kUmlautAnsi = "C:\\M\xFCll";
+const std::string kCyrillicUtf8 = "C:\\\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";
+
+std::string Utf16Le(const std::string& utf8)
+{
+    const std::wstring wide = Widen(utf8);
+    return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+}
+
+std::string Utf16Be(const std::string& utf8)
+{
+    std::string bytes = "\xFE\xFF";
+    for (const wchar_t c : Widen(utf8)) {
+        bytes += char(c >> 8);
+        bytes += char(c & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(SettingsEncoding, EachEncodingIsReadAndWrittenBackSoNothingIsLost)
+{
+    using E = SettingsEncoding;
+    const std::string umlautLine = "0Path=" + kUmlautUtf8 + "\r\n";
+    const std::string cyrillicLine = "0Path=" + kCyrillicUtf8 + "\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;      // the file as found
+        std::string text;       // as the core reads it
+        E encoding;             // as recognised
+        std::string writeBack;  // the same text saved again
+    } cases[] = {
+        {"ANSI", "[S]\r\n0Path=" + kUmlautAnsi + "\r\n", "[S]\r\n" + umlautLine, E::Ansi,
+         "[S]\r\n0Path=" + kUmlautAnsi + "\r\n"},
+        {"UTF-8 with its mark, ANSI enough", "\xEF\xBB\xBF" + umlautLine, umlautLine, E::Utf8,
+         "0Path=" + kUmlautAnsi + "\r\n"},
+        {"UTF-8 with its mark, beyond ANSI", "\xEF\xBB\xBF" + cyrillicLine, cyrillicLine, E::Utf8,
+         Utf16Le(cyrillicLine)},
+        {"Notepad's Unicode stays Unicode", Utf16Le(umlautLine), umlautLine, E::Utf16Le, Utf16Le(umlautLine)},
+        {"UTF-16 big-endian stays so", Utf16Be(cyrillicLine), cyrillicLine, E::Utf16Be, Utf16Be(cyrillicLine)},
+        {"lone CRs end lines", "[S]\r0Path=a\rb\r\n", "[S]\r\n0Path=a\r\nb\r\n", E::Ansi, "[S]\r\n0Path=a\r\nb\r\n"},
+        {"a NUL ends its line's text", std::string("[S]\r\n0Path=C:\\a\0junk\r\nk=1\r\n", 27),
+         "[S]\r\n0Path=C:\\a\r\nk=1\r\n", E::Ansi, "[S]\r\n0Path=C:\\a\r\nk=1\r\n"},
+        {"Ctrl+Z of old editors", "[S]\r\nCount=1\x1A\r\n\x1A", "[S]\r\nCount=1\r\n", E::Ansi,
+         "[S]\r\nCount=1\r\n"},
+        {"an odd last byte of UTF-16", Utf16Le("k=1") + "\x00", "k=1", E::Utf16Le, Utf16Le("k=1")},
+        {"empty", "", "", E::Ansi, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedSettings decoded = DecodeSettingsText(c.bytes, kWestern);
+        EXPECT_EQ(decoded.Text, c.text);
+        EXPECT_EQ(decoded.Encoding, c.encoding);
+        EXPECT_EQ(EncodeSettingsText(decoded.Text, decoded.Encoding, kWestern), c.writeBack);
+        // What is written reads back as the same text.
+        EXPECT_EQ(DecodeSettingsText(c.writeBack, kWestern).Text, c.text);
+    }
+    // Text whose ANSI bytes would begin like a mark ("ÿþ" is FF FE) is not
+    // written as ANSI: it would read back as another encoding.
+    EXPECT_EQ(EncodeSettingsText("\xC3\xBF\xC3\xBE[x]", E::Ansi, kWestern), Utf16Le("\xC3\xBF\xC3\xBE[x]"));
+}
+
+TEST(SettingsEncoding, EveryCharacterOfAnAnsiLineComesBackAsTheSameByte)
+{
+    // The original program's file may hold any byte its code page has,
+    // including the few 1252 leaves undefined.
+    std::string bytes = "k=\t";
+    for (int c = 0x20; c < 256; ++c)
+        bytes.push_back(char(c));
+    const DecodedSettings decoded = DecodeSettingsText(bytes, kWestern);
+    EXPECT_EQ(decoded.Encoding, SettingsEncoding::Ansi);
+    EXPECT_EQ(EncodeSettingsText(decoded.Text, decoded.Encoding, kWestern), bytes);
+}
+
+// The value the system's profile functions give, as UTF-8; nullopt for a
+// missing key.
+std::optional<std::string> SystemValue(const std::string& file, const char* section, const char* key)
+{
+    wchar_t value[4096];
+    const DWORD n = ::GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), L"\x1F", value, 4096,
+                                               Widen(file).c_str());
+    if (n == 1 && value[0] == L'\x1F')
+        return std::nullopt;
+    return Narrow(std::wstring_view(value, n));
+}
+
+// The paths the original program gets through the ANSI functions.
+std::multiset<std::string> OriginalProgramsPaths(const std::string& file)
+{
+    const std::string name = ToCodePage(file, CP_ACP).value_or(file);
+    std::multiset<std::string> paths;
+    for (const char* key : {"0Path", "1Path"}) {
+        char value[4096];
+        const DWORD n = ::GetPrivateProfileStringA("Shortcuts", key, "", value, 4096, name.c_str());
+        paths.insert(std::string(value, n));
+    }
+    return paths;
+}
+
+// A table of disabled bindings, in plain byte order.
+struct Table {
+    testing::FakeRegistrar Registrar;
+    ShortcutTable Entries{[](const std::string& a, const std::string& b) { return a.compare(b); }};
+    void Add(const std::string& path, TShortCut key)
+    {
+        auto binding = std::make_unique<TfisHotKey>(Registrar);
+        binding->SetEnabled(false);
+        binding->SetData(path);
+        binding->SetKey(key);
+        Entries.Add(std::move(binding));
+    }
+};
+
+struct HandMadeFile {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<HandMadeFile> HandMadeFiles()
+{
+    const std::string ansiFile = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" + kUmlautAnsi +
+                                 "\r\n0ShortCut=49220\r\n1Path=C:\\b\r\n1ShortCut=$C045\r\n[Other]\r\nx=" +
+                                 kUmlautAnsi + "\r\n";
+    const std::string unicodeText = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" +
+                                    kCyrillicUtf8 + "\r\n0ShortCut=49220\r\n1Path=" + kUmlautUtf8 +
+                                    "\r\n1ShortCut=0\r\n[Other]\r\nx=" + kCyrillicUtf8 + "\r\n";
+    return {
+        {"ANSI", ansiFile},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + unicodeText},
+        {"UTF-16 LE (Notepad's Unicode)", Utf16Le(unicodeText)},
+        {"lone CRs (a file saved by an old Mac editor)",
+         "[Options]\rConfirmExit=0\r[Shortcuts]\rCount=2\r0Path=C:\\a\r0ShortCut=49220\r1Path=C:\\b\r"
+         "1ShortCut=0\r[Other]\rx=y\r"},
+        {"NUL bytes, lone CR inside a line, Ctrl+Z at the end",
+         std::string("[Options]\r\nConfirmExit=0\0 junk\r\n[Shortcuts]\r\nCount=2\r\n0Path=C:\\a\0b\r\n"
+                     "0ShortCut=49220\r1Path=C:\\b\r\n1ShortCut=0\r\n[Other]\r\nx=y\r\n\x1A",
+                     130)},
+    };
+}
+
+TEST(SettingsFileAsWindowsReadsIt, EveryValueIsWhatTheProfileFunctionsRead)
+{
+    TempFolder folder;
+    const std::string path = folder / "vantroo.ini";
+    const std::pair<const char*, const char*> keys[] = {
+        {"Options", "ConfirmExit"}, {"Shortcuts", "Count"}, {"Shortcuts", "0Path"}, {"Shortcuts", "0ShortCut"},
+        {"Shortcuts", "1Path"},     {"Shortcuts", "1ShortCut"}, {"Other", "x"},
+    };
+    for (const HandMadeFile& file : HandMadeFiles()) {
+        SCOPED_TRACE(file.what);
+        WriteBytes(path, file.bytes);
+        Win32FileStorage storage;
+        const IniFile ini(storage.Read(path).value_or(""));
+        for (const auto& [section, key] : keys)
+            EXPECT_EQ(ini.ReadString(section, key), SystemValue(path, section, key)) << section << "/" << key;
+    }
+}
+
+TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalProgramStillReadIt)
+{
+    TempFolder folder;
+    const std::string path = folder / "vantroo.ini";
+    for (const HandMadeFile& file : HandMadeFiles()) {
+        SCOPED_TRACE(file.what);
+        WriteBytes(path, file.bytes);
+        const std::string foreignBefore = SystemValue(path, "Other", "x").value_or("<missing>");
+        const std::multiset<std::string> originalBefore = OriginalProgramsPaths(path);
+
+        Win32FileStorage storage;
+        const SettingsFile settings(storage, path);
+        Options options = settings.ReadOptions();
+        EXPECT_FALSE(options.ConfirmExit);
+        const std::vector<StoredShortcut> stored = settings.ReadShortcuts();
+        ASSERT_EQ(stored.size(), 2u);
+        Table rig;
+        for (const StoredShortcut& s : stored)
+            rig.Add(s.Path, s.Key);
+        const ShortcutTable& table = rig.Entries;
+        settings.Write(options, table);
+
+        EXPECT_EQ(SystemValue(path, "Other", "x").value_or("<missing>"), foreignBefore);
+        EXPECT_EQ(SystemValue(path, "Options", "ConfirmExit"), "0");
+        for (int i = 0; i < 2; ++i) {
+            const std::string index = std::to_string(i);
+            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "Path").c_str()), table.Path(i));
+            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "ShortCut").c_str()), std::to_string(table[i].Key()));
+        }
+        // The original program reads, through the ANSI functions, what it
+        // read before.
+        EXPECT_EQ(OriginalProgramsPaths(path), originalBefore);
+        // And the file reads back the same once more.
+        EXPECT_EQ(SettingsFile(storage, path).ReadShortcuts().size(), 2u);
+    }
+}
+
+TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
+{
+    TempFolder folder;
+    const std::string path = folder / "vantroo.ini";
+    const std::string before = "[Options]\r\nConfirmExit=0\r\n[Other]\r\nkept=1\r\n";
+    WriteBytes(path, before);
+    Win32FileStorage storage;
+    const SettingsFile settings(storage, path);
+    Table rig;
+    rig.Add("C:\\a", 0);
+    const ShortcutTable& table = rig.Entries;
+
+    HANDLE held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    try {
+        settings.Write(Options{}, table);
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const VantrooError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+    }
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(Exists(path + ".new"));
+
+    // Held only against writers and readers, as some backup tools do: the
+    // rename would pass, but the content was never read.
+    held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(settings.Write(Options{}, table), VantrooError);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // Let go while the save waits: it goes through.
+    held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    std::thread release([held] {
+        ::Sleep(200);
+        ::CloseHandle(held);
+    });
+    settings.Write(Options{}, table);
+    release.join();
+    const std::string after = ReadBytes(path);
+    EXPECT_NE(after.find("kept=1"), std::string::npos) << after;
+    EXPECT_NE(after.find("0Path=C:\\a"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace vantroo
