@@ -96,7 +96,10 @@ struct Rig {
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
     TVantrooMainForm Form{Controller, Shell, Messages,
-                          Win32WindowHooks{[this](const std::string& path) { CopyData.push_back(path); },
+                          Win32WindowHooks{[this](const std::string& path) {
+                                               CopyData.push_back(path);
+                                               return std::intptr_t(CopyData.size());
+                                           },
                                            [this] { ++SessionEnds; }}};
     TDlgNewShortcut Dialog{Form.Handle()};
 

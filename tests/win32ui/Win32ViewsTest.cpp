@@ -266,13 +266,14 @@ TEST(MainForm, CopyDataReachesTheHookInsideTheWindowProcedure)
     Rig rig;
     const char ansi[] = "C:\\From another program";
     COPYDATASTRUCT data = {0, sizeof ansi, const_cast<char*>(ansi)};
-    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+    // The hook's answer is the sender's.
+    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
     const std::string utf8 = "C:\\\xE6\x97\xA5\xE6\x9C\xAC";
     COPYDATASTRUCT tagged = {kCopyDataUtf8Path, DWORD(utf8.size()), const_cast<char*>(utf8.data())};
-    SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tagged));
+    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tagged)), 2);
     std::vector<char> huge(kCopyDataMaxBytes + 1, 'x');
     COPYDATASTRUCT oversized = {0, DWORD(huge.size()), huge.data()};
-    SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&oversized));
+    EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&oversized)), 0);
     EXPECT_EQ(rig.CopyData, (std::vector<std::string>{"C:\\From another program", utf8}));
 }
 

@@ -125,7 +125,7 @@ public:
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
         Win32WindowHooks hooks;
-        hooks.OnCopyData = [this](const std::string& path) { Request(path); };
+        hooks.OnCopyData = [this](const std::string& path) { return Request(path); };
         hooks.OnEndSession = [this] {
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
@@ -154,28 +154,32 @@ public:
     void Quit() override { ::PostQuitMessage(0); }
 
 private:
-    // Inside the window's WM_COPYDATA: the sender waits until the New
-    // command has ended. A request that has to wait for the dialog to come
-    // free waits here, in a loop of its own, which ends with the answer or
-    // when Vantroo ends.
-    void Request(const std::string& path)
+    // Inside the window's WM_COPYDATA. A request that finds the dialog free
+    // runs here, and its sender is answered (0) the moment its command ends.
+    // One that comes while the dialog serves another command waits in the
+    // queue for its turn and is answered at once (kRequestQueued): waiting
+    // here would need a loop nested inside the running command's, which
+    // could only end after it and so would hold that command up for ever.
+    std::intptr_t Request(const std::string& path)
     {
         if (!FRequests)
-            return;
-        auto answered = std::make_shared<bool>(false);
-        FRequests(path, [answered] { *answered = true; });
-        MSG message;
-        while (!*answered) {
-            const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-            if (got <= 0) {
-                // Ending: the quit is for the outer loop.
-                ::PostQuitMessage(got == 0 ? int(message.wParam) : 1);
-                return;
+            return 0;
+        auto state = std::make_shared<RequestState>(RequestState::Running);
+        FRequests(path, [state] {
+            if (*state == RequestState::Running) {
+                *state = RequestState::Ended;
+                // The sender waits no longer than its own command, even when
+                // queued ones run after it within this same message.
+                ::ReplyMessage(0);
             }
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        });
+        if (*state == RequestState::Ended)
+            return 0;
+        *state = RequestState::Queued;
+        return kRequestQueued;
     }
+
+    enum class RequestState { Running, Ended, Queued };
 
     bool FComInitialised = false;
     InstanceMutex FMutex;

@@ -29,9 +29,13 @@ std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size
 
 // The answer when the request could not be delivered.
 inline constexpr int kRequestFailed = -1;
+// The running copy's answer to a request that came while its dialog served
+// another command: the request waits for its turn, its sender does not.
+inline constexpr int kRequestQueued = 1;
 // Hands the folder (made absolute) to the running Vantroo and waits until
-// its New command has ended. Answers the window's result (0), or
-// kRequestFailed with a line for the user in *error.
+// its New command has ended, or has been queued behind the dialog open now.
+// Answers the window's result (0 or kRequestQueued), or kRequestFailed with
+// a line for the user in *error.
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
 
 }  // namespace vantroo

@@ -362,10 +362,9 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     case WM_COPYDATA: {
-        // Handled before returning, so the sender waits for the whole command.
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (data && data->cbData <= kCopyDataMaxBytes && !FClosed && FHooks.OnCopyData)
-            FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData));
+            return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
         return 0;
     }
     case WM_QUERYENDSESSION:
