@@ -1,27 +1,69 @@
 #!/usr/bin/env bash
 # Builds Vantroo for Windows, 64-bit (x86_64) and 32-bit (i686), with
-# mingw-w64, and runs the Windows tests of the 64-bit build under Wine:
-# the core's unit tests, the Windows services and the real vantroo.exe.
-# The 32-bit build is compiled only: running it would need 32-bit Wine.
+# mingw-w64, and runs the Windows tests under Wine: unit, services, views,
+# tray, system and fault tests of the real vantroo.exe. The 64-bit suite
+# always runs, through Wine's 64-bit loader; the 32-bit suite runs too where
+# this machine runs 32-bit code (32-bit Wine is then installed), in a 64-bit
+# prefix as on a 64-bit Windows. Where it cannot, the i686 build is checked
+# without running it: no compiler warning, a 32-bit GUI executable that
+# imports only DLLs every Windows since 7 has.
 #
 #   scripts/test-windows.sh [CTEST ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh windows
 
-# One Wine prefix for the whole run, inside the build folder.
-export VANTROO_WINEPREFIX="${VANTROO_WINEPREFIX:-$PWD/build-win64/wineprefix}"
+prefixes=()
 stop_wine() {
-  WINEPREFIX="$VANTROO_WINEPREFIX" timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+  for prefix in "${prefixes[@]}"; do
+    WINEPREFIX="$prefix" timeout 30 wineserver -k </dev/null >/dev/null 2>&1 || true
+  done
 }
 trap stop_wine EXIT
 
-cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVANTROO_BUILD_TESTS=ON
-cmake --build build-win64 -j"$(nproc)"
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVANTROO_BUILD_TESTS=OFF
-cmake --build build-win32 -j"$(nproc)"
+# Configures and builds one architecture; the compiler's warnings are kept in
+# the build folder's warnings.log.
+build() {
+  local arch=$1 folder=$2 tests=$3
+  cmake -S . -B "$folder" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVANTROO_BUILD_TESTS="$tests"
+  cmake --build "$folder" -j"$(nproc)" 2>&1 | tee "$folder/build.log"
+  grep -E "(warning|Warning):" "$folder/build.log" | grep -v "^/usr/src/googletest" >"$folder/warnings.log" || true
+}
 
-cd build-win64
-ctest --output-on-failure -j2 "$@"
+# Runs one architecture's suite with its own prefix and Wine loader.
+run_suite() {
+  local folder=$1 loader=$2
+  shift 2
+  export VANTROO_WINEPREFIX="$PWD/$folder/wineprefix"
+  export VANTROO_WINE_LOADER="$loader"
+  prefixes+=("$VANTROO_WINEPREFIX")
+  (cd "$folder" && ctest --output-on-failure -j2 "$@")
+}
+
+build x86_64 build-win64 ON
+run_suite build-win64 /usr/lib/wine/wine64 "$@"
+
+if ! i386_error=$(scripts/can-run-i386.sh 2>&1); then
+  reason="this machine cannot run 32-bit programs (${i386_error:-the probe failed})"
+elif [[ ! -x /usr/lib/wine/wine ]]; then
+  reason="32-bit Wine (wine32:i386) is not installed; scripts/install-deps.sh windows adds it"
+else
+  reason=""
+fi
+if [[ -z $reason ]]; then
+  build i686 build-win32 ON
+  run_suite build-win32 /usr/lib/wine/wine "$@"
+  tests/windows/check-pe.sh build-win32/vantroo.exe i686
+else
+  echo "test-windows: the i686 build is compiled and checked, not run: $reason."
+  build i686 build-win32 OFF
+  status=0
+  if [[ -s build-win32/warnings.log ]]; then
+    echo "test-windows: the i686 build has compiler warnings:" >&2
+    cat build-win32/warnings.log >&2
+    status=1
+  fi
+  tests/windows/check-pe.sh build-win32/vantroo.exe i686 || status=1
+  exit $status
+fi

@@ -5,10 +5,16 @@
 #   wine-run.sh PROGRAM.exe [ARG...]
 #
 # One private prefix (VANTROO_WINEPREFIX, default /tmp/vantroo-wine-$UID) is
-# made on first use: null graphics driver, no Mono or Gecko. Wine's background
-# processes keep the streams they inherit, so they are started here with all
-# three redirected, and the program's own output goes through files: nothing
-# that outlives the program holds a pipe of ctest's open.
+# made on first use: a 64-bit prefix, null graphics driver, no Mono or Gecko.
+# Wine's background processes keep the streams they inherit, so they are
+# started here with all three redirected, and the program's own output goes
+# through files: nothing that outlives the program holds a pipe of ctest's
+# open.
+#
+# Everything goes through Wine's 64-bit loader (VANTROO_WINE_LOADER chooses
+# another for the programs): once 32-bit Wine is installed, `wine` takes the
+# 32-bit loader, which fails everything on a machine that runs no 32-bit
+# code. The 64-bit loader hands a 32-bit program to the 32-bit one.
 set -uo pipefail
 
 export WINEPREFIX="${VANTROO_WINEPREFIX:-/tmp/vantroo-wine-$(id -u)}"
@@ -20,6 +26,9 @@ export LANG="${VANTROO_WINE_LANG:-C.UTF-8}"
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 # The null driver unless a test asks for X11 (the tray needs a real one).
 driver="${VANTROO_WINE_DRIVER:-null}"
+wine64=/usr/lib/wine/wine64
+[[ -x $wine64 ]] || wine64=$(command -v wine)
+export WINELOADER="${VANTROO_WINE_LOADER:-$wine64}"
 timeout_seconds="${VANTROO_WINE_TIMEOUT:-600}"
 
 mkdir -p "$(dirname "$WINEPREFIX")"
@@ -34,8 +43,8 @@ quiet() {
   flock 9
   if [[ ! -f "$WINEPREFIX/.vantroo-ready" ]]; then
     rm -rf "$WINEPREFIX"
-    quiet 300 wineboot -i || { echo "wine-run: wineboot failed" >&2; exit 70; }
-    quiet 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+    quiet 300 "$wine64" wineboot.exe -i || { echo "wine-run: wineboot failed" >&2; exit 70; }
+    quiet 60 "$wine64" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
     quiet 60 wineserver -w
     quiet 30 wineserver -k
     touch "$WINEPREFIX/.vantroo-ready"
@@ -45,7 +54,7 @@ quiet() {
   # ending them first.
   if [[ "$(cat "$WINEPREFIX/.vantroo-driver" 2>/dev/null)" != "$driver" ]]; then
     quiet 30 wineserver -k
-    quiet 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f
+    quiet 60 "$wine64" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f
     quiet 30 wineserver -k
     echo "$driver" >"$WINEPREFIX/.vantroo-driver"
   fi
@@ -56,7 +65,7 @@ quiet() {
 
 output="$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
 trap 'rm -rf "$output"' EXIT
-timeout --kill-after=10 "$timeout_seconds" wine "$@" </dev/null >"$output/out" 2>"$output/err"
+timeout --kill-after=10 "$timeout_seconds" "$WINELOADER" "$@" </dev/null >"$output/out" 2>"$output/err"
 status=$?
 cat "$output/out"
 cat "$output/err" >&2
