@@ -27,8 +27,7 @@ if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL
                   "CMAKE_INSTALL_BINDIR=${CMAKE_INSTALL_BINDIR} and "
                   "CMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR} the Help button finds none.")
 endif()
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/vantroo/help)
+install(FILES ${VANTROO_HELP_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantroo/help)
 
 # Manual page and changelog compressed as Debian wants them: at the highest
 # level, without a name or time in the header, so every build packs the same bytes.

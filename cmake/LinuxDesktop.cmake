@@ -72,5 +72,5 @@ add_executable(vantroo-hotkey src/app/linux/hotkey_main.cpp)
 target_link_libraries(vantroo-hotkey PRIVATE vantroo_request_client)
 
 # The help page lives beside the executable, as it does once installed.
-add_custom_command(TARGET vantroo POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:vantroo>/help)
+vantroo_help_page(linux)
+add_dependencies(vantroo help_page)

@@ -18,11 +18,11 @@ add_custom_command(OUTPUT ${VANTROO_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/stage
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTROO_STAGE}/help
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantroo> ${VANTROO_STAGE}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/help/help_index.html ${VANTROO_STAGE}/help/
+  COMMAND ${CMAKE_COMMAND} -E copy ${VANTROO_HELP_PAGE} ${VANTROO_STAGE}/help/
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${VANTROO_STAGE}/
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/stage
           ${CMAKE_COMMAND} -E tar cf ${VANTROO_ZIP} --format=zip Vantroo
-  DEPENDS vantroo ${CMAKE_SOURCE_DIR}/help/help_index.html ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+  DEPENDS vantroo ${VANTROO_HELP_PAGE} ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
   COMMENT "Packing ${VANTROO_PACKAGE_NAME}.zip")
 set(VANTROO_PACKAGES ${VANTROO_ZIP})
 
