@@ -51,16 +51,35 @@ for group in "${selected[@]}"; do
   packages+=("${list[@]}")
 done
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+# 32-bit Wine, for the tests of the 32-bit (i686) Windows build, only where
+# this machine runs 32-bit code: elsewhere `wine` would take its 32-bit
+# loader and every Wine call would fail. It upgrades many base packages to
+# match, so it comes in here, before anything is built.
+wine32=0
+if [[ " ${selected[*]} " == *" windows "* ]] && ! installed wine32:i386; then
+  if reason=$("$(dirname "$0")/can-run-i386.sh" 2>&1); then
+    wine32=1
+  else
+    echo "install-deps: no 32-bit Wine: this machine cannot run 32-bit programs (${reason:-probe failed})."
+  fi
+fi
+[[ ${#missing[@]} -eq 0 && $wine32 -eq 0 ]] && exit 0
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+if [[ $wine32 -eq 1 ]]; then
+  "${sudo[@]}" dpkg --add-architecture i386
+  missing+=(wine32:i386)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
