@@ -132,17 +132,7 @@ std::optional<Accelerator> ParseAccelerator(const std::string& text)
 
 std::string AcceleratorFor(HotKeyCombination combination)
 {
-    const std::string key = KeysymNameForVirtualKey(combination.Vk);
-    if (key.empty())
-        return {};
-    std::string text;
-    if (combination.Modifiers & kModControl)
-        text += "<Control>";
-    if (combination.Modifiers & kModAlt)
-        text += "<Alt>";
-    if (combination.Modifiers & kModShift)
-        text += "<Shift>";
-    return text + key;
+    return CombinationText(combination, {"<Control>", "<Alt>", "<Shift>"});
 }
 
 bool AcceleratorMatches(const std::string& text, HotKeyCombination combination)

@@ -189,4 +189,19 @@ std::uint8_t VirtualKeyForKeysym(std::uint32_t keysym)
     return 0;
 }
 
+std::string CombinationText(HotKeyCombination combination, ModifierWords words)
+{
+    const std::string key = KeysymNameForVirtualKey(combination.Vk);
+    if (key.empty())
+        return {};
+    std::string text;
+    if (combination.Modifiers & kModControl)
+        text += words.Ctrl;
+    if (combination.Modifiers & kModAlt)
+        text += words.Alt;
+    if (combination.Modifiers & kModShift)
+        text += words.Shift;
+    return text + key;
+}
+
 }  // namespace vantroo

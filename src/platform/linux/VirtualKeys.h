@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hotkeys/HotKeyRegistrar.h"
+
 namespace vantroo {
 
 // The keysym of virtual-key code vk (punctuation by its US-layout keysym);
@@ -21,5 +23,14 @@ std::string KeysymNameForVirtualKey(std::uint8_t vk);
 // layout, upper-case letters and the keypad's keysyms without Num Lock.
 // 0 when the keysym has none.
 std::uint8_t VirtualKeyForKeysym(std::uint32_t keysym);
+
+// A combination as a desktop spells it: its words for Ctrl, Alt and Shift,
+// in that order, then the key's keysym name; "" when the key has none.
+struct ModifierWords {
+    const char* Ctrl;
+    const char* Alt;
+    const char* Shift;
+};
+std::string CombinationText(HotKeyCombination combination, ModifierWords words);
 
 }  // namespace vantroo

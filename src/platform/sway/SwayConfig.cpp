@@ -303,17 +303,7 @@ bool SwayConfig::Binds(HotKeyCombination combination) const
 
 std::string SwayCombination(HotKeyCombination combination)
 {
-    const std::string key = KeysymNameForVirtualKey(combination.Vk);
-    if (key.empty())
-        return {};
-    std::string text;
-    if (combination.Modifiers & kModControl)
-        text += "ctrl+";
-    if (combination.Modifiers & kModAlt)
-        text += "alt+";
-    if (combination.Modifiers & kModShift)
-        text += "shift+";
-    return text + key;
+    return CombinationText(combination, {"ctrl+", "alt+", "shift+"});
 }
 
 std::vector<std::string> ExpandIncludePattern(const std::string& pattern, const std::string& folder)

@@ -183,17 +183,7 @@ QString PortalHotKeyRegistrar::TokenFor(HotKeyCombination combination)
 
 QString PortalHotKeyRegistrar::TriggerFor(HotKeyCombination combination)
 {
-    const std::string key = KeysymNameForVirtualKey(combination.Vk);
-    if (key.empty())
-        return {};
-    QString trigger;
-    if (combination.Modifiers & kModControl)
-        trigger += QLatin1String("CTRL+");
-    if (combination.Modifiers & kModAlt)
-        trigger += QLatin1String("ALT+");
-    if (combination.Modifiers & kModShift)
-        trigger += QLatin1String("SHIFT+");
-    return trigger + QString::fromStdString(key);
+    return QString::fromStdString(CombinationText(combination, {"CTRL+", "ALT+", "SHIFT+"}));
 }
 
 // ---- registering ------------------------------------------------------------
