@@ -112,10 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case SettingsEncoding::Ansi:
     case SettingsEncoding::Utf8: {
         const auto asAnsi = ansi.FromUtf8(read.Text);
-        const bool markLike = asAnsi && asAnsi->size() >= 2 &&
-                              ((*asAnsi)[0] == '\xFF' && (*asAnsi)[1] == '\xFE' ||
-                               (*asAnsi)[0] == '\xFE' && (*asAnsi)[1] == '\xFF' ||
-                               asAnsi->compare(0, 3, "\xEF\xBB\xBF") == 0);
+        const auto startsWith = [&](std::string_view mark) { return asAnsi->rfind(mark, 0) == 0; };
+        const bool markLike = asAnsi && (startsWith("\xFF\xFE") || startsWith("\xFE\xFF") ||
+                                         startsWith("\xEF\xBB\xBF"));
         Require(reread.Encoding == (asAnsi && !markLike ? SettingsEncoding::Ansi : SettingsEncoding::Utf16Le));
         if (reread.Encoding == SettingsEncoding::Ansi)
             Require(saved == *asAnsi);

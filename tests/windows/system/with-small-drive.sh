@@ -13,7 +13,8 @@ mountpoint=$(mktemp -d "${TMPDIR:-/tmp}/vantroo-small-drive.XXXXXX")
 letter=""
 cleanup() {
   [[ -n $letter ]] && rm -f "$prefix/dosdevices/$letter"
-  mountpoint -q "$mountpoint" && umount "$mountpoint"
+  # Lazily: a Wine server that lingers may still hold a file of it.
+  mountpoint -q "$mountpoint" && umount -l "$mountpoint"
   rmdir "$mountpoint"
 }
 trap cleanup EXIT
