@@ -37,9 +37,11 @@ struct MainFormRig {
         Form.SetTrayAvailableCheck([] { return true; });
     }
 
+    // A control of the window, which makes its controls as a first showing does.
     template <class T>
     T* Find(const char* name)
     {
+        Form.CreateControls();
         T* widget = Form.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;

@@ -173,6 +173,7 @@ TEST(MainForm, TabOrderFollowsTheDesign)
 TEST(MainForm, NoCaptionIsCut)
 {
     MainFormRig rig;
+    rig.Form.CreateControls();
     for (QWidget* widget : rig.Form.findChildren<QWidget*>()) {
         SCOPED_TRACE(widget->objectName().toStdString());
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
@@ -697,3 +698,32 @@ TEST(QtMessageUi, BoxesHaveTheirCaptionsIconsAndButtons)
 }
 
 #include "MainFormTest.moc"
+
+// Started for the tray, the window makes its controls only when first shown,
+// and then shows what it would have shown all along.
+TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
+{
+    MainFormRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}, "DClickEdits=1\nConfirmExit=0\n"));
+    rig.Form.ShowAtStart(false);
+    EXPECT_FALSE(rig.Form.ControlsCreated());
+    EXPECT_EQ(rig.Form.findChild<QTabWidget*>(), nullptr);
+    EXPECT_EQ(rig.Form.SelectedIndex(), -1);
+
+    // Changed before the window exists: the window shows the change.
+    ASSERT_TRUE(rig.Controller.AddShortcut("/c", 0));
+    rig.Controller.RefreshShortcutList();
+    rig.Form.RzTrayIcon1LButtonDown();
+    ASSERT_TRUE(rig.Form.ControlsCreated());
+    EXPECT_TRUE(rig.Form.isVisible());
+    EXPECT_EQ(rig.Find<TTabbedListBox>("RzTabbedListBox1")->Rows(),
+              QStringList({"Ctrl+Alt+D\t/a", "(No HotKey)\t/b", "(No HotKey)\t/c"}));
+    EXPECT_EQ(rig.Find<QLabel>("LabelStatus")->text(), "");
+    EXPECT_FALSE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
+    EXPECT_TRUE(rig.Find<QCheckBox>("CheckBoxWeakWarn")->isChecked());
+    EXPECT_FALSE(rig.Find<QCheckBox>("CheckBoxConfirmExit")->isChecked());
+    EXPECT_TRUE(rig.Find<QCheckBox>("CheckBoxDClickEdit")->isChecked());
+    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageAbout));
+    // The boxes were set from the options, not the options from the boxes.
+    EXPECT_TRUE(rig.Controller.CurrentOptions().DClickEdits);
+    EXPECT_FALSE(rig.Controller.CurrentOptions().ConfirmExit);
+}

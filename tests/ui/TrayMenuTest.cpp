@@ -123,12 +123,28 @@ TEST(TrayMenu, FolderItemsStandAboveTheSeparatorInTableOrder)
     EXPECT_EQ(VisibleItems(rig), full);
 
     // Emptied: the separator goes again.
+    rig.Form.CreateControls();
     for (int i = 0; i < 2; ++i) {
         rig.Form.SetSelectedIndex(0);
         rig.Controller.ButtonDeleteClick();
     }
     EXPECT_EQ(VisibleItems(rig), kFixedItems);
     EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "N3_TopOfMenu");
+}
+
+// Qt's own menu gets its folder items as it opens, not at every change.
+TEST(TrayMenu, WidgetMenuIsFilledAsItOpens)
+{
+    MainFormRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}));
+    rig.Form.ShowAtStart(false);
+    ASSERT_EQ(TrayMenuFormOf(*rig.Form.TrayMenu()), TrayMenuForm::Widget);
+    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "N3_TopOfMenu");
+    const QStringList two = QStringList{"/a\tCtrl+Alt+D", "/b", "-"} + kFixedItems;
+    EXPECT_EQ(VisibleItems(rig), two);
+    // A change after an opening shows at the next one.
+    ASSERT_TRUE(rig.Controller.AddShortcut("/0", 0));
+    rig.Controller.RefreshShortcutList();
+    EXPECT_EQ(VisibleItems(rig), QStringList{"/0"} + two);
 }
 
 TEST(TrayMenu, FolderItemOpensItsExactPath)
@@ -198,7 +214,7 @@ TEST(TrayMenu, HelpItemAndHelpButtonOpenTheHelpPage)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     MainFormRig rig;
-    rig.Form.findChild<QPushButton*>("Button3")->click();
+    rig.Find<QPushButton>("Button3")->click();
     VisibleItems(rig);
     Item(rig, "Help")->trigger();
     QCoreApplication::processEvents();

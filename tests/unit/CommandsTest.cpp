@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "core/LazyShortcutDialog.h"
 
 using namespace vantroo;
 using namespace vantroo::testing;
@@ -514,4 +515,32 @@ TEST_F(Commands, TheDesktopsOwnTriggerIsShownWhereItDiffers)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].KeyText, "Meta+G");
     EXPECT_EQ(items[1].ShortCut, kCtrlAltG);  // the stored code stays Vantroo's
+}
+
+// The shortcut dialog is made when a command first needs it, once.
+TEST(LazyShortcutDialog, MadeOnFirstUseThenKept)
+{
+    int made = 0;
+    vantroo::testing::FakeDialog* real = nullptr;
+    LazyShortcutDialog dialog([&] {
+        ++made;
+        auto fake = std::make_unique<vantroo::testing::FakeDialog>();
+        real = fake.get();
+        fake->Steps.push_back(vantroo::testing::FakeDialog::Ok("/picked", 0xC044));
+        return fake;
+    });
+    EXPECT_FALSE(dialog.Created());
+    EXPECT_EQ(made, 0);
+    dialog.SetCaption("New Folder Shortcut - Vantroo");
+    ASSERT_EQ(made, 1);
+    dialog.SetFolder("/start");
+    dialog.SetKey(0);
+    dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
+    EXPECT_EQ(real->Caption, "New Folder Shortcut - Vantroo");
+    EXPECT_EQ(real->InitialFocus, IShortcutDialog::Focus::Key);
+    EXPECT_EQ(dialog.Folder(), "/start");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Folder(), "/picked");
+    EXPECT_EQ(dialog.Key(), 0xC044);
+    EXPECT_EQ(made, 1);
 }

@@ -113,3 +113,31 @@ TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
         EXPECT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << i;
     }
 }
+
+// Many equal paths (a damaged file loads thousands of root folders) in
+// every capitalisation, added at once to a table that already holds some:
+// each tag must stand where adding one by one puts it.
+TEST(ShortcutTable, AddAllKeepsTheOneByOneOrderAmongManyEquals)
+{
+    const std::vector<std::string> spellings = {"/", "/srv", "/SRV", "/Srv", "/a", "/A", "/b"};
+    TableRig oneByOne;
+    TableRig atOnce;
+    for (const std::string& path : {"/srv", "/", "/a"}) {
+        oneByOne.Add(path, 0);
+        atOnce.Add(path, 0);
+    }
+    std::vector<std::unique_ptr<TfisHotKey>> bindings;
+    unsigned seed = 12345;
+    for (int i = 1; i <= 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string& path = spellings[(seed >> 16) % spellings.size()];
+        oneByOne.Add(path, TShortCut(i));
+        bindings.push_back(Binding(atOnce.Registrar, path, TShortCut(i)));
+    }
+    atOnce.Table.AddAll(std::move(bindings));
+    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
+    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
+        ASSERT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << "position " << i;
+        ASSERT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << "position " << i;
+    }
+}

@@ -4,6 +4,7 @@
 // XWayland; X11 key grabs elsewhere), the Qt views, and the session's end as a
 // signal or as the X connection closing.
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include "app/Desktop.h"
+#include "core/LazyShortcutDialog.h"
 #include "hotkeys/fisHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
@@ -108,7 +110,8 @@ class QtMainWindow : public IMainWindow {
 public:
     QtMainWindow(MainController& controller, IFolderShell& shell, IMessageUi& messages,
                  const IKeyLabels* keyLabels)
-        : FForm(controller, shell, messages, LinuxDesktopTexts()), FDialog(&FForm, keyLabels)
+        : FForm(controller, shell, messages, LinuxDesktopTexts()),
+          FDialog([this, keyLabels] { return std::make_unique<TDlgNewShortcut>(&FForm, keyLabels); })
     {
         controller.AttachViews(&FForm, &FDialog);
     }
@@ -123,7 +126,7 @@ public:
 
 private:
     TVantrooMainForm FForm;
-    TDlgNewShortcut FDialog;
+    LazyShortcutDialog FDialog;  // after the form, its parent
 };
 
 class SocketRequestListener : public IRequestListener {
@@ -341,6 +344,9 @@ public:
 
     int RunEventLoop() override
     {
+        // Reading the settings and building the table left freed memory on
+        // the heap; give it back before Vantroo settles in the tray.
+        ::malloc_trim(0);
         const int result = QApplication::exec();
         gEndOnExit = nullptr;
         return result;

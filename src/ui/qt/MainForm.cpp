@@ -126,13 +126,14 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
       FController(controller),
       FShell(shell),
       FMessages(messages),
-      FUi(std::make_unique<Ui::TVantrooMainForm>()),
+      FTexts(texts),
       FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     // Vantroo ends only through its close path: a message box closed while
     // this window is hidden must not end it as the last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    FUi->setupUi(this);
+    setObjectName(QStringLiteral("VantrooMainForm"));
+    setWindowTitle(QString::fromLatin1(kProductName));
     // No close box and no window menu: the window is left through its buttons.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(457, 277);
@@ -142,8 +143,24 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
     CentreOnScreen();
     FIcon = ApplicationIcon();
     setWindowIcon(FIcon);
+    QFont windowFont = QApplication::font();
+    windowFont.setPixelSize(kWindowFontPixels);
+    setFont(windowFont);
+    // The controls wait for the first showing (CreateControls): most starts
+    // end in the tray, where nobody sees them.
+    SetUpTray();
+}
+
+void TVantrooMainForm::CreateControls()
+{
+    if (FUi)
+        return;
+    FUi = std::make_unique<Ui::TVantrooMainForm>();
+    const QRect placed = geometry();
+    FUi->setupUi(this);
+    setGeometry(placed);
     SetUpFonts();
-    SetUpOptions(texts);
+    SetUpOptions(FTexts);
     SetUpAbout();
 
     connect(FUi->ButtonNew, &QPushButton::clicked, this, [this] { FController.ButtonNewClick(); });
@@ -157,18 +174,23 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
     connect(FUi->Button2, &QPushButton::clicked, this, &TVantrooMainForm::Button2Click);
     connect(FUi->Button3, &QPushButton::clicked, this, &TVantrooMainForm::Button3Click);
 
-    SetUpTray();
+    // What the window would have shown had it existed all along.
+    LoadOptionCheckBoxes();
+    FController.RefreshShortcutList();
+}
+
+void TVantrooMainForm::setVisible(bool visible)
+{
+    if (visible)
+        CreateControls();
+    QWidget::setVisible(visible);
 }
 
 TVantrooMainForm::~TVantrooMainForm() = default;
 
 void TVantrooMainForm::SetUpFonts()
 {
-    QFont windowFont = QApplication::font();
-    windowFont.setPixelSize(kWindowFontPixels);
-    setFont(windowFont);
-
-    QFont bold = windowFont;
+    QFont bold = font();
     bold.setBold(true);
     FUi->LabelStatus->setFont(bold);
     FUi->Button1->setFont(bold);
@@ -254,6 +276,8 @@ void TVantrooMainForm::FormCreate()
 
 void TVantrooMainForm::LoadOptionCheckBoxes()
 {
+    if (!FUi)
+        return;
     const Options& options = FController.CurrentOptions();
     FUi->CheckBoxWeakWarn->setChecked(options.WarnWeakKey);
     FUi->CheckBoxConfirmExit->setChecked(options.ConfirmExit);
@@ -266,7 +290,8 @@ void TVantrooMainForm::ShowAtStart(bool showMainWindow)
     // Loading has ended: the icon goes into the tray, shown or not the window.
     RzTrayIcon1->show();
     // Shown, the icon may have handed its menu to a tray host: give it the folders now.
-    PopupMenuTrayPopup();
+    if (TrayMenuFormOf(*PopupMenuTray) == TrayMenuForm::DBusMenu)
+        PopupMenuTrayPopup();
     if (showMainWindow)
         ShowMainWindow();
 }
@@ -291,11 +316,13 @@ void TVantrooMainForm::ShowMainWindow()
 
 int TVantrooMainForm::CurrentPage() const
 {
+    const_cast<TVantrooMainForm*>(this)->CreateControls();
     return FUi->PageControl1->currentIndex();
 }
 
 void TVantrooMainForm::SetCurrentPage(int page)
 {
+    CreateControls();
     FUi->PageControl1->setCurrentIndex(page);
 }
 
@@ -315,34 +342,46 @@ bool TVantrooMainForm::CloseMainWindow()
 
 int TVantrooMainForm::SelectedIndex() const
 {
+    if (!FUi)
+        return -1;
     return FUi->RzTabbedListBox1->SelectedIndex();
 }
 
 void TVantrooMainForm::SetSelectedIndex(int index)
 {
+    if (!FUi)
+        return;
     FUi->RzTabbedListBox1->SetSelectedIndex(index);
 }
 
 void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
 {
-    QStringList list;
-    list.reserve(qsizetype(rows.size()));
-    for (const std::string& row : rows)
-        list.append(QString::fromStdString(row));
-    FUi->RzTabbedListBox1->SetRows(list);
+    if (FUi) {
+        QStringList list;
+        list.reserve(qsizetype(rows.size()));
+        for (const std::string& row : rows)
+            list.append(QString::fromStdString(row));
+        FUi->RzTabbedListBox1->SetRows(list);
+    }
     // The table changed. A tray host that draws the menu from D-Bus builds it
     // before it asks Qt to fill it in, and does not resize it for items that
     // arrive while it is open: keep the folder items current all along.
-    PopupMenuTrayPopup();
+    // Qt's own menu is filled in as it opens.
+    if (TrayMenuFormOf(*PopupMenuTray) == TrayMenuForm::DBusMenu)
+        PopupMenuTrayPopup();
 }
 
 void TVantrooMainForm::SetStatusText(const std::string& text)
 {
+    if (!FUi)
+        return;
     FUi->LabelStatus->setText(QString::fromStdString(text));
 }
 
 void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
 {
+    if (!FUi)
+        return;
     FUi->ButtonDelete->setEnabled(enabled);
     FUi->ButtonEdit->setEnabled(enabled);
 }

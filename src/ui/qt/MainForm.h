@@ -70,6 +70,11 @@ public:
     // controller as its list view first.
     void FormCreate();
     void LoadOptionCheckBoxes();
+    // The window's controls, made at its first showing (or by this call);
+    // until then the list view's calls only keep the tray menu current.
+    void CreateControls();
+    bool ControlsCreated() const { return FUi != nullptr; }
+    void setVisible(bool visible) override;
 
     // Start-up, once loading has ended: puts the icon into the tray, then
     // shows the window or leaves it to the tray. Started for the tray while
@@ -138,6 +143,7 @@ private:
     MainController& FController;
     IFolderShell& FShell;
     IMessageUi& FMessages;
+    const PlatformTexts FTexts;
     std::unique_ptr<Ui::TVantrooMainForm> FUi;
 
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
