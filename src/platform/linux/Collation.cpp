@@ -29,18 +29,25 @@ ShortcutTable::Compare LocaleCompare(const std::string& locale)
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     if (name == "C" || name == "POSIX")
         name = "en_US";
-    UErrorCode status = U_ZERO_ERROR;
-    std::shared_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(name.c_str()), status));
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    }
-    // Secondary strength: accents count, case does not.
-    collator->setStrength(icu::Collator::SECONDARY);
-    return [collator](const std::string& a, const std::string& b) {
+    // Made at the first comparison: ICU's collation data costs a megabyte or
+    // two of memory, which a table of one shortcut never needs.
+    auto collator = std::make_shared<std::unique_ptr<icu::Collator>>();
+    return [collator, name](const std::string& a, const std::string& b) {
+        if (!*collator) {
+            UErrorCode status = U_ZERO_ERROR;
+            collator->reset(icu::Collator::createInstance(icu::Locale(name.c_str()), status));
+            if (U_FAILURE(status) || !*collator) {
+                status = U_ZERO_ERROR;
+                collator->reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+            }
+            if (!*collator)
+                return a.compare(b);
+            // Secondary strength: accents count, case does not.
+            (*collator)->setStrength(icu::Collator::SECONDARY);
+        }
         UErrorCode error = U_ZERO_ERROR;
         const UCollationResult result =
-            collator->compareUTF8(icu::StringPiece(a), icu::StringPiece(b), error);
+            (*collator)->compareUTF8(icu::StringPiece(a), icu::StringPiece(b), error);
         if (U_FAILURE(error))
             return a.compare(b);
         return int(result);
