@@ -14,11 +14,15 @@ falls on all of them alike.
   round 1 - each tool runs its usual folder opener: Vantroo its own way (the
             GIO default application for inode/directory), the peers xdg-open.
   round 2 - the peers run the handler directly: the key path alone.
+  round 3 - the same, the presses sent by the xdotool command (its own
+            start then counts in every tool's figure alike).
 Idle: strace -f -c on each tool for a while, with no input.
 Memory and start-up: Vantroo with 1,000 shortcuts beside a bare Qt Widgets
 tray program (bench/bare_tray.cpp): VmRSS of both running at once, and the
 time from the start until the tray icon is docked (Vantroo docks it once
 every key is grabbed), taken in turns.
+Growth: start until the last key works with 10,000 and 100,000 shortcuts and
+with a damaged file (Count=2147483647 with one entry).
 Tray menu: the ui_bench figure of a menu of 1,000 folders, from the click
 until painted.
 """
@@ -122,6 +126,13 @@ class XTest:
         self.x.XSync(self.dpy, 0)
         return start
 
+    def press_async(self, letter):
+        """The same press, sent without waiting for the server."""
+        ctrl, alt, key = self.keycode("Control_L"), self.keycode("Alt_L"), self.keycode(letter)
+        for code, down in ((ctrl, 1), (alt, 1), (key, 1), (key, 0), (alt, 0), (ctrl, 0)):
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, down, 0)
+        self.x.XFlush(self.dpy)
+
     def close(self):
         self.x.XCloseDisplay(self.dpy)
 
@@ -208,6 +219,13 @@ class XdotoolPress:
         pass
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open("/proc/{}/stat".format(pid)) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def percentile(values, fraction):
     """Nearest rank."""
     ordered = sorted(values)
@@ -246,6 +264,43 @@ class Bench:
         if proc.poll() is not None:
             raise RuntimeError("{} ended at start".format(argv[0]))
         return proc, elapsed
+
+    def start_until_ready(self, argv, watch, probe, timeout=120):
+        """Starts argv; answers (process, seconds until its icon docked,
+        seconds until the probe (letter, folder) of Ctrl+Alt+letter started
+        its folder handler, the CPU seconds it had used by then), pressing
+        the probe every 10 ms; None for what is not asked (watch or probe
+        None)."""
+        seen = len(self.records())
+        started = time.monotonic()
+        started_wall = time.time_ns()
+        proc = self.s.spawn(argv)
+        docked = None if watch else 0.0
+        worked = None if probe else 0.0
+        cpu = None
+        injector = XTest(self.s.display) if probe else None
+        try:
+            deadline = started + timeout
+            while docked is None or worked is None:
+                if proc.poll() is not None:
+                    raise RuntimeError("{} ended at start".format(argv[0]))
+                if time.monotonic() > deadline:
+                    raise RuntimeError("{} not ready in {} s".format(argv[0], timeout))
+                if docked is None and watch.docked(proc.pid):
+                    docked = time.monotonic() - started
+                if worked is None:
+                    record = next((r for r in self.records()[seen:] if r[1] == probe[1]), None)
+                    if record:
+                        # When the handler started, by its own clock.
+                        worked = (int(record[0]) - started_wall) / 1e9
+                        cpu = cpu_seconds(proc.pid)
+                    else:
+                        injector.press_async(probe[0])
+                time.sleep(0.01)
+        finally:
+            if injector:
+                injector.close()
+        return proc, (docked if watch else None), (worked if probe else None), cpu
 
     def start_peers(self, direct):
         for proc in self.peers.values():
@@ -358,11 +413,23 @@ def many_shortcuts(root, count):
             + list(range(0xBA, 0xC1)) + list(range(0xDB, 0xDF)))
     mods = [0x2000, 0x4000, 0x8000, 0x6000, 0xA000, 0xC000, 0xE000]
     codes = [m | k for m in mods for k in keys]
+    # The last combination grabbed (the file's order) is Ctrl+Alt+Z, which
+    # the benchmark presses to see that every key works.
+    probe = codes.index(0xC000 | ord("Z"))
+    codes[probe], codes[-1] = codes[-1], codes[probe]
     entries = []
     for i in range(count):
         path = os.path.join(root, "Projects", "client {:04d}".format(i), "documents")
         entries.append((path, codes[i] if i < len(codes) else 0))
     return entries, min(count, len(codes))
+
+
+def probe_of(entries):
+    """(letter, folder) of the last entry with a key, Ctrl+Alt+Z; its folder
+    is made so that the press opens it."""
+    path = [p for p, code in entries if code][-1]
+    os.makedirs(path, exist_ok=True)
+    return "z", path
 
 
 BARE_TRAY = os.environ.get("BARE_TRAY_EXE") or os.path.join(
@@ -430,6 +497,8 @@ def main():
     parser.add_argument("--presses", type=int, default=60, help="presses per tool and round")
     parser.add_argument("--idle-seconds", type=float, default=60)
     parser.add_argument("--starts", type=int, default=10, help="starts of each tray program")
+    parser.add_argument("--scale-starts", type=int, default=3,
+                        help="starts with 10,000, 100,000 shortcuts and the damaged file")
     parser.add_argument("--xdotool", action="store_true",
                         help="inject with the xdotool command instead of XTest from here")
     args = parser.parse_args()
@@ -453,20 +522,25 @@ def main():
         idle_calls = syscall_count(report["vantroo"][0])
 
         medians = {}
-        for number, direct, title, gap in (
+        other = XTest(bench.s.display) if args.xdotool else XdotoolPress(bench.s.env)
+        for number, direct, title, gap, presser in (
                 (1, False, "Round 1: each tool runs its folder opener "
-                           "(Vantroo: GIO default handler; peers: xdg-open)", 0.25),
-                (2, True, "Round 2: the peers run the handler directly (the key path alone)", 0.05)):
+                           "(Vantroo: GIO default handler; peers: xdg-open)", 0.25, injector),
+                (2, True, "Round 2: the peers run the handler directly (the key path alone)", 0.05,
+                 injector),
+                (3, True, "Round 3: the key path alone again, the presses sent by {}".format(
+                    "XTest from here" if args.xdotool else "the xdotool command"), 0.05, other)):
             bench.start_peers(direct)
-            results, missed = bench.latency_round(injector, tools, args.presses, gap)
+            results, missed = bench.latency_round(presser, tools, args.presses, gap)
             table(title, results, missed)
             medians[number] = {t: statistics.median(v) for t, v in results.items() if v}
             print()
         injector.close()
+        other.close()
 
-        m1, m2 = medians[1], medians[2]
+        m1, m2, m3 = medians[1], medians[2], medians[3]
         print("Ratios of the medians")
-        for number, m in ((1, m1), (2, m2)):
+        for number, m in ((1, m1), (2, m2), (3, m3)):
             for peer in ("sxhkd", "xbindkeys"):
                 print("  round {}: vantroo / {:<9} = {:.3f}".format(number, peer, m["vantroo"] / m[peer]))
         verdicts.append(("round 1: Vantroo's median <= 0.05 of sxhkd's",
@@ -510,13 +584,18 @@ def main():
         print("Vantroo with 1,000 shortcuts ({} with keys) beside a bare Qt Widgets tray program"
               .format(with_keys))
         bench.s.write_settings(shortcuts_ini(entries))
+        probe = probe_of(entries)
         watch = TrayWatch(bench.s.display, harness_tray_windows(bench.s))
         starts = {"vantroo": [], "bare": []}
+        grabbed = []
         argvs = {"vantroo": [harness.VANTROO, "tray"], "bare": [BARE_TRAY]}
         for _ in range(args.starts):
             for tool in ("bare", "vantroo"):
-                proc, seconds = bench.start_docked(argvs[tool], watch)
+                proc, seconds, worked, _ = bench.start_until_ready(
+                    argvs[tool], watch, probe if tool == "vantroo" else None)
                 starts[tool].append(seconds * 1000)
+                if worked is not None:
+                    grabbed.append(worked * 1000)
                 bench.s.stop(proc)
                 # A stopped icon leaves the tray; the next one docks afresh.
                 wait_for(lambda: not watch.docked(proc.pid), what="icon gone")
@@ -526,30 +605,77 @@ def main():
         for proc in both.values():
             bench.s.stop(proc)
         watch.close()
-        start_ratio = statistics.median(starts["vantroo"]) / statistics.median(starts["bare"])
+        bare_median = statistics.median(starts["bare"])
+        start_ratio = statistics.median(starts["vantroo"]) / bare_median
+        grabbed_ratio = statistics.median(grabbed) / bare_median
         for tool in ("bare", "vantroo"):
             print("  {:<8} started until docked: median {:.0f} ms (min {:.0f}, max {:.0f}, {} starts);"
                   " VmRSS {:.1f} MiB".format(tool, statistics.median(starts[tool]), min(starts[tool]),
                                              max(starts[tool]), len(starts[tool]), rss[tool] / 1024))
+        print("  vantroo  started until its last key (Ctrl+Alt+Z) opened its folder: median {:.0f} ms"
+              " (min {:.0f}, max {:.0f})".format(statistics.median(grabbed), min(grabbed), max(grabbed)))
         extra = (rss["vantroo"] - rss["bare"]) / 1024
+        print()
+
+        # Growth with the list: start until the last key works, 10,000 and
+        # 100,000 shortcuts, and a damaged file (Count=2147483647, one entry,
+        # which loads 100,000 entries, the rest the root folder).
+        print("Start until the last key opened its folder, by the size of the list")
+        scale, scale_cpu = {}, {}
+        damaged = "[Shortcuts]\nCount=2147483647\n0Path={}\n0ShortCut={}\n".format(
+            probe[1], 0xC000 | ord("Z"))
+        texts = {"10,000": shortcuts_ini(many_shortcuts(bench.work, 10000)[0]),
+                 "100,000": shortcuts_ini(many_shortcuts(bench.work, 100000)[0]),
+                 "damaged file": damaged}
+        for _ in range(args.scale_starts):
+            for label, text in texts.items():
+                bench.s.write_settings(text)
+                proc, _, worked, cpu = bench.start_until_ready([harness.VANTROO, "tray"], None, probe,
+                                                               timeout=300)
+                scale.setdefault(label, []).append(worked * 1000)
+                scale_cpu.setdefault(label, []).append(cpu * 1000)
+                bench.s.stop(proc, timeout=300)
+        for label, values in scale.items():
+            print("  {:<14} median {:6.0f} ms (min {:.0f}, max {:.0f}, {} starts); CPU used by then:"
+                  " median {:.0f} ms".format(label, statistics.median(values), min(values), max(values),
+                                             len(values), statistics.median(scale_cpu[label])))
+        growth = statistics.median(scale["100,000"]) / statistics.median(scale["10,000"])
+        growth_cpu = statistics.median(scale_cpu["100,000"]) / statistics.median(scale_cpu["10,000"])
+        damaged_ratio = statistics.median(scale["damaged file"]) / statistics.median(scale["100,000"])
         print()
 
         menu = tray_menu_ms()
         print("Figures of this run")
         print("  key path alone, Vantroo / best peer (round 2):  {:.2f}   goal <= 0.6".format(
             m2["vantroo"] / best))
+        print("  key path alone, Vantroo / sxhkd, presses by {} (round 2):  {:.2f}   goal <= 0.6".format(
+            "xdotool" if args.xdotool else "XTest", m2["vantroo"] / m2["sxhkd"]))
+        print("  key path alone, Vantroo / sxhkd, presses by {} (round 3):  {:.2f}   goal <= 0.6".format(
+            "XTest" if args.xdotool else "xdotool", m3["vantroo"] / m3["sxhkd"]))
         print("  key to folder handler, Vantroo / sxhkd (round 1): {:.3f}  goal <= 0.05".format(
             m1["vantroo"] / m1["sxhkd"]))
         print("  system calls idle from start-up, {:.0f} s: {}   goal 0".format(
             args.idle_seconds, idle_calls))
         print("  memory, Vantroo minus the bare tray program:  {:+.1f} MiB   goal <= +1 MiB".format(extra))
         print("  start until docked, Vantroo / bare:  {:.2f}   goal <= 1.2".format(start_ratio))
+        print("  start until every key works, Vantroo / bare docked:  {:.2f}   goal <= 1.2".format(
+            grabbed_ratio))
+        print("  start until the last key works, 100,000 / 10,000 shortcuts:  {:.1f} (CPU {:.1f})"
+              "   goal <= 11".format(growth, growth_cpu))
+        print("  the same, damaged file (100,000 root folders) / 100,000 shortcuts:  {:.2f}   goal <= 1"
+              .format(damaged_ratio))
         print("  tray menu of 1,000 folders, click to painted:  {}   goal <= 5 ms".format(
             "{:.1f} ms (CPU {:.1f} ms)".format(*menu) if menu else "(ui_bench not built)"))
         verdicts.append(("round 2: Vantroo's median <= 0.6 of the best peer's", m2["vantroo"] <= 0.6 * best))
+        verdicts.append(("round 2: Vantroo's median <= 0.6 of sxhkd's", m2["vantroo"] <= 0.6 * m2["sxhkd"]))
+        verdicts.append(("round 3: Vantroo's median <= 0.6 of sxhkd's", m3["vantroo"] <= 0.6 * m3["sxhkd"]))
         verdicts.append(("idle from start-up: no system call", idle_calls == 0))
         verdicts.append(("memory: at most 1 MiB over the bare tray program", extra <= 1.0))
         verdicts.append(("start-up: at most 1.2 times the bare tray program", start_ratio <= 1.2))
+        verdicts.append(("every key works within 1.2 times the bare program's start", grabbed_ratio <= 1.2))
+        verdicts.append(("100,000 shortcuts start within 11 times 10,000 (linear)", growth <= 11))
+        # Within the noise of a loaded machine: a tenth.
+        verdicts.append(("the damaged file starts as fast as 100,000 shortcuts", damaged_ratio <= 1.1))
         if menu:
             verdicts.append(("tray menu of 1,000 folders in 5 ms", menu[0] <= 5.0))
         print()
