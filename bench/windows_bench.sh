@@ -10,5 +10,6 @@ cmake --build build-win64 -j"$(nproc)" --target win_bench
 export VANTROO_WINEPREFIX="${VANTROO_WINEPREFIX:-$PWD/build-win64/wineprefix}"
 export VANTROO_EXE=$PWD/build-win64/vantroo.exe
 export VANTROO_RECORDER=$PWD/build-win64/tests/windows/explore_recorder.exe
+export VANTROO_BARE_TRAY=$PWD/build-win64/bench/windows/bare_tray_win.exe
 export VANTROO_WINE_TIMEOUT=900
 tests/windows/wine-run.sh build-win64/bench/windows/win_bench.exe

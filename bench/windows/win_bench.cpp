@@ -118,9 +118,10 @@ int Threads(const std::string& pid)
 
 struct Vantroo {
     PROCESS_INFORMATION Info{};
+    const wchar_t* WindowClass = L"TVantrooMainForm";
     ~Vantroo()
     {
-        if (HWND window = ::FindWindowW(L"TVantrooMainForm", nullptr))
+        if (HWND window = ::FindWindowW(WindowClass, nullptr))
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         if (::WaitForSingleObject(Info.hProcess, 10000) != WAIT_OBJECT_0)
             ::TerminateProcess(Info.hProcess, 1);
@@ -149,21 +150,27 @@ double Start(Vantroo& vantroo, const fs::path& exe, WORD waitKey)
     const LONGLONG started = Now();
     ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                      &vantroo.Info);
-    while (!::FindWindowW(L"TVantrooMainForm", nullptr) || (waitKey && !CtrlAltHeld(waitKey)))
+    while (!::FindWindowW(vantroo.WindowClass, nullptr) || (waitKey && !CtrlAltHeld(waitKey)))
         ::Sleep(2);
     return Milliseconds(Now() - started);
 }
 
-void Memory(const char* what, const Vantroo& vantroo, const std::string& marker, double readyMs)
+struct Resident {
+    double WorkingSet = 0, VmRss = 0, Anonymous = 0;  // MiB
+};
+
+Resident Memory(const char* what, const Vantroo& vantroo, const std::string& marker, double readyMs)
 {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     ::GetProcessMemoryInfo(vantroo.Info.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters);
     const std::string pid = UnixProcess(marker);
     const std::string status = pid.empty() ? "" : ReadFile(fs::path(L"Z:\\proc") / pid / "status");
+    const Resident resident{counters.WorkingSetSize / 1048576.0, StatusField(status, "VmRSS") / 1024.0,
+                            StatusField(status, "RssAnon") / 1024.0};
     std::printf("%-28s working set %5.1f MiB; Unix VmRSS %5.1f MiB, of it anonymous %5.1f MiB; ready after %4.0f ms\n",
-                what, counters.WorkingSetSize / 1048576.0, StatusField(status, "VmRSS") / 1024.0,
-                StatusField(status, "RssAnon") / 1024.0, readyMs);
+                what, resident.WorkingSet, resident.VmRss, resident.Anonymous, readyMs);
+    return resident;
 }
 
 }  // namespace
@@ -172,10 +179,11 @@ int main()
 {
     const std::wstring source = WindowsPath("VANTROO_EXE");
     const std::wstring recorder = WindowsPath("VANTROO_RECORDER");
+    const std::wstring bareTray = WindowsPath("VANTROO_BARE_TRAY");
     const int presses = std::getenv("VANTROO_BENCH_PRESSES") ? std::atoi(std::getenv("VANTROO_BENCH_PRESSES")) : 40;
     const int idleSeconds = std::getenv("VANTROO_BENCH_IDLE") ? std::atoi(std::getenv("VANTROO_BENCH_IDLE")) : 30;
-    if (source.empty() || recorder.empty()) {
-        std::fprintf(stderr, "VANTROO_EXE and VANTROO_RECORDER must name the programs\n");
+    if (source.empty() || recorder.empty() || bareTray.empty()) {
+        std::fprintf(stderr, "VANTROO_EXE, VANTROO_RECORDER and VANTROO_BARE_TRAY must name the programs\n");
         return 2;
     }
     wchar_t temp[MAX_PATH];
@@ -212,10 +220,23 @@ int main()
             text << i << "Path=C:\\Folder " << i << "\r\n" << i << "ShortCut=" << code << "\r\n";
         }
         std::ofstream(ini, std::ios::binary) << text.str();
+        // Side by side with the bare tray program, both at rest in the tray.
+        const std::string bareMarker = "bare-tray-bench-" + std::to_string(::GetCurrentProcessId());
+        const fs::path bareFolder = fs::path(temp) / bareMarker;
+        fs::create_directories(bareFolder);
+        const fs::path bareExe = bareFolder / "bare_tray.exe";
+        ::CopyFileW(bareTray.c_str(), bareExe.c_str(), FALSE);
+        Vantroo bare;
+        bare.WindowClass = L"BareTray";
+        const double bareReady = Start(bare, bareExe, 0);
         Vantroo vantroo;
         const double ready = Start(vantroo, exe, 'A');
-        ::Sleep(500);
-        Memory("1,000 shortcuts (100 keys)", vantroo, marker, ready);
+        ::Sleep(1500);
+        const Resident peer = Memory("bare Win32 tray program", bare, bareMarker, bareReady);
+        const Resident own = Memory("1,000 shortcuts (100 keys)", vantroo, marker, ready);
+        std::printf("FIGURE memory in the tray with 1,000 shortcuts, vantroo.exe minus the bare tray program: "
+                    "%+.1f MiB VmRSS (%+.1f MiB working set, %+.1f MiB anonymous)   goal <= +1 MiB\n",
+                    own.VmRss - peer.VmRss, own.WorkingSet - peer.WorkingSet, own.Anonymous - peer.Anonymous);
     }
 
     // Latency: one shortcut, Ctrl+Alt+K.
