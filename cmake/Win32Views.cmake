@@ -9,7 +9,8 @@ add_library(vantroo_win32ui STATIC
   src/ui/win32/NewShortcut.cpp src/ui/win32/TabbedListBox.cpp
   src/ui/win32/TrayMenu.cpp)
 vantroo_layer(vantroo_win32ui ui/win32)
-target_link_libraries(vantroo_win32ui PUBLIC vantroo_core vantroo_win32 comctl32 shell32 uxtheme ole32 gdi32 user32)
+target_link_libraries(vantroo_win32ui PUBLIC vantroo_core vantroo_win32 vantroo_delay_comctl32 shell32
+                      vantroo_delay_uxtheme vantroo_delay_ole32 gdi32 user32)
 # The W calls throughout; the core keeps UTF-8.
 target_compile_definitions(vantroo_win32ui PRIVATE UNICODE _UNICODE)
 

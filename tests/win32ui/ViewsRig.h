@@ -103,12 +103,16 @@ struct Rig {
                                            [this] { ++SessionEnds; }}};
     TDlgNewShortcut Dialog{Form.Handle()};
 
-    explicit Rig(const std::string& settings = "")
+    // The controls are made after loading, as at the first showing of a
+    // window started in the tray; without makeControls they wait for it.
+    explicit Rig(const std::string& settings = "", bool makeControls = true)
     {
         if (!settings.empty())
             Storage.Files[kPath] = settings;
         Controller.AttachViews(&Form, &Dialog);
         Form.FormCreate();
+        if (makeControls)
+            Form.CreateControls();
     }
     ~Rig() { Controller.AttachViews(nullptr, nullptr); }
 

@@ -211,6 +211,30 @@ TEST(MainForm, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)
     EXPECT_TRUE(rig.Enabled(Id::IdButtonDelete));
 }
 
+// Started for the tray, the window makes its controls only when first shown,
+// and then shows the table, the options and the page as they are by then.
+TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
+{
+    Rig rig("[Options]\nConfirmExit=0\n[Shortcuts]\nCount=1\n0Path=C:\\Beta\n0ShortCut=49218\n", false);
+    rig.Form.ShowAtStart(false);
+    EXPECT_FALSE(rig.Form.ControlsCreated());
+    EXPECT_EQ(rig.Form.SelectedIndex(), -1);
+    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    ASSERT_TRUE(rig.Controller.AddShortcut("C:\\Alpha", 0));
+    rig.Controller.RefreshShortcutList();
+    EXPECT_FALSE(rig.Form.ControlsCreated());
+
+    rig.Form.ShowMainWindow();
+    ASSERT_TRUE(rig.Form.ControlsCreated());
+    EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha", L"Ctrl+Alt+B\tC:\\Beta"}));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdLabelStatus)), L"");
+    EXPECT_FALSE(rig.Enabled(Id::IdButtonEdit));
+    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxWeakWarn));
+    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxConfirmExit));
+    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
+    EXPECT_TRUE(IsWindowVisible(rig.Form.Control(Id::IdCheckBoxWeakWarn)));
+}
+
 TEST(MainForm, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
 {
     const std::string longPath = "C:\\" + std::string(150, 'x');

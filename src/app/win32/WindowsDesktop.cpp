@@ -59,12 +59,6 @@ private:
 
 class WindowsDesktop : public IDesktop {
 public:
-    ~WindowsDesktop() override
-    {
-        if (FComInitialised)
-            ::CoUninitialize();
-    }
-
     void PrintOut(const std::string& text) override { WriteToTerminal(STD_OUTPUT_HANDLE, text); }
     void PrintError(const std::string& line) override { WriteToTerminal(STD_ERROR_HANDLE, "vantroo: " + line + "\n"); }
 
@@ -80,14 +74,9 @@ public:
         return 0;
     }
 
-    bool Open(std::string*) override
-    {
-        // The shell's calls and the folder browser want a single-threaded
-        // apartment on the window thread.
-        const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        FComInitialised = SUCCEEDED(result);
-        return true;
-    }
+    // COM is entered by the folder opener at its first call, the folder
+    // browser enters it itself.
+    bool Open(std::string*) override { return true; }
 
     Instance AcquireSingleInstance(std::string*) override
     {
@@ -181,7 +170,6 @@ private:
 
     enum class RequestState { Running, Ended, Queued };
 
-    bool FComInitialised = false;
     InstanceMutex FMutex;
     Win32KeyLabels FKeyLabels;
     Win32FileStorage FStorage;

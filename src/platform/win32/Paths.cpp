@@ -33,12 +33,12 @@ std::string PortableSettingsPath(const std::string& executablePath)
 
 std::string RoamingAppDataFolder()
 {
-    PWSTR folder = nullptr;
-    std::string result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)))
-        result = Narrow(folder);
-    ::CoTaskMemFree(folder);
-    return result;
+    // Not SHGetKnownFolderPath: its answer is freed through COM, which would
+    // load ole32 at every start for this one call.
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
+    return Narrow(folder);
 }
 
 std::string SettingsFilePath(const std::string& executablePath, const std::string& appData)

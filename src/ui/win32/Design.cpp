@@ -191,4 +191,14 @@ HINSTANCE ResourceModule()
     return GetModuleHandleW(nullptr);
 }
 
+void InitCommonControlClasses()
+{
+    static const bool done = [] {
+        INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_HOTKEY_CLASS |
+                                                            ICC_LINK_CLASS | ICC_BAR_CLASSES};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    (void)done;
+}
+
 }  // namespace vantroo::win32

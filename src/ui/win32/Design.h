@@ -72,4 +72,8 @@ std::wstring WindowText(HWND window);
 // The module that holds the resources: the executable.
 HINSTANCE ResourceModule();
 
+// Registers the common controls' window classes (tab, hot key, link...),
+// once: the first window that holds one calls it.
+void InitCommonControlClasses();
+
 }  // namespace vantroo::win32

@@ -77,9 +77,6 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
                                    Win32WindowHooks hooks)
     : FController(controller), FShell(shell), FMessages(messages), FHooks(std::move(hooks))
 {
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_HOTKEY_CLASS |
-                                                        ICC_LINK_CLASS | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&classes);
     RegisterClasses(Icon(32), Icon(16));
 
     // A title bar without buttons and a fixed border: no close box, no
@@ -94,9 +91,10 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
     AllowMessage(FWindow, FTaskbarCreated);
     AllowMessage(FWindow, WM_COPYDATA);
 
-    CreateControls();
+    // The controls wait for the first showing (CreateControls): most starts
+    // end in the tray, where nobody sees them, and they load the common
+    // controls and the theme library.
     ApplyDpi(DpiOf(FWindow));
-    SetCurrentPage(PageAbout);
 
     // Centred now, so the dialog has a place to centre over even when the
     // window is never shown; centred again at the first showing.
@@ -144,6 +142,19 @@ HWND TVantrooMainForm::CreatePage()
 }
 
 void TVantrooMainForm::CreateControls()
+{
+    if (PageControl1)
+        return;
+    InitCommonControlClasses();
+    MakeControls();
+    ApplyDpi(DpiOf(FWindow));
+    SetCurrentPage(FPage);
+    // What the window would have shown had it existed all along.
+    LoadOptionCheckBoxes();
+    FController.RefreshShortcutList();
+}
+
+void TVantrooMainForm::MakeControls()
 {
     using K = Layout::FontKind;
     auto keep = [this](ControlId id, HWND control) {
@@ -241,6 +252,8 @@ void TVantrooMainForm::ApplyDpi(int dpi)
 {
     const SIZE outer = OuterSizeFor(FWindow, 457, 277, dpi);
     SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!PageControl1)
+        return;
     FLayout.Apply(dpi);
     // The pages fill the page control's display area.
     RECT display = {};
@@ -487,6 +500,8 @@ void TVantrooMainForm::FormCreate()
 
 void TVantrooMainForm::LoadOptionCheckBoxes()
 {
+    if (!PageControl1)
+        return;
     const Options& options = FController.CurrentOptions();
     const std::pair<ControlId, bool> boxes[] = {
         {IdCheckBoxWeakWarn, options.WarnWeakKey},
@@ -522,6 +537,7 @@ void TVantrooMainForm::CentreOnWorkArea()
 
 void TVantrooMainForm::ShowMainWindow()
 {
+    CreateControls();
     if (!FPlaced) {
         FPlaced = true;
         CentreOnWorkArea();
@@ -533,11 +549,16 @@ void TVantrooMainForm::ShowMainWindow()
 
 int TVantrooMainForm::CurrentPage() const
 {
+    if (!PageControl1)
+        return FPage;
     return int(SendMessageW(PageControl1, TCM_GETCURSEL, 0, 0));
 }
 
 void TVantrooMainForm::SetCurrentPage(int page)
 {
+    FPage = page;
+    if (!PageControl1)
+        return;
     SendMessageW(PageControl1, TCM_SETCURSEL, WPARAM(page), 0);
     ShowPage(page);
 }
@@ -572,17 +593,23 @@ bool TVantrooMainForm::CloseMainWindow()
 
 int TVantrooMainForm::SelectedIndex() const
 {
+    if (!FList)
+        return -1;
     const LRESULT index = SendMessageW(FList->Handle(), LB_GETCURSEL, 0, 0);
     return index == LB_ERR ? -1 : int(index);
 }
 
 void TVantrooMainForm::SetSelectedIndex(int index)
 {
+    if (!FList)
+        return;
     SendMessageW(FList->Handle(), LB_SETCURSEL, WPARAM(index), 0);
 }
 
 void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
 {
+    if (!FList)
+        return;
     HWND list = FList->Handle();
     FList->HideHint();
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
@@ -595,11 +622,15 @@ void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
 
 void TVantrooMainForm::SetStatusText(const std::string& text)
 {
+    if (!PageControl1)
+        return;
     SetWindowTextW(Control(IdLabelStatus), Widen(text).c_str());
 }
 
 void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
 {
+    if (!PageControl1)
+        return;
     // A disabled button cannot keep the focus: the list takes it.
     HWND focus = GetFocus();
     if (!enabled && (focus == Control(IdButtonDelete) || focus == Control(IdButtonEdit)))

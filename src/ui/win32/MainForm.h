@@ -52,6 +52,10 @@ public:
     void ShowAtStart(bool showMainWindow);
 
     void ShowMainWindow();
+    // The window's controls, made at its first showing (or by this call);
+    // until then the list view's calls are left to the controls' making.
+    void CreateControls();
+    bool ControlsCreated() const { return PageControl1 != nullptr; }
     int CurrentPage() const;
     void SetCurrentPage(int page);
 
@@ -85,7 +89,7 @@ private:
     static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls();
+    void MakeControls();
     HWND CreatePage();
     void ApplyDpi(int dpi);
     void ShowPage(int page);
@@ -122,6 +126,7 @@ private:
     std::vector<std::string> FTrayFolders;  // of the menu last built
 
     bool FPlaced = false;
+    int FPage = PageAbout;  // the page to show, also before the controls exist
     bool FClosed = false;
 };
 

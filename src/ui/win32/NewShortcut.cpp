@@ -141,6 +141,7 @@ bool TDlgNewShortcut::Execute()
 {
     if (FWindow)
         return false;
+    InitCommonControlClasses();  // the hot-key field
     // An empty template: the controls are placed in pixels for the DPI.
     struct alignas(4) {
         DLGTEMPLATE Header;
