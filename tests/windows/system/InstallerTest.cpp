@@ -112,6 +112,11 @@ TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
     for (const fs::path& file : {folder / L"vantroo.exe", folder / L"help" / L"help_index.html",
                                  folder / L"README.txt", folder / L"uninstall.exe", link})
         EXPECT_TRUE(fs::exists(file)) << file.string();
+    // The help page is Windows' own.
+    std::ostringstream help;
+    help << std::ifstream(folder / L"help" / L"help_index.html", std::ios::binary).rdbuf();
+    EXPECT_NE(help.str().find("%APPDATA%\\Vantroo\\vantroo.ini"), std::string::npos);
+    EXPECT_EQ(help.str().find("XDG_CONFIG_HOME"), std::string::npos);
     const std::wstring exe = (folder / L"vantroo.exe").wstring();
     EXPECT_EQ(StringValue(kVerbKey, nullptr), L"Add Folder Shortcut\x2026");
     EXPECT_EQ(StringValue((std::wstring(kVerbKey) + L"\\command").c_str(), nullptr),
