@@ -59,7 +59,7 @@ struct Rig {
     TVantrooMainForm form;
 
     explicit Rig(int shortcuts)
-        : controller(Services(shortcuts)), form(controller, shell, messages, LinuxDesktopTexts())
+        : controller(Services(shortcuts)), form(controller, LinuxDesktopTexts())
     {
         shell.EveryPathIsAFolder = true;
         controller.AttachViews(&form, &dialog);

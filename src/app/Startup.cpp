@@ -69,7 +69,6 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     desktop.OnSessionEnd([&] {
         if (controller.Finished())
             return;
-        window->EndWithoutClosePath();
         const std::string saveError = controller.EndSession();
         if (!saveError.empty())
             desktop.PrintError(ErrorReportText(saveError));

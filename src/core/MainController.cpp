@@ -29,6 +29,37 @@ void MainController::FormCreate()
     LoadOptions();
     LoadShortcuts();
     RefreshShortcutList();
+    if (FForm)
+        FForm->SetOptionChecks(FOptions);
+}
+
+void MainController::ShowAtStart(bool showMainWindow)
+{
+    if (!FForm)
+        return;
+    // Loading has ended: the icon goes into the tray, shown or not the window.
+    FForm->ShowTrayIcon();
+    if (showMainWindow)
+        FForm->ShowMainWindow();
+    else if (FServices.TrayGraceMs > 0 && !FForm->TrayIconShown())
+        FForm->StartTrayGrace(FServices.TrayGraceMs);
+}
+
+void MainController::TrayGraceEnded()
+{
+    if (FForm && !FForm->MainWindowVisible() && !FForm->TrayIconShown())
+        FForm->ShowMainWindow();
+}
+
+bool MainController::CloseMainWindow()
+{
+    if (FFinished)
+        return true;
+    if (!FormClose())
+        return false;
+    if (FForm)
+        FForm->EndApplication();
+    return true;
 }
 
 bool MainController::FormClose()
@@ -186,11 +217,92 @@ std::vector<TrayFolderItem> MainController::TrayFolderItems() const
     return vantroo::TrayFolderItems(FShortcuts, FServices.KeyLabels);
 }
 
+// ---- main window and tray ------------------------------------------------
+
+void MainController::Button1Click()
+{
+    if (!FForm)
+        return;
+    // Without a tray a hidden window could not be brought back.
+    if (FForm->TrayIconShown())
+        FForm->HideMainWindow();
+    else
+        FForm->MinimizeMainWindow();
+}
+
+void MainController::Button2Click()
+{
+    if (FOptions.ConfirmExit && !FServices.Messages.AskYesNo("Confirmation", "Exit Vantroo?"))
+        return;
+    CloseMainWindow();
+}
+
+void MainController::Button3Click()
+{
+    const std::string document = FServices.HelpDocument ? FServices.HelpDocument() : std::string();
+    // Nothing to open is no error either: Vantroo reports nothing about help.
+    if (!document.empty())
+        FServices.Shell.OpenDocument(document);
+}
+
+void MainController::SetFlag(bool Options::*flag, bool checked)
+{
+    FOptions.*flag = checked;
+}
+
+void MainController::CheckBoxWeakWarnClick(bool checked) { SetFlag(&Options::WarnWeakKey, checked); }
+void MainController::CheckBoxConfirmExitClick(bool checked) { SetFlag(&Options::ConfirmExit, checked); }
+void MainController::CheckBoxDClickEditClick(bool checked) { SetFlag(&Options::DClickEdits, checked); }
+void MainController::CheckBoxRunOnStarupClick(bool checked) { SetFlag(&Options::RunOnStarup, checked); }
+
+void MainController::CyclePage(bool backwards)
+{
+    if (!FForm)
+        return;
+    const int step = backwards ? kMainPageCount - 1 : 1;
+    FForm->SetActivePage(MainPage((int(FForm->ActivePage()) + step) % kMainPageCount));
+}
+
+void MainController::RzTrayIcon1LButtonDown()
+{
+    if (!FForm)
+        return;
+    FForm->ShowMainWindow();
+    // The shortcut dialog, when open, is where the user was last.
+    FForm->BringLastActiveForward();
+}
+
+void MainController::ShowOnPage(MainPage page)
+{
+    if (!FForm)
+        return;
+    FForm->SetActivePage(page);
+    FForm->ShowMainWindow();
+}
+
+void MainController::ConfigureShortcuts1Click() { ShowOnPage(MainPage::Shortcuts); }
+void MainController::ConfigureOptions1Click() { ShowOnPage(MainPage::Options); }
+void MainController::About1Click() { ShowOnPage(MainPage::About); }
+
 // ---- commands ------------------------------------------------------------
+
+void MainController::SetDialogFolder(const std::string& folder)
+{
+    FDialog->SetFolder(folder);
+    FFolderSet = folder;
+    FFolderSetEcho = FDialog->Folder();
+}
+
+std::string MainController::DialogFolder() const
+{
+    std::string folder = FDialog->Folder();
+    return folder == FFolderSetEcho ? FFolderSet : folder;
+}
 
 bool MainController::AnswerPassesChecks()
 {
-    if (FDialog->Folder().empty()) {
+    const std::string folder = DialogFolder();
+    if (folder.empty()) {
         FServices.Messages.ShowMessage("You must define a folder.");
         return false;
     }
@@ -198,7 +310,7 @@ bool MainController::AnswerPassesChecks()
     if (FOptions.WarnWeakKey && key != 0 && ShortCutToKey(key).Shift.Count() < 2 &&
         (!FServices.Messages.AskYesNo("Shortcut Warning", kWeakKeyWarning) || !MayGoOn()))
         return false;
-    if (!FServices.Shell.IsFolder(FDialog->Folder()) &&
+    if (!FServices.Shell.IsFolder(folder) &&
         !FServices.Messages.AskYesNo("Folder Warning", kFolderWarning))
         return false;
     return MayGoOn();
@@ -229,7 +341,7 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
         return;
     FDialog->SetCaption("New Folder Shortcut - Vantroo");
     FDialog->SetKey(0);
-    FDialog->SetFolder(initialPath);
+    SetDialogFolder(initialPath);
     for (;;) {
         FDialog->SetInitialFocus(initialPath.empty() ? IShortcutDialog::Focus::Folder
                                                      : IShortcutDialog::Focus::Key);
@@ -240,7 +352,7 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
                 return;
             continue;
         }
-        if (!AddShortcut(FDialog->Folder(), FDialog->Key())) {
+        if (!AddShortcut(DialogFolder(), FDialog->Key())) {
             if (!MayGoOn())
                 return;
             FServices.Messages.ShowMessage(kUnableToRegister);
@@ -272,7 +384,7 @@ void MainController::DoEdit()
     TfisHotKey* const binding = &FShortcuts[selected];
     const TShortCut oldKey = binding->Key();
     FDialog->SetKey(oldKey);
-    FDialog->SetFolder(binding->Data());
+    SetDialogFolder(binding->Data());
     // Registering may run the event loop too (a desktop that answers later).
     const auto gone = [&] { return !MayGoOn() || FShortcuts.IndexOf(binding) < 0; };
     for (;;) {
@@ -316,7 +428,7 @@ void MainController::DoEdit()
             }
         }
         FPendingKey = {};
-        binding->SetData(FDialog->Folder());
+        binding->SetData(DialogFolder());
         // Sorted again under its new path.
         FShortcuts.Add(FShortcuts.Take(FShortcuts.IndexOf(binding)));
         FList->SetSelectedIndex(-1);

@@ -37,6 +37,13 @@ struct MainControllerServices {
     const IKeyLabels* KeyLabels;    // may be null
     ShortcutTable::Compare Compare;  // the one order of the table
     std::string SettingsPath;
+    // The help document to open; "" when there is none. May be empty.
+    std::function<std::string()> HelpDocument;
+    // Started for the tray while no tray holds the icon, the window is shown
+    // after this many milliseconds unless a tray has come (at login the panel
+    // may start after Vantroo). 0: it stays hidden, where the platform has
+    // another way to bring it up.
+    int TrayGraceMs = 0;
 };
 
 class MainController {
@@ -47,9 +54,21 @@ public:
 
     // The views are attached once the widgets exist.
     void AttachViews(IShortcutListView* list, IShortcutDialog* dialog);
+    // The main window attaches itself while it exists.
+    void AttachMainForm(IMainFormView* form) { FForm = form; }
 
-    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList.
+    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList, and the
+    // check boxes from the loaded flags.
     void FormCreate();
+    // Once loading has ended: the tray icon, then the window or the tray
+    // alone, with the platform's grace for a tray that comes late.
+    void ShowAtStart(bool showMainWindow);
+    void TrayGraceEnded();
+    // The close path of every normal end (Exit, the tray menu's exit, a close
+    // request from the system): FormClose, then the application ends. False
+    // when the save failed: Vantroo keeps running. True, doing nothing, once
+    // Vantroo has ended.
+    bool CloseMainWindow();
     // Close: saves, then frees every binding. False (error shown, nothing
     // freed) when the save failed: Vantroo then keeps running.
     bool FormClose();
@@ -80,6 +99,28 @@ public:
     void ListSelectionChanged();
     std::vector<TrayFolderItem> TrayFolderItems() const;
 
+    // The main window's buttons and check boxes.
+    void Button1Click();  // Tray: hidden, or minimised while no tray could bring it back
+    void Button2Click();  // Exit: asks first when ConfirmExit is on
+    void Button3Click();  // Help
+    // Each stores its check box's state into its flag, in memory only: the
+    // flag reaches the settings file at the next save.
+    void CheckBoxWeakWarnClick(bool checked);
+    void CheckBoxConfirmExitClick(bool checked);
+    void CheckBoxDClickEditClick(bool checked);
+    void CheckBoxRunOnStarupClick(bool checked);
+    // The keyboard's page switch: the next page, or the previous one, round
+    // the tabs.
+    void CyclePage(bool backwards);
+
+    // The tray icon and the fixed items of its menu.
+    void RzTrayIcon1LButtonDown();
+    void ConfigureShortcuts1Click();
+    void ConfigureOptions1Click();
+    void About1Click();
+    void Help1Click() { Button3Click(); }
+    void DisableandExit1Click() { CloseMainWindow(); }
+
     // Commands. The dialog serves one at a time (see CommandQueue).
     void ButtonNewClick();
     void CreateShortcut(const std::string& initialPath);
@@ -96,6 +137,10 @@ public:
 
 private:
     std::unique_ptr<TfisHotKey> NewBinding(const std::string& path);
+    void SetFlag(bool Options::*flag, bool checked);
+    void ShowOnPage(MainPage page);
+    void SetDialogFolder(const std::string& folder);
+    std::string DialogFolder() const;
     bool AnswerPassesChecks();
     bool TrySaveSettings();
     void DoCreateShortcut(const std::string& initialPath);
@@ -110,6 +155,12 @@ private:
     ShortcutTable FShortcuts;
     IShortcutListView* FList = nullptr;
     IShortcutDialog* FDialog = nullptr;
+    IMainFormView* FForm = nullptr;
+    // The folder given to the dialog, and what the dialog gives back for it
+    // untouched: a path that is no valid text in the toolkit's encoding
+    // comes back as it was set as long as the user leaves it alone.
+    std::string FFolderSet;
+    std::string FFolderSetEcho;
     CommandQueue FCommands;
     // Edit's new key while the system is asked for it: a save meanwhile (the
     // end of the session, Exit) keeps the key in force.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SettingsFile.h"
 #include "hotkeys/ShortCut.h"
 
 namespace vantroo {
@@ -58,6 +59,38 @@ public:
     virtual void SetEditDeleteEnabled(bool enabled) = 0;
 };
 
+// The pages of the main window, in the order of its tabs.
+enum class MainPage { Shortcuts = 0, Options = 1, About = 2 };
+inline constexpr int kMainPageCount = 3;
+
+// The main window's frame and the tray icon beside it, as the commands drive
+// them. What to show, hide or end is the controller's choice; the view does it.
+class IMainFormView {
+public:
+    virtual ~IMainFormView() = default;
+    // Visible and on top, on the page it shows.
+    virtual void ShowMainWindow() = 0;
+    // The window the user was in last (the dialog or a box open over the
+    // main window) comes to the front.
+    virtual void BringLastActiveForward() = 0;
+    virtual void HideMainWindow() = 0;
+    virtual void MinimizeMainWindow() = 0;
+    virtual bool MainWindowVisible() const = 0;
+    virtual MainPage ActivePage() const = 0;
+    virtual void SetActivePage(MainPage page) = 0;
+    // The Options page's check boxes show these flags.
+    virtual void SetOptionChecks(const Options& options) = 0;
+    // Puts the icon into the tray.
+    virtual void ShowTrayIcon() = 0;
+    // Whether a tray holds the icon, so a hidden window can be brought back.
+    virtual bool TrayIconShown() const = 0;
+    // Calls MainController::TrayGraceEnded once ms have passed.
+    virtual void StartTrayGrace(int ms) = 0;
+    // The close path has run: the icon goes, the window with it, and the
+    // application ends.
+    virtual void EndApplication() = 0;
+};
+
 // The main window as the start-up sequence drives it, with its dialog and
 // tray icon.
 class IMainWindow {
@@ -68,8 +101,6 @@ public:
     virtual void FormCreate() = 0;
     // Once loading has ended: the tray icon, then the window or the tray alone.
     virtual void ShowAtStart(bool showMainWindow) = 0;
-    // The session ends: the application quits without the close path.
-    virtual void EndWithoutClosePath() = 0;
     // Called when the close path has run and the application should end.
     virtual void OnClosed(std::function<void()> handler) = 0;
 };

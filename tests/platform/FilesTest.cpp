@@ -207,6 +207,30 @@ TEST(Paths, PortableFileBesideTheExecutableWinsWhenItExists)
     EXPECT_EQ(ConfigHome(), dir / ".config");
 }
 
+TEST(Paths, HelpDocumentBesideTheExecutableFirstThenInstalledWithIt)
+{
+    // An installed tree under a prefix of its own: PREFIX/bin and PREFIX/share.
+    TempDir dir;
+    const std::string bin = dir / "opt/tools/bin";
+    const std::string beside = bin + "/help/help_index.html";
+    const std::string installed = dir / "opt/tools/share/vantroo/help/help_index.html";
+    const auto touch = [](const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "";
+    };
+    fs::create_directories(bin);
+    EXPECT_EQ(HelpDocumentPath(bin), "");
+    touch(installed);
+    EXPECT_EQ(HelpDocumentPath(bin), installed);
+    touch(beside);
+    EXPECT_EQ(HelpDocumentPath(bin), beside);
+    // A folder of that name is no document.
+    fs::remove(beside);
+    fs::remove(installed);
+    fs::create_directories(installed);
+    EXPECT_EQ(HelpDocumentPath(bin), "");
+}
+
 TEST(AutostartEntry, WrittenWhenOnRemovedWhenOffAndRefusedWritesReported)
 {
     TempDir dir;

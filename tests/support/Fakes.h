@@ -172,7 +172,15 @@ class FakeDialog : public IShortcutDialog {
 public:
     using Step = std::function<bool(FakeDialog&)>;
     void SetCaption(const std::string& caption) override { Caption = caption; }
-    void SetFolder(const std::string& folder) override { FolderText = folder; }
+    void SetFolder(const std::string& folder) override
+    {
+        FolderText = folder;
+        // As a toolkit whose text cannot hold every byte.
+        if (Lossy)
+            for (char& c : FolderText)
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    c = '?';
+    }
     std::string Folder() const override { return FolderText; }
     void SetKey(TShortCut key) override { KeyCode = key; }
     TShortCut Key() const override { return KeyCode; }
@@ -203,7 +211,56 @@ public:
     TShortCut KeyCode = 0;
     Focus InitialFocus = Focus::Folder;
     int Showings = 0;
+    bool Lossy = false;
     std::deque<Step> Steps;
+};
+
+// The main window's frame and tray icon: records what it was told.
+class FakeMainForm : public IMainFormView {
+public:
+    void ShowMainWindow() override
+    {
+        Visible = true;
+        Minimized = false;
+        Calls.push_back("show");
+    }
+    void BringLastActiveForward() override { Calls.push_back("bring forward"); }
+    void HideMainWindow() override
+    {
+        Visible = false;
+        Calls.push_back("hide");
+    }
+    void MinimizeMainWindow() override
+    {
+        Minimized = true;
+        Calls.push_back("minimize");
+    }
+    bool MainWindowVisible() const override { return Visible; }
+    MainPage ActivePage() const override { return Page; }
+    void SetActivePage(MainPage page) override { Page = page; }
+    void SetOptionChecks(const Options& options) override { Checks = options; }
+    void ShowTrayIcon() override
+    {
+        IconAdded = true;
+        Calls.push_back("tray icon");
+    }
+    bool TrayIconShown() const override { return IconAdded && TrayPresent; }
+    void StartTrayGrace(int ms) override { GraceMs = ms; }
+    void EndApplication() override
+    {
+        ++Ends;
+        Calls.push_back("end");
+    }
+
+    bool Visible = false;
+    bool Minimized = false;
+    bool IconAdded = false;
+    bool TrayPresent = true;  // a tray exists to hold the icon
+    MainPage Page = MainPage::About;
+    std::optional<Options> Checks;
+    int GraceMs = 0;
+    int Ends = 0;
+    std::vector<std::string> Calls;
 };
 
 class FakeList : public IShortcutListView {
@@ -255,10 +312,17 @@ struct ControllerRig {
     FakeMessages Messages;
     FakeDialog Dialog;
     FakeList List;
-    MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages,
-                                                     nullptr, CompareIgnoringCase, kPath}};
+    FakeMainForm Form;
+    int TrayGraceMs;
+    MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
+                                                     CompareIgnoringCase, kPath, [] { return "/app/help.html"; },
+                                                     TrayGraceMs}};
 
-    ControllerRig() { Controller.AttachViews(&List, &Dialog); }
+    explicit ControllerRig(int trayGraceMs = 0) : TrayGraceMs(trayGraceMs)
+    {
+        Controller.AttachViews(&List, &Dialog);
+        Controller.AttachMainForm(&Form);
+    }
     std::string File() { return Storage.Files[kPath]; }
 };
 

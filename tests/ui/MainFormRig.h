@@ -12,6 +12,7 @@
 
 #include "Fakes.h"
 #include "platform/linux/DesktopTexts.h"
+#include "platform/linux/Paths.h"
 #include "ui/qt/MainForm.h"
 
 namespace vantroo::testing {
@@ -24,9 +25,13 @@ struct MainFormRig {
     FakeStartupEntry Startup;
     FakeMessages Messages;
     FakeDialog Dialog;
-    MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
-                                                     CompareIgnoringCase, kPath}};
-    TVantrooMainForm Form{Controller, Shell, Messages, LinuxDesktopTexts()};
+    // Help as the Linux desktop finds it: beside the (test) executable.
+    MainController Controller{MainControllerServices{
+        Registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, [] {
+            const std::string executable = ExecutablePath();
+            return HelpDocumentPath(executable.substr(0, executable.rfind('/')));
+        }}};
+    TVantrooMainForm Form{Controller, LinuxDesktopTexts()};
 
     explicit MainFormRig(const std::string& settings = "")
     {

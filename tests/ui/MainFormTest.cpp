@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,7 +14,6 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -553,31 +550,6 @@ TEST(MainForm, IconPaintedInTheBottomLeftCorner)
     // Golden: much more red and green than blue, unlike the window's grey.
     EXPECT_GT(centre.red() - centre.blue(), 100) << centre.name().toStdString();
     EXPECT_LT(std::abs(background.red() - background.blue()), 20) << background.name().toStdString();
-}
-
-TEST(MainForm, HelpDocumentBesideTheExecutableFirstThenInstalledWithIt)
-{
-    // An installed tree under a prefix of its own: PREFIX/bin and PREFIX/share.
-    QTemporaryDir dir;
-    const QString bin = dir.filePath("opt/tools/bin");
-    const QString beside = bin + "/help/help_index.html";
-    const QString installed = dir.filePath("opt/tools/share/vantroo/help/help_index.html");
-    const auto touch = [](const QString& path) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    };
-    ASSERT_TRUE(QDir().mkpath(bin));
-    EXPECT_EQ(HelpDocumentPath(bin), "");
-    touch(installed);
-    EXPECT_EQ(HelpDocumentPath(bin), installed);
-    touch(beside);
-    EXPECT_EQ(HelpDocumentPath(bin), beside);
-    // A folder of that name is no document.
-    ASSERT_TRUE(QFile::remove(beside));
-    ASSERT_TRUE(QFile::remove(installed));
-    ASSERT_TRUE(QDir().mkpath(installed));
-    EXPECT_EQ(HelpDocumentPath(bin), "");
 }
 
 namespace {

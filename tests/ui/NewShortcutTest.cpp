@@ -258,15 +258,6 @@ TEST_F(NewShortcutDialog, FieldsReadBackWhatWasSetOrTyped)
     FDlg->SetFolder("/home/zoë/ folder ");  // nothing is trimmed
     EXPECT_EQ(FEdit1->text(), QString::fromUtf8("/home/zoë/ folder "));
     EXPECT_EQ(FDlg->Folder(), "/home/zoë/ folder ");
-
-    // Bytes that are no UTF-8 survive as long as the user keeps the text.
-    const std::string raw = "/mnt/old\xE9t\xE9";
-    FDlg->SetFolder(raw);
-    EXPECT_EQ(FDlg->Folder(), raw);
-    FEdit1->setFocus();
-    FEdit1->end(false);
-    QTest::keyClicks(FEdit1, "/x");
-    EXPECT_EQ(FDlg->Folder(), FEdit1->text().toStdString());
 }
 
 }  // namespace

@@ -544,3 +544,34 @@ TEST(LazyShortcutDialog, MadeOnFirstUseThenKept)
     EXPECT_EQ(dialog.Key(), 0xC044);
     EXPECT_EQ(made, 1);
 }
+
+// The dialog's toolkit may not hold every byte of a path (one that is no
+// valid UTF-8): what the command set comes back as it was while the user
+// leaves the text alone, and what the user typed is taken as typed.
+TEST_F(Commands, AFolderTheDialogCannotShowIsKeptAsSetUntilTheUserChangesIt)
+{
+    const std::string raw = "/mnt/old\xE9t\xE9";
+    rig.Shell.EveryPathIsAFolder = true;
+    rig.Dialog.Lossy = true;
+    rig.Dialog.Steps = {FakeDialog::Ok("/b", 0)};
+    rig.Controller.NewShortcutRequest(raw, nullptr);
+    rig.Dialog.Steps = {FakeDialog::OkAsIs()};
+    rig.Controller.NewShortcutRequest(raw, nullptr);
+    ASSERT_EQ(rig.Controller.Shortcuts().Count(), 2);
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(0), "/b");
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(1), raw);
+
+    // Edit: the stored bytes again, then the text the user typed over them.
+    Refresh();
+    rig.List.SetSelectedIndex(1);
+    rig.Dialog.Steps = {FakeDialog::OkAsIs()};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(1), raw);
+    rig.List.SetSelectedIndex(1);
+    rig.Dialog.Steps = {[](FakeDialog& d) {
+        d.FolderText += "/x";
+        return true;
+    }};
+    rig.Controller.ButtonEditClick();
+    EXPECT_EQ(rig.Controller.Shortcuts().Path(1), "/mnt/old?t?/x");
+}

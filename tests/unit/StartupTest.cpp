@@ -24,7 +24,6 @@ public:
             FController.FormCreate();
         }
         void ShowAtStart(bool show) override { FDesktop.Steps.push_back(show ? "window shown" : "tray only"); }
-        void EndWithoutClosePath() override { FDesktop.Steps.push_back("window ends without close"); }
         void OnClosed(std::function<void()> handler) override { FDesktop.Closed = std::move(handler); }
 
     private:
@@ -185,8 +184,8 @@ TEST(Startup, SessionEndSavesQuietlyOnceAndQuits)
     EXPECT_EQ(StartWith(desktop, {}), 0);
     EXPECT_EQ(desktop.Storage.Writes, 1);
     EXPECT_TRUE(desktop.Messages.Shown.empty());
-    const std::vector<std::string> tail(desktop.Steps.end() - 3, desktop.Steps.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"event loop", "window ends without close", "quit"}));
+    const std::vector<std::string> tail(desktop.Steps.end() - 2, desktop.Steps.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"event loop", "quit"}));
 }
 
 TEST(Startup, TheClosePathEndsTheEventLoop)

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         "4Path=C:\\Windows\\Temp\n4ShortCut=32884\n";              // Alt+F5
     MainController controller(MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
                                                      CompareIgnoringCase, path});
-    win32::TVantrooMainForm form(controller, shell, messages, {});
+    win32::TVantrooMainForm form(controller, {});
     win32::TDlgNewShortcut dialog(form.Handle());
     controller.AttachViews(&form, &dialog);
     form.FormCreate();

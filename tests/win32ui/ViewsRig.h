@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "platform/win32/Paths.h"
 #include "ui/win32/MainForm.h"
 #include "ui/win32/NewShortcut.h"
 #include "ui/win32/TrayMenu.h"
@@ -91,11 +92,13 @@ struct Rig {
     FakeShell Shell;
     FakeStartupEntry Startup;
     FakeMessages Messages;
+    // Help as the Windows build finds it: beside the (test) executable.
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
-                                                     CompareIgnoringCase, kPath}};
+                                                     CompareIgnoringCase, kPath,
+                                                     [] { return HelpDocumentPath(ExecutablePath()); }}};
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
-    TVantrooMainForm Form{Controller, Shell, Messages,
+    TVantrooMainForm Form{Controller,
                           Win32WindowHooks{[this](const std::string& path) {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());

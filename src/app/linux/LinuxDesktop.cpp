@@ -108,16 +108,14 @@ void EndOnExit()
 
 class QtMainWindow : public IMainWindow {
 public:
-    QtMainWindow(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                 const IKeyLabels* keyLabels)
-        : FForm(controller, shell, messages, LinuxDesktopTexts()),
+    QtMainWindow(MainController& controller, const IKeyLabels* keyLabels)
+        : FForm(controller, LinuxDesktopTexts()),
           FDialog([this, keyLabels] { return std::make_unique<TDlgNewShortcut>(&FForm, keyLabels); })
     {
         controller.AttachViews(&FForm, &FDialog);
     }
     void FormCreate() override { FForm.FormCreate(); }
     void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
-    void EndWithoutClosePath() override { FForm.EndWithoutClosePath(); }
     TVantrooMainForm& Form() { return FForm; }
     void OnClosed(std::function<void()> handler) override
     {
@@ -290,13 +288,16 @@ public:
     {
         const std::string executable = ExecutablePath();
         FStartupEntry.emplace(AutostartEntryPath(), executable);
-        return MainControllerServices{registrar, FStorage,    FShell, *FStartupEntry, FMessages,
-                                      &FKeyLabels, UserLocaleCompare(), SettingsFilePath(executable)};
+        const std::string folder = executable.substr(0, executable.rfind('/'));
+        return MainControllerServices{registrar,   FStorage,           FShell,
+                                      *FStartupEntry, FMessages,       &FKeyLabels,
+                                      UserLocaleCompare(), SettingsFilePath(executable),
+                                      [folder] { return HelpDocumentPath(folder); }};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
-        auto window = std::make_unique<QtMainWindow>(controller, FShell, FMessages, &FKeyLabels);
+        auto window = std::make_unique<QtMainWindow>(controller, &FKeyLabels);
         FForm = &window->Form();
         return window;
     }

@@ -108,7 +108,12 @@ public:
                                       *FMessages,
                                       &FKeyLabels,
                                       UserLocaleCompare(),
-                                      SettingsFilePath(executable, RoamingAppDataFolder())};
+                                      SettingsFilePath(executable, RoamingAppDataFolder()),
+                                      // Opened whether it is there or not: the shell's answer is not examined.
+                                      [executable] { return HelpDocumentPath(executable); },
+                                      // A second copy only says where the first one is: without a
+                                      // notification area the window is shown after a while.
+                                      10000};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
@@ -119,7 +124,7 @@ public:
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
         };
-        return CreateWin32MainWindow(controller, FShell, *FMessages, &FKeyLabels, std::move(hooks));
+        return CreateWin32MainWindow(controller, &FKeyLabels, std::move(hooks));
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }

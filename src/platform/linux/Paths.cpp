@@ -44,6 +44,19 @@ std::string HotKeyClientPath(const std::string& executablePath)
     return {};
 }
 
+std::string HelpDocumentPath(const std::string& executableFolder)
+{
+    const std::string beside = executableFolder + "/help/help_index.html";
+    if (IsRegularFile(beside))
+        return beside;
+    // The prefix of an installed tree: the folder above bin/.
+    const auto slash = executableFolder.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string installed = executableFolder.substr(0, slash) + "/share/vantroo/help/help_index.html";
+    return IsRegularFile(installed) ? installed : std::string();
+}
+
 std::string PortableSettingsPath(const std::string& executablePath)
 {
     const auto slash = executablePath.rfind('/');

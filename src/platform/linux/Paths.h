@@ -24,6 +24,11 @@ std::string SettingsFilePath(const std::string& executablePath);
 // ../libexec/vantroo/ (installed); "" when neither is there.
 std::string HotKeyClientPath(const std::string& executablePath);
 
+// The help document beside the executable (help/), else the one installed
+// with it (../share/vantroo/help/), else "". Relative to the executable, so
+// an installed tree works wherever its prefix is.
+std::string HelpDocumentPath(const std::string& executableFolder);
+
 // $XDG_CONFIG_HOME/autostart/vantroo.desktop
 std::string AutostartEntryPath();
 

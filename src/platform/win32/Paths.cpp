@@ -22,6 +22,11 @@ std::string ExecutablePath()
     }
 }
 
+std::string HelpDocumentPath(const std::string& executablePath)
+{
+    return executablePath.substr(0, executablePath.find_last_of("\\/") + 1) + "help\\help_index.html";
+}
+
 std::string PortableSettingsPath(const std::string& executablePath)
 {
     const auto separator = executablePath.find_last_of("\\/");

@@ -12,6 +12,9 @@ std::string ExecutablePath();
 // ".INI" (appended when the name has none).
 std::string PortableSettingsPath(const std::string& executablePath);
 
+// help\help_index.html in the executable's folder.
+std::string HelpDocumentPath(const std::string& executablePath);
+
 // The user's roaming application-data folder (%APPDATA%); "" when unknown.
 std::string RoamingAppDataFolder();
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "core/KeyField.h"
 #include "ui/qt/QtKeyToVirtualKey.h"
 
 namespace vantroo {
@@ -36,32 +37,16 @@ bool IsFocusKey(int key)
     return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
 
-QString Prefixes(bool shift, bool ctrl, bool alt)
+TShiftState ShiftStateOf(Qt::KeyboardModifiers held)
 {
-    QString text;
-    if (shift)
-        text += QStringLiteral("Shift+");
-    if (ctrl)
-        text += QStringLiteral("Ctrl+");
-    if (alt)
-        text += QStringLiteral("Alt+");
-    return text;
+    TShiftState state;
+    state.ssShift = held & Qt::ShiftModifier;
+    state.ssCtrl = held & Qt::ControlModifier;
+    state.ssAlt = held & Qt::AltModifier;
+    return state;
 }
 
 }  // namespace
-
-QString HotKeyDisplayText(TShortCut key, const IKeyLabels* labels)
-{
-    const QString text = QString::fromStdString(ShortCutToText(key, labels));
-    if (!text.isEmpty() || key == 0)
-        return text;
-    // ShortCutToText gives nothing here; the field still has to show that
-    // it holds something.
-    QString shown = Prefixes(key & scShift, key & scCtrl, key & scAlt);
-    if (const int vk = key & 0xFF)
-        shown += QStringLiteral("Key 0x") + QStringLiteral("%1").arg(vk, 2, 16, QLatin1Char('0')).toUpper();
-    return shown;
-}
 
 THotKeyEdit::THotKeyEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -84,22 +69,6 @@ void THotKeyEdit::SetKeyLabels(const IKeyLabels* labels)
 {
     FLabels = labels;
     ShowKey();
-}
-
-TShortCut THotKeyEdit::CapturedKey(std::uint8_t vk, Qt::KeyboardModifiers held)
-{
-    held &= kCodeModifiers;
-    // A key alone or with Shift alone is no valid combination: Ctrl+Alt is added.
-    if (held == Qt::NoModifier || held == Qt::ShiftModifier)
-        held |= Qt::ControlModifier | Qt::AltModifier;
-    TShortCut key = vk;
-    if (held & Qt::ShiftModifier)
-        key |= scShift;
-    if (held & Qt::ControlModifier)
-        key |= scCtrl;
-    if (held & Qt::AltModifier)
-        key |= scAlt;
-    return key;
 }
 
 bool THotKeyEdit::event(QEvent* event)
@@ -135,18 +104,12 @@ void THotKeyEdit::keyPressEvent(QKeyEvent* event)
     }
     if (held & Qt::MetaModifier)
         return;
-    held &= kCodeModifiers;
-
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && held == Qt::NoModifier) {
-        SetKey(0);
-        return;
-    }
     std::uint8_t vk = FKeyMapper ? FKeyMapper(*event) : 0;
     if (vk == 0)
         vk = QtKeyToVirtualKey(*event);
     if (vk == 0)
         return;  // a key without a virtual-key code cannot be a hot key
-    SetKey(CapturedKey(vk, held));
+    SetKey(KeyFieldCapture(vk, ShiftStateOf(held)));
 }
 
 void THotKeyEdit::keyReleaseEvent(QKeyEvent* event)
@@ -177,13 +140,13 @@ void THotKeyEdit::focusOutEvent(QFocusEvent* event)
 void THotKeyEdit::ShowHeldModifiers(Qt::KeyboardModifiers held)
 {
     FShowingHeld = true;
-    setText(Prefixes(held & Qt::ShiftModifier, held & Qt::ControlModifier, held & Qt::AltModifier));
+    setText(QString::fromStdString(HeldModifiersText(ShiftStateOf(held))));
 }
 
 void THotKeyEdit::ShowKey()
 {
     FShowingHeld = false;
-    setText(HotKeyDisplayText(FKey, FLabels));
+    setText(QString::fromStdString(KeyFieldText(FKey, FLabels)));
 }
 
 }  // namespace vantroo

@@ -3,10 +3,8 @@
 // captures the next one the user presses while it has the focus.
 //
 // Capture: a non-modifier key pressed with the modifiers held at that
-// moment. A key alone or with Shift alone gets Ctrl+Alt added, so the field
-// never yields a key without Ctrl or Alt. Backspace or Delete without
-// modifiers empties the field. Tab and Shift+Tab move the focus and are
-// never captured. Enter and Escape are captured like any other key (the
+// moment, taken by the key field's rules (core/KeyField.h). Tab and
+// Shift+Tab move the focus and are never captured. Enter and Escape are captured like any other key (the
 // dialog has no default or cancel button for them to press). Keys held
 // together with the Meta (Super) key are ignored: the shortcut code cannot
 // hold that modifier. While only modifiers are held the field shows them,
@@ -41,9 +39,6 @@ public:
     // Tried before the default mapping, e.g. to map by the X keycode.
     void SetKeyMapper(TKeyMapper mapper) { FKeyMapper = std::move(mapper); }
 
-    // The value a capture takes for virtual key vk and the modifiers held.
-    static TShortCut CapturedKey(std::uint8_t vk, Qt::KeyboardModifiers held);
-
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -59,9 +54,5 @@ private:
     const IKeyLabels* FLabels = nullptr;
     TKeyMapper FKeyMapper;
 };
-
-// The text the field shows for a code: its key text; the modifier prefixes
-// alone for a code without key; a hex key number when the key has no name.
-QString HotKeyDisplayText(TShortCut key, const IKeyLabels* labels);
 
 }  // namespace vantroo

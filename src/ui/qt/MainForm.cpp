@@ -5,9 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +12,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "core/MainController.h"
 #include "ui/qt/TabbedListBox.h"
@@ -79,16 +77,6 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-QString HelpDocumentPath(const QString& executableFolder)
-{
-    for (const char* relative : {"/help/help_index.html", "/../share/vantroo/help/help_index.html"}) {
-        const QString path = QDir::cleanPath(executableFolder + QLatin1String(relative));
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return {};
-}
-
 // ---- TUrlLabel ---------------------------------------------------------------
 
 TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
@@ -120,12 +108,9 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- TVantrooMainForm ------------------------------------------------------
 
-TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                                   const PlatformTexts& texts, QWidget* parent)
+TVantrooMainForm::TVantrooMainForm(MainController& controller, const PlatformTexts& texts, QWidget* parent)
     : QWidget(parent),
       FController(controller),
-      FShell(shell),
-      FMessages(messages),
       FTexts(texts),
       FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
@@ -149,6 +134,7 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
     // The controls wait for the first showing (CreateControls): most starts
     // end in the tray, where nobody sees them.
     SetUpTray();
+    FController.AttachMainForm(this);
 }
 
 void TVantrooMainForm::CreateControls()
@@ -170,12 +156,12 @@ void TVantrooMainForm::CreateControls()
             [this] { FController.ListSelectionChanged(); });
     connect(FUi->RzTabbedListBox1, &TTabbedListBox::DoubleClicked, this,
             [this] { FController.RzTabbedListBox1DblClick(); });
-    connect(FUi->Button1, &QPushButton::clicked, this, &TVantrooMainForm::Button1Click);
-    connect(FUi->Button2, &QPushButton::clicked, this, &TVantrooMainForm::Button2Click);
-    connect(FUi->Button3, &QPushButton::clicked, this, &TVantrooMainForm::Button3Click);
+    connect(FUi->Button1, &QPushButton::clicked, this, [this] { FController.Button1Click(); });
+    connect(FUi->Button2, &QPushButton::clicked, this, [this] { FController.Button2Click(); });
+    connect(FUi->Button3, &QPushButton::clicked, this, [this] { FController.Button3Click(); });
 
     // What the window would have shown had it existed all along.
-    LoadOptionCheckBoxes();
+    SetOptionChecks(FController.CurrentOptions());
     FController.RefreshShortcutList();
 }
 
@@ -186,7 +172,10 @@ void TVantrooMainForm::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-TVantrooMainForm::~TVantrooMainForm() = default;
+TVantrooMainForm::~TVantrooMainForm()
+{
+    FController.AttachMainForm(nullptr);
+}
 
 void TVantrooMainForm::SetUpFonts()
 {
@@ -210,20 +199,16 @@ void TVantrooMainForm::SetUpOptions(const PlatformTexts& texts)
 {
     FUi->CheckBoxDClickEdit->setText(QString::fromStdString(texts.DClickEditsOption));
     FUi->CheckBoxRunOnStarup->setText(QString::fromStdString(texts.RunOnStarupOption));
-    const std::pair<QCheckBox*, bool Options::*> boxes[] = {
-        {FUi->CheckBoxWeakWarn, &Options::WarnWeakKey},
-        {FUi->CheckBoxConfirmExit, &Options::ConfirmExit},
-        {FUi->CheckBoxDClickEdit, &Options::DClickEdits},
-        {FUi->CheckBoxRunOnStarup, &Options::RunOnStarup},
+    const std::pair<QCheckBox*, void (MainController::*)(bool)> boxes[] = {
+        {FUi->CheckBoxWeakWarn, &MainController::CheckBoxWeakWarnClick},
+        {FUi->CheckBoxConfirmExit, &MainController::CheckBoxConfirmExitClick},
+        {FUi->CheckBoxDClickEdit, &MainController::CheckBoxDClickEditClick},
+        {FUi->CheckBoxRunOnStarup, &MainController::CheckBoxRunOnStarupClick},
     };
-    for (const auto& [box, flag] : boxes) {
+    for (const auto& [box, handler] : boxes) {
         FitCheckBox(box);
-        // Memory only: the flag reaches the settings file at the next save.
-        connect(box, &QCheckBox::toggled, this, [this, flag = flag](bool checked) {
-            Options options = FController.CurrentOptions();
-            options.*flag = checked;
-            FController.SetOptions(options);
-        });
+        connect(box, &QCheckBox::toggled, this,
+                [this, handler = handler](bool checked) { (FController.*handler)(checked); });
     }
 }
 
@@ -245,17 +230,18 @@ void TVantrooMainForm::SetUpTray()
 
     // Queued: the handlers may open modal boxes, which must not run inside
     // the menu's (or the tray host's D-Bus call's) own handling.
-    const auto addItem = [this](const char* name, const QString& caption, void (TVantrooMainForm::*handler)()) {
+    const auto addItem = [this](const char* name, const QString& caption, void (MainController::*handler)()) {
         QAction* action = PopupMenuTray->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler, Qt::QueuedConnection);
+        connect(action, &QAction::triggered, this, [this, handler] { (FController.*handler)(); },
+                Qt::QueuedConnection);
     };
-    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), &TVantrooMainForm::ConfigureShortcuts1Click);
-    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), &TVantrooMainForm::ConfigureOptions1Click);
-    addItem("About1", QStringLiteral("About Vantroo"), &TVantrooMainForm::About1Click);
+    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), &MainController::ConfigureShortcuts1Click);
+    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), &MainController::ConfigureOptions1Click);
+    addItem("About1", QStringLiteral("About Vantroo"), &MainController::About1Click);
     PopupMenuTray->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("Help1", QStringLiteral("Help"), &TVantrooMainForm::Button3Click);
-    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), &TVantrooMainForm::DisableandExit1Click);
+    addItem("Help1", QStringLiteral("Help"), &MainController::Help1Click);
+    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), &MainController::DisableandExit1Click);
     connect(PopupMenuTray, &QMenu::aboutToShow, this, &TVantrooMainForm::PopupMenuTrayPopup);
 
     RzTrayIcon1 = new QSystemTrayIcon(FIcon, this);
@@ -271,14 +257,12 @@ void TVantrooMainForm::SetUpTray()
 void TVantrooMainForm::FormCreate()
 {
     FController.FormCreate();
-    LoadOptionCheckBoxes();
 }
 
-void TVantrooMainForm::LoadOptionCheckBoxes()
+void TVantrooMainForm::SetOptionChecks(const Options& options)
 {
     if (!FUi)
         return;
-    const Options& options = FController.CurrentOptions();
     FUi->CheckBoxWeakWarn->setChecked(options.WarnWeakKey);
     FUi->CheckBoxConfirmExit->setChecked(options.ConfirmExit);
     FUi->CheckBoxDClickEdit->setChecked(options.DClickEdits);
@@ -287,13 +271,20 @@ void TVantrooMainForm::LoadOptionCheckBoxes()
 
 void TVantrooMainForm::ShowAtStart(bool showMainWindow)
 {
-    // Loading has ended: the icon goes into the tray, shown or not the window.
+    FController.ShowAtStart(showMainWindow);
+}
+
+void TVantrooMainForm::ShowTrayIcon()
+{
     RzTrayIcon1->show();
     // Shown, the icon may have handed its menu to a tray host: give it the folders now.
     if (TrayMenuFormOf(*PopupMenuTray) == TrayMenuForm::DBusMenu)
         PopupMenuTrayPopup();
-    if (showMainWindow)
-        ShowMainWindow();
+}
+
+void TVantrooMainForm::StartTrayGrace(int ms)
+{
+    QTimer::singleShot(ms, this, [this] { FController.TrayGraceEnded(); });
 }
 
 void TVantrooMainForm::SetTrayIconEnabled(bool enabled)
@@ -326,16 +317,35 @@ void TVantrooMainForm::SetCurrentPage(int page)
     FUi->PageControl1->setCurrentIndex(page);
 }
 
-bool TVantrooMainForm::CloseMainWindow()
+MainPage TVantrooMainForm::ActivePage() const
 {
-    if (FClosed)
-        return true;
-    if (!FController.FormClose())
-        return false;
-    FClosed = true;
+    return MainPage(CurrentPage());
+}
+
+void TVantrooMainForm::SetActivePage(MainPage page)
+{
+    SetCurrentPage(int(page));
+}
+
+bool TVantrooMainForm::MainWindowVisible() const
+{
+    return isVisible();
+}
+
+void TVantrooMainForm::HideMainWindow()
+{
+    hide();
+}
+
+void TVantrooMainForm::MinimizeMainWindow()
+{
+    showMinimized();
+}
+
+void TVantrooMainForm::EndApplication()
+{
     Q_EMIT Closed();
     QCoreApplication::quit();
-    return true;
 }
 
 // ---- list view ---------------------------------------------------------------
@@ -386,37 +396,15 @@ void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
     FUi->ButtonEdit->setEnabled(enabled);
 }
 
-// ---- buttons -----------------------------------------------------------------
-
-void TVantrooMainForm::Button1Click()
-{
-    // Without a tray a hidden window could not be brought back.
-    if (TrayIconShown())
-        hide();
-    else
-        showMinimized();
-}
-
-void TVantrooMainForm::Button2Click()
-{
-    if (FController.CurrentOptions().ConfirmExit && !FMessages.AskYesNo("Confirmation", "Exit Vantroo?"))
-        return;
-    CloseMainWindow();
-}
-
-void TVantrooMainForm::Button3Click()
-{
-    const QString path = HelpDocumentPath(QCoreApplication::applicationDirPath());
-    if (!path.isEmpty())
-        FShell.OpenDocument(QFile::encodeName(path).toStdString());
-}
-
 // ---- tray ------------------------------------------------------------------------
 
 void TVantrooMainForm::RzTrayIcon1LButtonDown()
 {
-    ShowMainWindow();
-    // The shortcut dialog, when open, is where the user was last.
+    FController.RzTrayIcon1LButtonDown();
+}
+
+void TVantrooMainForm::BringLastActiveForward()
+{
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
         modal->activateWindow();
@@ -427,29 +415,6 @@ void TVantrooMainForm::PopupMenuTrayPopup()
 {
     RebuildTrayFolderItems(*PopupMenuTray, N3_TopOfMenu, FController.TrayFolderItems(),
                            [this](const std::string& path) { FController.OpenFolder(path); });
-}
-
-void TVantrooMainForm::ConfigureShortcuts1Click()
-{
-    SetCurrentPage(PageShortcuts);
-    ShowMainWindow();
-}
-
-void TVantrooMainForm::ConfigureOptions1Click()
-{
-    SetCurrentPage(PageOptions);
-    ShowMainWindow();
-}
-
-void TVantrooMainForm::About1Click()
-{
-    SetCurrentPage(PageAbout);
-    ShowMainWindow();
-}
-
-void TVantrooMainForm::DisableandExit1Click()
-{
-    CloseMainWindow();
 }
 
 // ---- events ----------------------------------------------------------------------
@@ -485,7 +450,7 @@ void TVantrooMainForm::closeEvent(QCloseEvent* event)
 {
     // A close request from the window manager takes the same path as Exit,
     // without its question; a failed save keeps Vantroo running.
-    if (CloseMainWindow())
+    if (FController.CloseMainWindow())
         event->accept();
     else
         event->ignore();

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "core/Services.h"
+#include "core/MainController.h"
 #include "core/Views.h"
 
 class QAction;
@@ -26,15 +26,8 @@ class TVantrooMainForm;
 
 namespace vantroo {
 
-class MainController;
-
 // Vantroo's golden folder in 16, 32 and 48 pixels.
 QIcon ApplicationIcon();
-
-// The help document beside the executable (help/), else the one installed
-// with it (../share/vantroo/help/), else "". Relative to the executable, so
-// an installed tree works wherever its prefix is.
-QString HelpDocumentPath(const QString& executableFolder);
 
 // A link: blue and underlined, the hand cursor over it, purple once its
 // target has been opened.
@@ -56,33 +49,27 @@ private:
     bool FVisited = false;
 };
 
-class TVantrooMainForm : public QWidget, public IShortcutListView {
+class TVantrooMainForm : public QWidget, public IShortcutListView, public IMainFormView {
     Q_OBJECT
 public:
     enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
 
-    TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                     const PlatformTexts& texts, QWidget* parent = nullptr);
+    // Attaches itself to controller as its main form while it exists.
+    TVantrooMainForm(MainController& controller, const PlatformTexts& texts, QWidget* parent = nullptr);
     ~TVantrooMainForm() override;
 
-    // The controller's creation (options, shortcuts, list), then the check
-    // boxes from the loaded flags. The form must be attached to the
-    // controller as its list view first.
+    // The controller's creation (options, shortcuts, list, check boxes). The
+    // form must be attached to the controller as its list view first.
     void FormCreate();
-    void LoadOptionCheckBoxes();
     // The window's controls, made at its first showing (or by this call);
     // until then the list view's calls only keep the tray menu current.
     void CreateControls();
     bool ControlsCreated() const { return FUi != nullptr; }
     void setVisible(bool visible) override;
 
-    // Start-up, once loading has ended: puts the icon into the tray, then
-    // shows the window or leaves it to the tray. Started for the tray while
-    // no tray exists it stays silent all the same (a desktop without a tray
-    // starts it at every login); starting Vantroo again shows the window.
+    // Start-up, once loading has ended: the controller's choice of the tray
+    // icon alone or with the window.
     void ShowAtStart(bool showMainWindow);
-    // Whether the icon is in a tray, where the user can click it.
-    bool TrayIconShown() const;
 
     // Adds or removes the tray icon.
     void SetTrayIconEnabled(bool enabled);
@@ -91,18 +78,22 @@ public:
     // Whether a tray can hold the icon; replaceable for tests.
     void SetTrayAvailableCheck(std::function<bool()> check) { FTrayAvailable = std::move(check); }
 
-    // Shows the window on its current page and puts it on top.
-    void ShowMainWindow();
     int CurrentPage() const;
     void SetCurrentPage(int page);
 
-    // The close path of every normal end: saves and releases the hot keys
-    // through the controller, then ends the application. False when the
-    // save failed: Vantroo keeps running.
-    bool CloseMainWindow();
-    // The desktop session ends: the application quits without the close
-    // path, so a close that Qt sends on the way out must not run it.
-    void EndWithoutClosePath() { FClosed = true; }
+    // IMainFormView
+    void ShowMainWindow() override;
+    void BringLastActiveForward() override;
+    void HideMainWindow() override;
+    void MinimizeMainWindow() override;
+    bool MainWindowVisible() const override;
+    MainPage ActivePage() const override;
+    void SetActivePage(MainPage page) override;
+    void SetOptionChecks(const Options& options) override;
+    void ShowTrayIcon() override;
+    bool TrayIconShown() const override;
+    void StartTrayGrace(int ms) override;
+    void EndApplication() override;
 
     // IShortcutListView
     int SelectedIndex() const override;
@@ -111,18 +102,9 @@ public:
     void SetStatusText(const std::string& text) override;
     void SetEditDeleteEnabled(bool enabled) override;
 
-    // Buttons below the pages.
-    void Button1Click();  // Tray
-    void Button2Click();  // Exit
-    void Button3Click();  // Help
-
     // Tray icon and menu.
     void RzTrayIcon1LButtonDown();
     void PopupMenuTrayPopup();
-    void ConfigureShortcuts1Click();
-    void ConfigureOptions1Click();
-    void About1Click();
-    void DisableandExit1Click();
 
 Q_SIGNALS:
     // The close path has run: the application is ending.
@@ -141,8 +123,6 @@ private:
     void SetUpTray();
 
     MainController& FController;
-    IFolderShell& FShell;
-    IMessageUi& FMessages;
     const PlatformTexts FTexts;
     std::unique_ptr<Ui::TVantrooMainForm> FUi;
 
@@ -153,7 +133,6 @@ private:
     QIcon FIcon;
 
     bool FPlaced = false;  // centred at the first showing, then left where the user puts it
-    bool FClosed = false;
 };
 
 }  // namespace vantroo

@@ -69,17 +69,12 @@ void TDlgNewShortcut::SetCaption(const std::string& caption)
 
 void TDlgNewShortcut::SetFolder(const std::string& folder)
 {
-    FFolderSet = folder;
-    FFolderSetText = QString::fromStdString(folder);
-    FUi->Edit1->setText(FFolderSetText);
+    FUi->Edit1->setText(QString::fromStdString(folder));
 }
 
 std::string TDlgNewShortcut::Folder() const
 {
-    const QString text = FUi->Edit1->text();
-    if (text == FFolderSetText)
-        return FFolderSet;
-    return text.toStdString();
+    return FUi->Edit1->text().toStdString();
 }
 
 void TDlgNewShortcut::SetKey(TShortCut key)

@@ -58,10 +58,6 @@ private:
     TFolderChooser FChooseFolder;
     Focus FInitialFocus = Focus::Folder;
     bool FPlaced = false;
-    // Folder paths are bytes; a path that is no valid UTF-8 reads back as
-    // it was set as long as the user leaves the text alone.
-    std::string FFolderSet;
-    QString FFolderSetText;
 };
 
 }  // namespace vantroo

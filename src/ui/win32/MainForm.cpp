@@ -57,25 +57,10 @@ void AllowMessage(HWND window, UINT message)
         filter(window, message, 1 /* MSGFLT_ALLOW */, nullptr);
 }
 
-std::wstring ExecutableFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
 }  // namespace
 
-TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                                   Win32WindowHooks hooks)
-    : FController(controller), FShell(shell), FMessages(messages), FHooks(std::move(hooks))
+TVantrooMainForm::TVantrooMainForm(MainController& controller, Win32WindowHooks hooks)
+    : FController(controller), FHooks(std::move(hooks))
 {
     RegisterClasses(Icon(32), Icon(16));
 
@@ -102,10 +87,12 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, IFolderShell& she
 
     gKeyboardTarget = this;
     FKeyboardHook = SetWindowsHookExW(WH_GETMESSAGE, KeyboardHook, nullptr, GetCurrentThreadId());
+    FController.AttachMainForm(this);
 }
 
 TVantrooMainForm::~TVantrooMainForm()
 {
+    FController.AttachMainForm(nullptr);
     if (gKeyboardTarget == this)
         gKeyboardTarget = nullptr;
     if (FKeyboardHook)
@@ -150,7 +137,7 @@ void TVantrooMainForm::CreateControls()
     ApplyDpi(DpiOf(FWindow));
     SetCurrentPage(FPage);
     // What the window would have shown had it existed all along.
-    LoadOptionCheckBoxes();
+    SetOptionChecks(FController.CurrentOptions());
     FController.RefreshShortcutList();
 }
 
@@ -332,7 +319,7 @@ bool TVantrooMainForm::TranslateKeyboard(MSG& message)
     if (message.message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000)) {
         const bool back = (message.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000)) || message.wParam == VK_PRIOR;
         if (message.wParam == VK_TAB || message.wParam == VK_PRIOR || message.wParam == VK_NEXT) {
-            SetCurrentPage((CurrentPage() + (back ? 2 : 1)) % 3);
+            FController.CyclePage(back);
             return true;
         }
     }
@@ -370,13 +357,12 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_TIMER:
         if (wParam == kTrayGraceTimer) {
             KillTimer(FWindow, kTrayGraceTimer);
-            if (!FTrayAdded && !IsWindowVisible(FWindow))
-                ShowMainWindow();
+            FController.TrayGraceEnded();
         }
         return 0;
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (data && data->cbData <= kCopyDataMaxBytes && !FClosed && FHooks.OnCopyData)
+        if (data && data->cbData <= kCopyDataMaxBytes && !FController.Finished() && FHooks.OnCopyData)
             return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
         return 0;
     }
@@ -386,13 +372,13 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         if (wParam) {
             RemoveTrayIcon();
             FTrayEnabled = false;
-            if (!FClosed && FHooks.OnEndSession)
+            if (FHooks.OnEndSession)
                 FHooks.OnEndSession();
         }
         return 0;
     case WM_CLOSE:
         // A close request from the system takes the path of Exit, without its question.
-        CloseMainWindow();
+        FController.CloseMainWindow();
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -422,12 +408,6 @@ void TVantrooMainForm::OnCommand(int id, int code)
     const auto checked = [this](ControlId box) {
         return SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
     };
-    const auto setFlag = [&](bool Options::*flag, ControlId box) {
-        // Memory only: the flag reaches the settings file at the next save.
-        Options options = FController.CurrentOptions();
-        options.*flag = checked(box);
-        FController.SetOptions(options);
-    };
     if (id == IdRzTabbedListBox1) {
         if (code == LBN_SELCHANGE)
             FController.ListSelectionChanged();
@@ -441,13 +421,13 @@ void TVantrooMainForm::OnCommand(int id, int code)
     case IdButtonNew: FController.ButtonNewClick(); break;
     case IdButtonEdit: FController.ButtonEditClick(); break;
     case IdButtonDelete: FController.ButtonDeleteClick(); break;
-    case IdButton1: Button1Click(); break;
-    case IdButton2: Button2Click(); break;
-    case IdButton3: Button3Click(); break;
-    case IdCheckBoxWeakWarn: setFlag(&Options::WarnWeakKey, IdCheckBoxWeakWarn); break;
-    case IdCheckBoxConfirmExit: setFlag(&Options::ConfirmExit, IdCheckBoxConfirmExit); break;
-    case IdCheckBoxDClickEdit: setFlag(&Options::DClickEdits, IdCheckBoxDClickEdit); break;
-    case IdCheckBoxRunOnStarup: setFlag(&Options::RunOnStarup, IdCheckBoxRunOnStarup); break;
+    case IdButton1: FController.Button1Click(); break;
+    case IdButton2: FController.Button2Click(); break;
+    case IdButton3: FController.Button3Click(); break;
+    case IdCheckBoxWeakWarn: FController.CheckBoxWeakWarnClick(checked(IdCheckBoxWeakWarn)); break;
+    case IdCheckBoxConfirmExit: FController.CheckBoxConfirmExitClick(checked(IdCheckBoxConfirmExit)); break;
+    case IdCheckBoxDClickEdit: FController.CheckBoxDClickEditClick(checked(IdCheckBoxDClickEdit)); break;
+    case IdCheckBoxRunOnStarup: FController.CheckBoxRunOnStarupClick(checked(IdCheckBoxRunOnStarup)); break;
     }
 }
 
@@ -495,14 +475,12 @@ void TVantrooMainForm::OnPaint()
 void TVantrooMainForm::FormCreate()
 {
     FController.FormCreate();
-    LoadOptionCheckBoxes();
 }
 
-void TVantrooMainForm::LoadOptionCheckBoxes()
+void TVantrooMainForm::SetOptionChecks(const Options& options)
 {
     if (!PageControl1)
         return;
-    const Options& options = FController.CurrentOptions();
     const std::pair<ControlId, bool> boxes[] = {
         {IdCheckBoxWeakWarn, options.WarnWeakKey},
         {IdCheckBoxConfirmExit, options.ConfirmExit},
@@ -515,13 +493,18 @@ void TVantrooMainForm::LoadOptionCheckBoxes()
 
 void TVantrooMainForm::ShowAtStart(bool showMainWindow)
 {
-    // Loading has ended: the icon goes into the tray, shown or not the window.
+    FController.ShowAtStart(showMainWindow);
+}
+
+void TVantrooMainForm::ShowTrayIcon()
+{
     FTrayEnabled = true;
     AddTrayIcon();
-    if (showMainWindow)
-        ShowMainWindow();
-    else if (!FTrayAdded)
-        SetTimer(FWindow, kTrayGraceTimer, kTrayGraceMs, nullptr);
+}
+
+void TVantrooMainForm::StartTrayGrace(int ms)
+{
+    SetTimer(FWindow, kTrayGraceTimer, UINT(ms), nullptr);
 }
 
 void TVantrooMainForm::CentreOnWorkArea()
@@ -563,6 +546,31 @@ void TVantrooMainForm::SetCurrentPage(int page)
     ShowPage(page);
 }
 
+MainPage TVantrooMainForm::ActivePage() const
+{
+    return MainPage(CurrentPage());
+}
+
+void TVantrooMainForm::SetActivePage(MainPage page)
+{
+    SetCurrentPage(int(page));
+}
+
+bool TVantrooMainForm::MainWindowVisible() const
+{
+    return IsWindowVisible(FWindow) != FALSE;
+}
+
+void TVantrooMainForm::HideMainWindow()
+{
+    ShowWindow(FWindow, SW_HIDE);
+}
+
+void TVantrooMainForm::MinimizeMainWindow()
+{
+    ShowWindow(FWindow, SW_MINIMIZE);
+}
+
 void TVantrooMainForm::ShowPage(int page)
 {
     HWND focus = GetFocus();
@@ -573,20 +581,14 @@ void TVantrooMainForm::ShowPage(int page)
         SetFocus(PageControl1);
 }
 
-bool TVantrooMainForm::CloseMainWindow()
+void TVantrooMainForm::EndApplication()
 {
-    if (FClosed)
-        return true;
-    if (!FController.FormClose())
-        return false;
-    FClosed = true;
     KillTimer(FWindow, kTrayGraceTimer);
     RemoveTrayIcon();
     FTrayEnabled = false;
     ShowWindow(FWindow, SW_HIDE);
     if (FOnClosed)
         FOnClosed();
-    return true;
 }
 
 // ---- list view -------------------------------------------------------------------
@@ -639,26 +641,6 @@ void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
     EnableWindow(Control(IdButtonEdit), enabled);
 }
 
-// ---- buttons ---------------------------------------------------------------------
-
-void TVantrooMainForm::Button1Click()
-{
-    // Without an icon in the tray a hidden window could not be brought back.
-    ShowWindow(FWindow, FTrayAdded ? SW_HIDE : SW_MINIMIZE);
-}
-
-void TVantrooMainForm::Button2Click()
-{
-    if (FController.CurrentOptions().ConfirmExit && !FMessages.AskYesNo("Confirmation", "Exit Vantroo?"))
-        return;
-    CloseMainWindow();
-}
-
-void TVantrooMainForm::Button3Click()
-{
-    FShell.OpenDocument(Narrow(ExecutableFolder() + L"help\\help_index.html"));
-}
-
 // ---- tray ------------------------------------------------------------------------
 
 void TVantrooMainForm::AddTrayIcon()
@@ -689,8 +671,11 @@ void TVantrooMainForm::RemoveTrayIcon()
 
 void TVantrooMainForm::RzTrayIcon1LButtonDown()
 {
-    ShowMainWindow();
-    // The shortcut dialog, when open, is where the user was last.
+    FController.RzTrayIcon1LButtonDown();
+}
+
+void TVantrooMainForm::BringLastActiveForward()
+{
     HWND last = GetLastActivePopup(FWindow);
     if (last && IsWindowVisible(last) && IsWindowEnabled(last))
         SetForegroundWindow(last);
@@ -730,11 +715,11 @@ void TVantrooMainForm::OpenTrayMenu()
 void TVantrooMainForm::TrayMenuCommand(unsigned id)
 {
     switch (id) {
-    case ConfigureShortcuts1: SetCurrentPage(PageShortcuts); ShowMainWindow(); return;
-    case ConfigureOptions1: SetCurrentPage(PageOptions); ShowMainWindow(); return;
-    case About1: SetCurrentPage(PageAbout); ShowMainWindow(); return;
-    case Help1: Button3Click(); return;
-    case DisableandExit1: CloseMainWindow(); return;
+    case ConfigureShortcuts1: FController.ConfigureShortcuts1Click(); return;
+    case ConfigureOptions1: FController.ConfigureOptions1Click(); return;
+    case About1: FController.About1Click(); return;
+    case Help1: FController.Help1Click(); return;
+    case DisableandExit1: FController.DisableandExit1Click(); return;
     }
     // A folder item opens its caption, the path as it was when the menu opened.
     if (id >= FirstFolderItem && id - FirstFolderItem < FTrayFolders.size()) {
@@ -751,15 +736,14 @@ namespace {
 
 class Win32MainWindow : public IMainWindow {
 public:
-    Win32MainWindow(MainController& controller, IFolderShell& shell, IMessageUi& messages, Win32WindowHooks hooks)
-        : FController(controller), FForm(controller, shell, messages, std::move(hooks)), FDialog(FForm.Handle())
+    Win32MainWindow(MainController& controller, Win32WindowHooks hooks)
+        : FController(controller), FForm(controller, std::move(hooks)), FDialog(FForm.Handle())
     {
         controller.AttachViews(&FForm, &FDialog);
     }
     ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
     void FormCreate() override { FForm.FormCreate(); }
     void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
-    void EndWithoutClosePath() override { FForm.EndWithoutClosePath(); }
     void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
 
 private:
@@ -770,12 +754,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, IFolderShell& shell,
-                                                   IMessageUi& messages, const IKeyLabels* /*labels*/,
+std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* /*labels*/,
                                                    Win32WindowHooks hooks)
 {
     // The hot-key control names keys itself, from the keyboard layout.
-    return std::make_unique<Win32MainWindow>(controller, shell, messages, std::move(hooks));
+    return std::make_unique<Win32MainWindow>(controller, std::move(hooks));
 }
 
 }  // namespace vantroo

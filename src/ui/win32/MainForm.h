@@ -20,7 +20,7 @@ namespace vantroo::win32 {
 
 inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
 
-class TVantrooMainForm : public IShortcutListView {
+class TVantrooMainForm : public IShortcutListView, public IMainFormView {
 public:
     enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
     enum ControlId {
@@ -31,12 +31,8 @@ public:
     };
     // The tray icon's messages to this window.
     static constexpr UINT kTrayMessage = WM_APP + 1;
-    // Started for the tray while the shell cannot hold the icon, the window
-    // is shown after this, so Vantroo is never out of reach.
-    static constexpr UINT kTrayGraceMs = 10000;
-
-    TVantrooMainForm(MainController& controller, IFolderShell& shell, IMessageUi& messages,
-                     Win32WindowHooks hooks);
+    // Attaches itself to controller as its main form while it exists.
+    TVantrooMainForm(MainController& controller, Win32WindowHooks hooks);
     ~TVantrooMainForm() override;
     TVantrooMainForm(const TVantrooMainForm&) = delete;
     TVantrooMainForm& operator=(const TVantrooMainForm&) = delete;
@@ -45,13 +41,12 @@ public:
     HWND Control(ControlId id) const;
     void SetOnClosed(std::function<void()> handler) { FOnClosed = std::move(handler); }
 
-    // The controller's creation, then the check boxes from the loaded flags.
+    // The controller's creation (options, shortcuts, list, check boxes).
     void FormCreate();
-    void LoadOptionCheckBoxes();
-    // Once loading has ended: the tray icon, then the window or the tray alone.
+    // Once loading has ended: the controller's choice of the tray icon alone
+    // or with the window.
     void ShowAtStart(bool showMainWindow);
 
-    void ShowMainWindow();
     // The window's controls, made at its first showing (or by this call);
     // until then the list view's calls are left to the controls' making.
     void CreateControls();
@@ -59,9 +54,19 @@ public:
     int CurrentPage() const;
     void SetCurrentPage(int page);
 
-    // The close path of every normal end. False when the save failed.
-    bool CloseMainWindow();
-    void EndWithoutClosePath() { FClosed = true; }
+    // IMainFormView
+    void ShowMainWindow() override;
+    void BringLastActiveForward() override;
+    void HideMainWindow() override;
+    void MinimizeMainWindow() override;
+    bool MainWindowVisible() const override;
+    MainPage ActivePage() const override;
+    void SetActivePage(MainPage page) override;
+    void SetOptionChecks(const Options& options) override;
+    void ShowTrayIcon() override;
+    bool TrayIconShown() const override { return FTrayAdded; }
+    void StartTrayGrace(int ms) override;
+    void EndApplication() override;
 
     // IShortcutListView
     int SelectedIndex() const override;
@@ -69,10 +74,6 @@ public:
     void SetRows(const std::vector<std::string>& rows) override;
     void SetStatusText(const std::string& text) override;
     void SetEditDeleteEnabled(bool enabled) override;
-
-    void Button1Click();  // Tray
-    void Button2Click();  // Exit
-    void Button3Click();  // Help
 
     // Tray icon and menu.
     bool TrayIconAdded() const { return FTrayAdded; }
@@ -103,8 +104,6 @@ private:
     HICON Icon(int size) const;
 
     MainController& FController;
-    IFolderShell& FShell;
-    IMessageUi& FMessages;
     Win32WindowHooks FHooks;
     std::function<void()> FOnClosed;
 
@@ -127,7 +126,6 @@ private:
 
     bool FPlaced = false;
     int FPage = PageAbout;  // the page to show, also before the controls exist
-    bool FClosed = false;
 };
 
 }  // namespace vantroo::win32

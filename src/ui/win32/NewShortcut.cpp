@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "core/KeyField.h"
 #include "ui/win32/Win32Views.h"
 
 namespace vantroo::win32 {
@@ -105,17 +106,14 @@ void TDlgNewShortcut::SetCaption(const std::string& caption)
 
 void TDlgNewShortcut::SetFolder(const std::string& folder)
 {
-    FFolderSet = folder;
-    FFolderSetText = Widen(folder);
-    FFolderText = FFolderSetText;
+    FFolderText = Widen(folder);
     if (FWindow)
         SetWindowTextW(Edit1, FFolderText.c_str());
 }
 
 std::string TDlgNewShortcut::Folder() const
 {
-    const std::wstring text = FWindow ? WindowText(Edit1) : FFolderText;
-    return text == FFolderSetText ? FFolderSet : Narrow(text);
+    return Narrow(FWindow ? WindowText(Edit1) : FFolderText);
 }
 
 void TDlgNewShortcut::SetKey(TShortCut key)
@@ -178,8 +176,8 @@ void TDlgNewShortcut::CreateControls()
     HWND ok = CreateChild(FWindow, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, IdButtonOK);
     HWND cancel = CreateChild(FWindow, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IdButtonCancel);
     // A key alone gets Ctrl+Alt added. Shift alone is left to
-    // AddCtrlAltToShiftOnly: some hot-key controls replace Shift where
-    // Windows' adds to it.
+    // ApplyTypingRule: some hot-key controls replace Shift where Windows'
+    // adds to it.
     SendMessageW(HotKey1, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
 
     FLayout.Clear();
@@ -269,7 +267,7 @@ INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         case IdHotKey1:
             if (HIWORD(wParam) == EN_CHANGE)
-                AddCtrlAltToShiftOnly();
+                ApplyTypingRule();
             return TRUE;
         case IDOK:
         case IDCANCEL:
@@ -295,12 +293,16 @@ INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     return FALSE;
 }
 
-void TDlgNewShortcut::AddCtrlAltToShiftOnly()
+void TDlgNewShortcut::ApplyTypingRule()
 {
     const WORD value = WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0));
-    const BYTE flags = HIBYTE(value);
-    if (LOBYTE(value) != 0 && !(flags & (HOTKEYF_CONTROL | HOTKEYF_ALT)))
-        SendMessageW(HotKey1, HKM_SETHOTKEY, MAKEWORD(LOBYTE(value), flags | HOTKEYF_CONTROL | HOTKEYF_ALT), 0);
+    const TShortCut typed = ShortCutFromHotKeyValue(value);
+    const TShortCut ruled = TypedShortCut(typed);
+    if (ruled == typed)
+        return;
+    // The control's own extended-key flag stays as it set it.
+    const BYTE flags = BYTE((HIBYTE(HotKeyValueFromShortCut(ruled)) & ~HOTKEYF_EXT) | (HIBYTE(value) & HOTKEYF_EXT));
+    SendMessageW(HotKey1, HKM_SETHOTKEY, MAKEWORD(LOBYTE(value), flags), 0);
 }
 
 void TDlgNewShortcut::ButtonBrowseClick()

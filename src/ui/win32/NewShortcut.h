@@ -48,8 +48,8 @@ private:
     void CreateControls();
     void Place();
     void ReadFields();
-    // The typing rule: a key with Shift as its only modifier gets Ctrl+Alt.
-    void AddCtrlAltToShiftOnly();
+    // The key field's typing rule, where the control's own rules fall short.
+    void ApplyTypingRule();
     void Close(INT_PTR result);
 
     HWND FMainWindow;
@@ -63,9 +63,6 @@ private:
 
     std::wstring FCaption = L"New Folder Shortcut";
     std::wstring FFolderText;
-    // Set as bytes, read back as the same bytes while the text is unchanged.
-    std::string FFolderSet;
-    std::wstring FFolderSetText;
     TShortCut FKey = 0xC000;
     Focus FInitialFocus = Focus::Folder;
     std::optional<POINT> FPosition;

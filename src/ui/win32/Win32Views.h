@@ -30,8 +30,7 @@ struct Win32WindowHooks {
 // The main window (window class "TVantrooMainForm") with its shortcut dialog
 // and tray icon, attached to controller as its list view and dialog.
 // labels names keys outside the fixed tables; may be null.
-std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, IFolderShell& shell,
-                                                   IMessageUi& messages, const IKeyLabels* labels,
+std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* labels,
                                                    Win32WindowHooks hooks);
 
 // The plain message dialog, the Yes/No questions and the error report.

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+
+using namespace vantroo;
+using namespace vantroo::testing;
+
+namespace {
+
+constexpr TShortCut kCtrlAltD = scCtrl | scAlt | 'D';
+const std::vector<std::string> kAskedToExit{"question: Confirmation"};
+
+// A controller created from a settings file with one shortcut, Ctrl+Alt+D.
+struct MainWindowCommands : ::testing::Test {
+    ControllerRig rig;
+    void Create(const std::string& options = "")
+    {
+        rig.Storage.Files[ControllerRig::kPath] =
+            "[Options]\n" + options + "[Shortcuts]\nCount=1\n0Path=/a\n0ShortCut=" + std::to_string(kCtrlAltD) + "\n";
+        rig.Controller.FormCreate();
+    }
+    bool KeyHeld() const { return rig.Registrar.Held(kModControl | kModAlt, 'D'); }
+};
+
+}  // namespace
+
+TEST_F(MainWindowCommands, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
+{
+    const struct {
+        const char* Options;
+        void (MainController::*Command)();
+        std::deque<bool> Answers;
+        bool Asked;
+        bool Ends;
+    } cases[] = {
+        {"ConfirmExit=1\n", &MainController::Button2Click, {false}, true, false},
+        {"ConfirmExit=1\n", &MainController::Button2Click, {true}, true, true},
+        {"ConfirmExit=0\n", &MainController::Button2Click, {}, false, true},
+        {"ConfirmExit=1\n", &MainController::DisableandExit1Click, {false}, false, true},
+    };
+    for (const auto& c : cases) {
+        ControllerRig r;
+        r.Storage.Files[ControllerRig::kPath] = std::string("[Options]\n") + c.Options +
+                                                "[Shortcuts]\nCount=1\n0Path=/a\n0ShortCut=49220\n";
+        r.Controller.FormCreate();
+        r.Messages.Answers = c.Answers;
+        (r.Controller.*c.Command)();
+        SCOPED_TRACE(std::string(c.Options) + (c.Ends ? "ends" : "stays"));
+        EXPECT_EQ(r.Messages.Shown, c.Asked ? kAskedToExit : std::vector<std::string>{});
+        EXPECT_EQ(r.Form.Ends, c.Ends ? 1 : 0);
+        EXPECT_EQ(r.Storage.Writes, c.Ends ? 1 : 0);
+        // The key is given up only once everything is saved.
+        EXPECT_EQ(r.Registrar.Held(kModControl | kModAlt, 'D'), !c.Ends);
+    }
+}
+
+TEST_F(MainWindowCommands, AFailedSaveKeepsVantrooRunningUntilAnotherCloseSaves)
+{
+    Create("ConfirmExit=0\n");
+    rig.Storage.FailWrites = true;
+    rig.Controller.Button2Click();
+    // A close request from the system takes the same path, without a question.
+    EXPECT_FALSE(rig.Controller.CloseMainWindow());
+    EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>(2, "error: Unable to write to /cfg/vantroo.ini."));
+    EXPECT_EQ(rig.Form.Ends, 0);
+    EXPECT_TRUE(KeyHeld());
+
+    rig.Storage.FailWrites = false;
+    EXPECT_TRUE(rig.Controller.CloseMainWindow());
+    EXPECT_EQ(rig.Form.Ends, 1);
+    EXPECT_FALSE(KeyHeld());
+    // Once ended, a close (as Qt sends on its way out) runs nothing again.
+    const int writes = rig.Storage.Writes;
+    EXPECT_TRUE(rig.Controller.CloseMainWindow());
+    EXPECT_EQ(rig.Form.Ends, 1);
+    EXPECT_EQ(rig.Storage.Writes, writes);
+}
+
+TEST_F(MainWindowCommands, AfterTheSessionEndACloseRunsNoClosePath)
+{
+    Create();
+    EXPECT_EQ(rig.Controller.EndSession(), "");
+    EXPECT_TRUE(rig.Controller.CloseMainWindow());
+    EXPECT_EQ(rig.Form.Ends, 0);
+    EXPECT_EQ(rig.Storage.Writes, 1);
+}
+
+TEST_F(MainWindowCommands, StartPutsTheIconInTheTrayThenTheWindowOrAGraceWithoutATray)
+{
+    constexpr int kGrace = 10000;
+    const struct {
+        bool Show;
+        bool Tray;
+        int PlatformGrace;
+        std::vector<std::string> Calls;
+        int Grace;
+    } cases[] = {
+        {true, true, kGrace, {"tray icon", "show"}, 0},
+        {true, false, kGrace, {"tray icon", "show"}, 0},
+        {false, true, kGrace, {"tray icon"}, 0},
+        {false, false, kGrace, {"tray icon"}, kGrace},
+        // A platform that brings the window up otherwise (a second start)
+        // leaves a tray start silent.
+        {false, false, 0, {"tray icon"}, 0},
+    };
+    for (const auto& c : cases) {
+        ControllerRig r(c.PlatformGrace);
+        r.Form.TrayPresent = c.Tray;
+        r.Controller.FormCreate();
+        r.Controller.ShowAtStart(c.Show);
+        SCOPED_TRACE(std::string(c.Show ? "shown" : "tray start") + (c.Tray ? ", tray" : ", no tray") +
+                     (c.PlatformGrace ? ", grace" : ""));
+        EXPECT_EQ(r.Form.Calls, c.Calls);
+        EXPECT_EQ(r.Form.GraceMs, c.Grace);
+    }
+}
+
+TEST(MainWindowGrace, AfterTheGraceTheWindowIsShownOnlyIfStillNoTrayHoldsTheIcon)
+{
+    ControllerRig rig(10000);
+    rig.Form.TrayPresent = false;
+    rig.Controller.FormCreate();
+    rig.Controller.ShowAtStart(false);
+    ASSERT_EQ(rig.Form.GraceMs, 10000);
+    rig.Form.TrayPresent = true;  // the panel came in time
+    rig.Controller.TrayGraceEnded();
+    EXPECT_FALSE(rig.Form.Visible);
+
+    rig.Form.TrayPresent = false;
+    rig.Controller.TrayGraceEnded();
+    EXPECT_TRUE(rig.Form.Visible);
+    rig.Form.Calls.clear();
+    rig.Controller.TrayGraceEnded();  // already shown: left alone
+    EXPECT_TRUE(rig.Form.Calls.empty());
+}
+
+TEST_F(MainWindowCommands, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWindowBack)
+{
+    for (const bool tray : {true, false}) {
+        ControllerRig r;
+        r.Form.TrayPresent = tray;
+        r.Controller.FormCreate();
+        r.Controller.ShowAtStart(true);
+        r.Controller.Button1Click();
+        EXPECT_EQ(r.Form.Calls.back(), tray ? "hide" : "minimize");
+        EXPECT_EQ(r.Storage.Writes, 0);
+    }
+}
+
+TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBringsTheDialogForward)
+{
+    Create();
+    const struct {
+        void (MainController::*Command)();
+        MainPage Page;
+    } items[] = {
+        {&MainController::ConfigureOptions1Click, MainPage::Options},
+        {&MainController::About1Click, MainPage::About},
+        {&MainController::ConfigureShortcuts1Click, MainPage::Shortcuts},
+    };
+    for (const auto& item : items) {
+        rig.Form.Visible = false;
+        (rig.Controller.*item.Command)();
+        EXPECT_EQ(rig.Form.Page, item.Page);
+        EXPECT_TRUE(rig.Form.Visible);
+    }
+    rig.Form.Calls.clear();
+    rig.Controller.RzTrayIcon1LButtonDown();
+    EXPECT_EQ(rig.Form.Calls, (std::vector<std::string>{"show", "bring forward"}));
+    EXPECT_EQ(rig.Form.Page, MainPage::Shortcuts);
+    EXPECT_EQ(rig.Storage.Writes, 0);
+}
+
+TEST_F(MainWindowCommands, HelpOpensTheDocumentWhereThereIsOne)
+{
+    Create();
+    rig.Controller.Help1Click();
+    rig.Controller.Button3Click();
+    EXPECT_EQ(rig.Shell.Documents, (std::vector<std::string>{"/app/help.html", "/app/help.html"}));
+
+    FakeRegistrar registrar;
+    FakeStorage storage;
+    FakeShell shell;
+    FakeStartupEntry startup;
+    FakeMessages messages;
+    for (std::function<std::string()> none : {std::function<std::string()>(), std::function<std::string()>([] {
+                                                  return std::string();
+                                              })}) {
+        MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
+                                                         CompareIgnoringCase, "/cfg/vantroo.ini", none}};
+        controller.Button3Click();
+    }
+    EXPECT_TRUE(shell.Documents.empty());
+    EXPECT_TRUE(messages.Shown.empty());  // a missing help document is not reported
+}
+
+TEST_F(MainWindowCommands, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
+{
+    Create("WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
+    ASSERT_TRUE(rig.Form.Checks.has_value());
+    EXPECT_EQ(*rig.Form.Checks, rig.Controller.CurrentOptions());
+    EXPECT_EQ(*rig.Form.Checks, (Options{false, true, true, false}));
+
+    const struct {
+        void (MainController::*Click)(bool);
+        bool Options::*Flag;
+    } boxes[] = {
+        {&MainController::CheckBoxWeakWarnClick, &Options::WarnWeakKey},
+        {&MainController::CheckBoxConfirmExitClick, &Options::ConfirmExit},
+        {&MainController::CheckBoxDClickEditClick, &Options::DClickEdits},
+        {&MainController::CheckBoxRunOnStarupClick, &Options::RunOnStarup},
+    };
+    for (const auto& box : boxes) {
+        const Options before = rig.Controller.CurrentOptions();
+        const bool flipped = !(before.*box.Flag);
+        (rig.Controller.*box.Click)(flipped);
+        Options expected = before;
+        expected.*box.Flag = flipped;
+        EXPECT_EQ(rig.Controller.CurrentOptions(), expected);
+    }
+    EXPECT_EQ(rig.Storage.Writes, 0);
+    // The next save writes them, and the start-up entry follows its flag.
+    rig.Controller.DisableandExit1Click();
+    EXPECT_NE(rig.File().find("WarnWeakKey=1"), std::string::npos);
+    EXPECT_NE(rig.File().find("RunOnStarup=1"), std::string::npos);
+    EXPECT_TRUE(rig.Startup.Present);
+}
+
+TEST_F(MainWindowCommands, PageSwitchGoesRoundTheTabsBothWays)
+{
+    rig.Form.Page = MainPage::About;
+    rig.Controller.CyclePage(false);
+    EXPECT_EQ(rig.Form.Page, MainPage::Shortcuts);
+    rig.Controller.CyclePage(false);
+    EXPECT_EQ(rig.Form.Page, MainPage::Options);
+    rig.Controller.CyclePage(true);
+    rig.Controller.CyclePage(true);
+    EXPECT_EQ(rig.Form.Page, MainPage::About);
+}
