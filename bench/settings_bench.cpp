@@ -44,7 +44,7 @@ struct Rig {
 
     MainControllerServices Services()
     {
-        return {registrar, storage, shell, startup, messages, nullptr, LocaleCompare("en_US"), path};
+        return {registrar, storage, shell, startup, messages, nullptr, LocaleCompare("en_US"), path, {}};
     }
 };
 

@@ -82,7 +82,7 @@ struct Rig {
     MainControllerServices Services(int shortcuts)
     {
         storage.Files[kSettingsPath] = SettingsText(shortcuts);
-        return {registrar, storage, shell, startup, messages, nullptr, LocaleCompare("en_US"), kSettingsPath};
+        return {registrar, storage, shell, startup, messages, nullptr, LocaleCompare("en_US"), kSettingsPath, {}};
     }
 };
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <set>
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fakes.h"
 #include "ui/qt/HotKeyEdit.h"
 #include "ui/qt/NewShortcut.h"
 
@@ -258,6 +260,36 @@ TEST_F(NewShortcutDialog, FieldsReadBackWhatWasSetOrTyped)
     FDlg->SetFolder("/home/zoë/ folder ");  // nothing is trimmed
     EXPECT_EQ(FEdit1->text(), QString::fromUtf8("/home/zoë/ folder "));
     EXPECT_EQ(FDlg->Folder(), "/home/zoë/ folder ");
+}
+
+// The command keeps a path Qt cannot show byte for byte (no UTF-8) as it
+// set it while the user leaves the text alone, and takes what the user typed.
+TEST_F(NewShortcutDialog, AFolderThatIsNoUtf8IsKeptAsSetUntilTheUserTypes)
+{
+    vantroo::testing::ControllerRig rig;
+    rig.Shell.EveryPathIsAFolder = true;
+    rig.Controller.AttachViews(&rig.List, FDlg);
+    const std::string raw = "/mnt/old\xE9t\xE9";
+    for (const QString typed : {QString(), QStringLiteral("/x")}) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!FDlg->isVisible())
+                return;
+            poll.stop();
+            if (!typed.isEmpty()) {
+                FEdit1->setFocus();
+                FEdit1->end(false);
+                QTest::keyClicks(FEdit1, typed);
+            }
+            Child<QPushButton>("ButtonOK")->click();
+        });
+        poll.start();
+        rig.Controller.NewShortcutRequest(raw, nullptr);
+    }
+    ASSERT_EQ(rig.Controller.Shortcuts().Count(), 2);
+    const std::set<std::string> paths{rig.Controller.Shortcuts().Path(0), rig.Controller.Shortcuts().Path(1)};
+    EXPECT_EQ(paths, (std::set<std::string>{raw, (QString::fromStdString(raw) + "/x").toStdString()}));
 }
 
 }  // namespace

@@ -494,7 +494,7 @@ TEST_F(Commands, StartUpAnnouncesTheStoredKeysBeforeRegisteringThem)
     FakeStartupEntry startup;
     FakeMessages messages;
     MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
-                                                     CompareIgnoringCase, "/cfg/vantroo.ini"}};
+                                                     CompareIgnoringCase, "/cfg/vantroo.ini", {}}};
     controller.FormCreate();
     EXPECT_EQ(registrar.AttemptsWhenExpected, 0);
     EXPECT_EQ(registrar.Expected,
