@@ -147,6 +147,9 @@ void BM_TrayMenuOpen(benchmark::State& state)
 void BM_RefreshShortcutList(benchmark::State& state)
 {
     Rig rig(int(state.range(0)));
+    // The list exists once the window has been shown; a window never shown
+    // rebuilds nothing, which is not the cost a user meets.
+    rig.form.CreateControls();
     rig.form.SetSelectedIndex(int(state.range(0)) / 2);
     for (auto _ : state)
         rig.controller.RefreshShortcutList();
