@@ -51,19 +51,18 @@ elif [[ ! -x /usr/lib/wine/wine ]]; then
 else
   reason=""
 fi
-if [[ -z $reason ]]; then
-  build i686 build-win32 ON
-  run_suite build-win32 /usr/lib/wine/wine "$@"
-  tests/windows/check-pe.sh build-win32/vantroo.exe i686
-else
+if [[ -n $reason ]]; then
   echo "test-windows: the i686 build is compiled and checked, not run: $reason."
-  build i686 build-win32 OFF
-  status=0
-  if [[ -s build-win32/warnings.log ]]; then
-    echo "test-windows: the i686 build has compiler warnings:" >&2
-    cat build-win32/warnings.log >&2
-    status=1
-  fi
-  tests/windows/check-pe.sh build-win32/vantroo.exe i686 || status=1
-  exit $status
 fi
+build i686 build-win32 "$([[ -z $reason ]] && echo ON || echo OFF)"
+status=0
+if [[ -s build-win32/warnings.log ]]; then
+  echo "test-windows: the i686 build has compiler warnings:" >&2
+  cat build-win32/warnings.log >&2
+  status=1
+fi
+tests/windows/check-pe.sh build-win32/vantroo.exe i686 || status=1
+if [[ -z $reason ]]; then
+  run_suite build-win32 /usr/lib/wine/wine "$@" || status=1
+fi
+exit $status
