@@ -122,7 +122,7 @@ TEST(ShortcutTable, AddAllKeepsTheOneByOneOrderAmongManyEquals)
     const std::vector<std::string> spellings = {"/", "/srv", "/SRV", "/Srv", "/a", "/A", "/b"};
     TableRig oneByOne;
     TableRig atOnce;
-    for (const std::string& path : {"/srv", "/", "/a"}) {
+    for (const char* path : {"/srv", "/", "/a"}) {
         oneByOne.Add(path, 0);
         atOnce.Add(path, 0);
     }

@@ -149,6 +149,22 @@ TEST(KeyLabels, NamesFromTheKeyboardLayout)
         EXPECT_EQ(labels.KeyLabel(c.vk), c.name) << int(c.vk);
 }
 
+std::string gReceived;
+std::atomic<bool> gAnswered{false};
+
+// A window procedure is a stdcall function on i686, which no lambda converts to.
+LRESULT CALLBACK SlowCopyDataReceiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* copyData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        gReceived = DecodeCopyDataPath(copyData->dwData, copyData->lpData, copyData->cbData);
+        ::Sleep(300);
+        gAnswered = true;
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // A main window of the class the requests look for, on its own thread,
 // that takes a while to answer.
 TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
@@ -157,22 +173,11 @@ TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
     EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error), kRequestFailed);
     EXPECT_EQ(error, "Vantroo is not running.");
 
-    static std::string received;
-    static std::atomic<bool> answered{false};
     std::atomic<HWND> window{nullptr};
     std::thread receiver([&] {
         WNDCLASSW windowClass{};
         windowClass.lpszClassName = L"TVantrooMainForm";
-        windowClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (message == WM_COPYDATA) {
-                const auto* copyData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-                received = DecodeCopyDataPath(copyData->dwData, copyData->lpData, copyData->cbData);
-                ::Sleep(300);
-                answered = true;
-                return 0;
-            }
-            return ::DefWindowProcW(hwnd, message, wParam, lParam);
-        };
+        windowClass.lpfnWndProc = SlowCopyDataReceiver;
         ::RegisterClassW(&windowClass);
         window = ::CreateWindowExW(0, L"TVantrooMainForm", L"Vantroo", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                    nullptr);
@@ -185,8 +190,8 @@ TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
 
     const std::string folder = "C:\\\xE6\x96\x87\xE6\x9B\xB8 \xC3\xBC";  // Han letters and ü
     EXPECT_EQ(SendNewShortcutRequest(folder, &error), 0);
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(received, folder);
+    EXPECT_TRUE(gAnswered);
+    EXPECT_EQ(gReceived, folder);
 
     ::PostMessageW(window, WM_QUIT, 0, 0);
     receiver.join();

@@ -41,18 +41,17 @@ constexpr int kEdit1 = 1001;
 bool ShowsAnIcon(HWND box)
 {
     bool found = false;
-    ::EnumChildWindows(
-        box,
-        [](HWND child, LPARAM parameter) -> BOOL {
+    EachWindow(
+        [&](HWND child) {
             wchar_t className[16] = {};
             ::GetClassNameW(child, className, 16);
             if (::lstrcmpiW(className, L"Static") == 0 && ::IsWindowVisible(child) &&
                 (::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
                 ::SendMessageW(child, STM_GETICON, 0, 0) != 0)
-                *reinterpret_cast<bool*>(parameter) = true;
-            return TRUE;
+                found = true;
+            return true;
         },
-        reinterpret_cast<LPARAM>(&found));
+        box);
     return found;
 }
 
@@ -350,23 +349,17 @@ std::wstring DialogFolder(HWND dialog)
 
 int VisibleDialogs(DWORD process)
 {
-    struct Count {
-        DWORD Process;
-        int Found = 0;
-    } count{process};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM parameter) -> BOOL {
-            auto& c = *reinterpret_cast<Count*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t className[64] = {};
-            ::GetClassNameW(hwnd, className, 64);
-            if (owner == c.Process && ::IsWindowVisible(hwnd) && std::wstring(className) == L"#32770")
-                ++c.Found;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count.Found;
+    int found = 0;
+    EachWindow([&](HWND hwnd) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        wchar_t className[64] = {};
+        ::GetClassNameW(hwnd, className, 64);
+        if (owner == process && ::IsWindowVisible(hwnd) && std::wstring(className) == L"#32770")
+            ++found;
+        return true;
+    });
+    return found;
 }
 
 TEST_F(VantrooFaults, HostileCopyDataIsTakenSafelyOneDialogAtATimeAndEverySenderAnswered)

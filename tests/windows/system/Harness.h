@@ -130,30 +130,37 @@ struct Window {
     std::wstring Text;  // a message box's text
 };
 
+// Calls visit for each top-level window (or each child of parent) until it
+// answers false. Callbacks are stdcall functions on i686, which no lambda
+// converts to: this one forwards to a callable.
+inline BOOL CALLBACK VisitWindow(HWND hwnd, LPARAM visitor)
+{
+    return (*reinterpret_cast<const std::function<bool(HWND)>*>(visitor))(hwnd) ? TRUE : FALSE;
+}
+inline void EachWindow(const std::function<bool(HWND)>& visit, HWND parent = nullptr)
+{
+    if (parent)
+        ::EnumChildWindows(parent, VisitWindow, reinterpret_cast<LPARAM>(&visit));
+    else
+        ::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&visit));
+}
+
 // A visible top-level window of the process with this class and caption.
 inline Window FindWindowOf(DWORD process, const std::wstring& className, const std::wstring& caption)
 {
-    struct Search {
-        DWORD Process;
-        std::wstring Class, Caption;
-        HWND Found = nullptr;
-    } search{process, className, caption};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[256] = {}, text[256] = {};
-            ::GetClassNameW(hwnd, name, 256);
-            ::GetWindowTextW(hwnd, text, 256);
-            if (owner == s.Process && ::IsWindowVisible(hwnd) && s.Class == name && s.Caption == text) {
-                s.Found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    Window window{search.Found, {}};
+    Window window;
+    EachWindow([&](HWND hwnd) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        wchar_t name[256] = {}, text[256] = {};
+        ::GetClassNameW(hwnd, name, 256);
+        ::GetWindowTextW(hwnd, text, 256);
+        if (owner == process && ::IsWindowVisible(hwnd) && className == name && caption == text) {
+            window.Handle = hwnd;
+            return false;
+        }
+        return true;
+    });
     if (HWND label = window.Handle ? ::GetDlgItem(window.Handle, 0xFFFF) : nullptr) {
         wchar_t text[2048] = {};
         ::GetWindowTextW(label, text, 2048);
@@ -288,21 +295,18 @@ protected:
     // A control of the main window, by its id, once the window has made it.
     HWND ControlOf(int id) const
     {
-        std::pair<int, HWND> search{id, nullptr};
+        HWND found = nullptr;
         WaitFor([&] {
-            ::EnumChildWindows(
-                MainWindow(),
-                [](HWND hwnd, LPARAM parameter) -> BOOL {
-                    auto& s = *reinterpret_cast<std::pair<int, HWND>*>(parameter);
-                    if (::GetDlgCtrlID(hwnd) != s.first)
-                        return TRUE;
-                    s.second = hwnd;
-                    return FALSE;
+            EachWindow(
+                [&](HWND hwnd) {
+                    if (::GetDlgCtrlID(hwnd) == id)
+                        found = hwnd;
+                    return found == nullptr;
                 },
-                reinterpret_cast<LPARAM>(&search));
-            return search.second != nullptr;
+                MainWindow());
+            return found != nullptr;
         });
-        return search.second;
+        return found;
     }
     // The close path of every normal end: saves, then ends.
     void Close()
