@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     // A request's folder and the function that answers its sender.
     using RequestHandler = std::function<void(const std::string& path, std::function<void()> reply)>;
     enum class Instance { First, AlreadyRunning, Failed };
+    enum class Delivery { Answered, NotRunning, Failed };
 
     virtual ~IDesktop() = default;
 
@@ -30,16 +32,27 @@ public:
     virtual void PrintOut(const std::string& text) = 0;
     virtual void PrintError(const std::string& line) = 0;
 
-    // The command-line client: hands each folder to the running copy and
-    // waits for its answer. Answers the process's exit code.
-    virtual int SendNewShortcutRequests(const std::vector<std::string>& folders) = 0;
+    // The command-line client: hands the folder to the running copy and
+    // waits, as long as the user takes in the dialog, for its answer
+    // (*answer). NotRunning when no copy takes requests (yet); Failed with
+    // one line for the user in *error.
+    virtual Delivery SendNewShortcutRequest(const std::string& folder, int* answer,
+                                            std::string* error) = 0;
+    // Starts this program again with args, apart from this process and its
+    // terminal, without waiting for it. False with *error.
+    virtual bool StartCopy(const std::vector<std::string>& args, std::string* error) = 0;
+    // Waits up to milliseconds for the copy started last to end. Its exit
+    // status when it ended meanwhile (told once); nothing while it runs, or
+    // after the whole wait when no copy is under way.
+    virtual std::optional<int> WaitForCopy(int milliseconds) = 0;
 
     // Asked before any window exists: can Vantroo show windows and bind keys
     // here? Starts the toolkit when it can.
     virtual bool Open(std::string* error) = 0;
-    // AlreadyRunning: the "already active" box has been shown. Failed: the
-    // check itself failed; *error says why.
-    virtual Instance AcquireSingleInstance(std::string* error) = 0;
+    // AlreadyRunning: another copy holds the marker; the "already active"
+    // box has been shown unless quietly. Failed: the check itself failed;
+    // *error says why.
+    virtual Instance AcquireSingleInstance(bool quietly, std::string* error) = 0;
     // Shows an error that stops the start, in a box as well as on the terminal.
     virtual void ShowStartError(const std::string& message) = 0;
 

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <optional>
+
 namespace vantroo {
 
 namespace {
@@ -11,8 +13,68 @@ constexpr const char* kUsage =
     "\n"
     "Binds system-wide hot keys to folders; lives in the tray.\n"
     "  tray                  start without showing the window\n"
-    "  --new-shortcut FOLDER ask the running Vantroo to create a shortcut for FOLDER\n"
+    "  --new-shortcut FOLDER ask Vantroo to create a shortcut for FOLDER, starting it\n"
+    "                        in the tray when it is not running\n"
     "  --version             print the version and exit\n";
+
+// A copy started in the tray to take the requests of --new-shortcut: like
+// `tray`, but beside a running copy it ends quietly, without the "already
+// active" box, since another start for a request won the race.
+constexpr const char* kTrayForRequests = "--tray-for-requests";
+
+// Between looks at whether a started copy takes requests yet.
+constexpr int kPollMilliseconds = 50;
+// A copy that found another one starting has ended; the other is given this
+// long (doubled each time) to take requests before a copy is started again,
+// in case it ended without ever taking one.
+constexpr int kFirstPatiencePolls = 20;
+constexpr int kMaxStarts = 6;
+
+// Hands folder to the running Vantroo and waits for its answer; when none
+// runs, starts one in the tray and hands the folder to that, the same way.
+// Answers the exit code for this folder.
+int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
+{
+    std::string error;
+    int answer = 0;
+    IDesktop::Delivery delivery = desktop.SendNewShortcutRequest(folder, &answer, &error);
+    bool copyStarting = false;
+    int startIn = 0;
+    int patience = kFirstPatiencePolls;
+    int starts = 0;
+    while (delivery == IDesktop::Delivery::NotRunning) {
+        if (!copyStarting && startIn-- <= 0) {
+            if (starts++ == kMaxStarts) {
+                desktop.PrintError("Vantroo is running but takes no requests.");
+                return 1;
+            }
+            if (!desktop.StartCopy({kTrayForRequests}, &error)) {
+                desktop.PrintError(error);
+                return 1;
+            }
+            copyStarting = true;
+        }
+        const std::optional<int> ended = desktop.WaitForCopy(kPollMilliseconds);
+        delivery = desktop.SendNewShortcutRequest(folder, &answer, &error);
+        if (ended && copyStarting && delivery == IDesktop::Delivery::NotRunning) {
+            copyStarting = false;
+            if (*ended != kExitAnotherCopyRuns) {
+                desktop.PrintError("Vantroo is not running, and starting it failed (exit status " +
+                                   std::to_string(*ended) + ").");
+                return 1;
+            }
+            startIn = patience;
+            patience *= 2;
+        } else if (ended) {
+            copyStarting = false;
+        }
+    }
+    if (delivery == IDesktop::Delivery::Failed) {
+        desktop.PrintError(error);
+        return 1;
+    }
+    return answer;
+}
 
 }  // namespace
 
@@ -33,20 +95,26 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
             desktop.PrintError("--new-shortcut needs a folder.");
             return 2;
         }
-        return desktop.SendNewShortcutRequests({args.begin() + 2, args.end()});
+        // One dialog after another, as a file manager hands several folders.
+        for (auto folder = args.begin() + 2; folder != args.end(); ++folder) {
+            if (const int result = RequestNewShortcut(desktop, *folder); result != 0)
+                return result;
+        }
+        return 0;
     }
-    const bool showMainWindow = first != "tray";
+    const bool forRequests = first == kTrayForRequests;
+    const bool showMainWindow = first != "tray" && !forRequests;
 
     std::string error;
     if (!desktop.Open(&error)) {
         desktop.PrintError(error + ".");
         return 1;
     }
-    switch (desktop.AcquireSingleInstance(&error)) {
+    switch (desktop.AcquireSingleInstance(forRequests, &error)) {
     case IDesktop::Instance::First:
         break;
     case IDesktop::Instance::AlreadyRunning:
-        return 0;
+        return forRequests ? kExitAnotherCopyRuns : 0;
     case IDesktop::Instance::Failed:
         desktop.ShowStartError(error);
         return 1;

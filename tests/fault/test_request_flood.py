@@ -79,28 +79,44 @@ class RequestFloodTest(unittest.TestCase):
         for t in threads:
             t.start()
 
-        # Cancel each dialog as it comes (its Cancel button); the next waiting request opens it
-        # again. A cancelled dialog ends its request, whose client then has
-        # its answer: that is the sign the click was taken.
+        # Cancel each dialog as it comes (its Cancel button); the next waiting
+        # request opens it again. A cancelled dialog ends its request, whose
+        # client then has its answer. The dialog is one window shown again
+        # and again, so its showings are counted as the X server maps it: a
+        # click that a busy server gives it before it is in place is lost
+        # and made again, and one that lands on the next showing cancels that
+        # one, which is the next step anyway. What counts is that every
+        # well-formed request is shown once, and answered once.
         expected = sum(1 for i in range(CLIENTS) if i % 8 <= 3)
 
         def answers():
             return sum(1 for i, r in list(results.items()) if i % 8 <= 3 and r == b"\0\0\0\0")
 
-        cancelled = 0
-        while cancelled < expected:
-            shown = harness.wait_for(lambda: self.s.windows(DIALOG, proc.pid), timeout=60,
-                                     what="dialog {} of {}".format(cancelled + 1, expected))
-            self.s.xdotool("windowactivate", "--sync", shown[0])
-            self.s.xdotool("mousemove", "--window", shown[0], *map(str, CANCEL_BUTTON), "click", "1")
-            harness.wait_for(lambda: answers() > cancelled, what="answer {}".format(cancelled + 1))
-            cancelled += 1
-            self.assertEqual(answers(), cancelled, "one answer per cancelled dialog")
+        window = harness.wait_for(lambda: self.s.windows(DIALOG, proc.pid), timeout=60,
+                                  what="the first dialog")[0]
+        showings = harness.MapWatch(self.s, window)
+
+        def cancel():
+            maps, unmaps = showings.counts()
+            if self.s.windows(DIALOG, proc.pid) and maps + 1 > unmaps:
+                self.s.x("xdotool", "mousemove", "--window", window, *map(str, CANCEL_BUTTON), "click", "1")
+                try:
+                    harness.wait_for(lambda: showings.counts()[1] > unmaps, timeout=2)
+                except AssertionError:
+                    pass
+            return answers() == expected
+        harness.wait_for(cancel, timeout=10 * harness.TIMEOUT, interval=0.05,
+                         what="every well-formed request answered (have {} of {})".format(
+                             answers(), expected))
         for t in threads:
             t.join(timeout=harness.TIMEOUT)
         # No dialog more: none for the malformed requests.
         time.sleep(harness.SETTLE)
         self.assertEqual(self.s.windows(DIALOG, proc.pid), [])
+        maps, unmaps = showings.counts()
+        self.assertEqual((1 + maps, 1 + maps - unmaps), (expected, 0),
+                         "one showing of the dialog per well-formed request")
+        cancelled = 1 + maps
         self.assertIsNone(proc.poll(), "Vantroo ended")
         took = time.monotonic() - started
 

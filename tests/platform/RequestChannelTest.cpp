@@ -231,7 +231,7 @@ TEST_F(RequestChannelTest, WithoutAServerTheClientSaysVantrooIsNotRunning)
 
     for (const std::string& socketPath : {FDir + "/missing.sock", stale}) {
         std::string error;
-        EXPECT_EQ(SendNewShortcutRequestTo(socketPath, "/tmp", &error), kRequestFailed);
+        EXPECT_EQ(SendNewShortcutRequestTo(socketPath, "/tmp", &error), kVantrooNotRunning);
         EXPECT_EQ(error, "Vantroo is not running.");
     }
 

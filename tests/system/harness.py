@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from xml.etree import ElementTree
@@ -399,6 +400,44 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
         if self.executable != VANTROO:
             shutil.rmtree(os.path.dirname(self.executable), ignore_errors=True)
+
+
+class MapWatch:
+    """Counts the showings of one window as the X server reports them (its
+    MapNotify and UnmapNotify events, through xev), so that a test can tell
+    one showing of a reused window from the next, which polling cannot."""
+
+    def __init__(self, session, window):
+        self.maps = self.unmaps = self.marks = 0
+        self._lock = threading.Lock()
+        self.proc = session.spawn(["xev", "-id", window, "-event", "structure", "-event", "property"],
+                                  stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        # Events count from the moment xev listens: a property it is seen
+        # to report says so (set again, in case it was set before).
+        def marked():
+            session.x("xprop", "-id", window, "-f", "_VANTROO_TEST_MARK", "8s", "-set",
+                      "_VANTROO_TEST_MARK", str(time.monotonic()))
+            try:
+                return wait_for(lambda: self.marks > 0, timeout=2)
+            except AssertionError:
+                return False
+        wait_for(marked, interval=0, what="xev listening")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                if line.startswith("MapNotify"):
+                    self.maps += 1
+                elif line.startswith("UnmapNotify"):
+                    self.unmaps += 1
+                elif line.startswith("PropertyNotify"):
+                    self.marks += 1
+
+    def counts(self):
+        """(maps, unmaps) seen since it started listening."""
+        with self._lock:
+            return self.maps, self.unmaps
 
 
 class HotKeyPeer:

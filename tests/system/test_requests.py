@@ -1,12 +1,14 @@
 """Requests from other programs: `vantroo --new-shortcut FOLDER`."""
 
 import os
+import re
+import signal
 import socket
 import subprocess
 import time
 import unittest
 
-from harness import SETTLE, VANTROO, SessionTest, wait_for
+from harness import SETTLE, TIMEOUT, VANTROO, SessionTest, button_centre, wait_for
 
 CTRL_ALT_K = 0x4000 | 0x8000 | 0x4B
 DIALOG = "New Folder Shortcut - Vantroo"
@@ -92,14 +94,135 @@ class NewShortcutRequest(SessionTest):
         self.assertEqual(self.s.read_settings(), before)
         self.assertIsNone(self.app.poll())
 
-    def test_client_without_vantroo_says_so(self):
-        self.app.terminate()
-        self.app.wait(timeout=10)
-        result = subprocess.run([VANTROO, "--new-shortcut", "/tmp"], env=self.s.env,
-                                capture_output=True, text=True, timeout=15)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("not running", result.stderr)
-        self.assertEqual(result.stderr.count("\n"), 1)
+
+
+class StartedByARequest(SessionTest):
+    """`vantroo --new-shortcut` without a running Vantroo, as a file
+    manager's action runs it: Vantroo starts in the tray and shows the
+    dialog; two such starts at once leave one Vantroo and both dialogs."""
+
+    OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
+
+    def setUp(self):
+        super().setUp()
+        self.s.write_settings("[Options]\nConfirmExit=0\nRunOnStarup=0\n")
+        self.boxes = []
+        # The started Vantroo is no child of the test: ended here.
+        self.addCleanup(self.stop_started)
+
+    def stop_started(self):
+        for pid in self.vantroos():
+            os.kill(pid, signal.SIGTERM)
+
+    def vantroos(self):
+        """Pids of the Vantroo processes of this session."""
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/{}/environ".format(entry), "rb") as f:
+                    env = f.read().split(b"\0")
+                exe = os.readlink("/proc/{}/exe".format(entry))
+            except (OSError, ValueError):
+                continue
+            if (exe == os.path.realpath(VANTROO)
+                    and "XDG_RUNTIME_DIR={}".format(self.s.runtime).encode() in env):
+                found.append(int(entry))
+        return found
+
+    def client(self, folder):
+        # Its output through pipes, as a file manager reads it: the client's
+        # end must not wait for the Vantroo it started.
+        return subprocess.Popen([VANTROO, "--new-shortcut", folder], env=self.s.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def dialog(self):
+        """The dialog once shown; every message box seen meanwhile is kept."""
+        def look():
+            self.boxes += self.s.message_boxes()
+            return self.s.windows(DIALOG)
+        return wait_for(look, what="the dialog")[0]
+
+    def accept_all(self, clients):
+        """Clicks OK in each dialog shown until every client has its answer.
+        A click that a busy server gives the window before it is in place is
+        lost, so it is made again; one taken by the next dialog accepts
+        that one, which is wanted as well. Never two dialogs at once."""
+        def done():
+            return all(c.poll() is not None for c in clients)
+
+        def click():
+            self.boxes += self.s.message_boxes()
+            shown = self.s.windows(DIALOG)
+            self.assertLessEqual(len(shown), 1, "one dialog at a time")
+            for window in shown:
+                self.s.xdotool("mousemove", "--window", window, *map(str, self.OK_BUTTON), "click", "1")
+            ended = sum(c.poll() is not None for c in clients)
+            try:
+                return wait_for(lambda: done() or sum(c.poll() is not None for c in clients) > ended,
+                                timeout=2) and done()
+            except AssertionError:
+                return False
+        wait_for(click, timeout=4 * TIMEOUT, interval=0, what="every client answered")
+
+    def saved_folders(self):
+        text = self.s.read_settings()
+        return sorted(line.split("=", 1)[1] for line in text.splitlines()
+                      if re.match(r"\d+Path=", line))
+
+    def test_the_client_starts_vantroo_in_the_tray_and_waits_for_the_dialog(self):
+        folder = self.folder("asked")
+        client = self.client(folder)
+        dialog = self.dialog()
+        pid = int(self.s.x("xdotool", "getwindowpid", dialog))
+        self.assertIsNone(client.poll(), "the client must wait until the dialog is closed")
+        with open("/proc/{}/cmdline".format(pid), "rb") as f:
+            self.assertEqual(f.read().split(b"\0")[1], b"--tray-for-requests")
+        self.assertEqual(self.s.windows("Vantroo", pid), [], "no window but the dialog (and its tray icon)")
+
+        self.accept_all([client])
+        out, err = client.communicate(timeout=TIMEOUT)
+        self.assertEqual((client.returncode, out, err), (0, "", ""))
+        wait_for(lambda: self.saved_folders() == [folder], what="the shortcut saved")
+        # Vantroo stays in the tray and takes the next request itself.
+        self.assertEqual(self.vantroos(), [pid])
+        second = self.folder("next")
+        again = self.client(second)
+        self.assertEqual(int(self.s.x("xdotool", "getwindowpid", self.dialog())), pid)
+        self.accept_all([again])
+        self.assertEqual(again.communicate(timeout=TIMEOUT), ("", ""))
+        self.assertEqual(again.returncode, 0)
+        self.assertEqual(self.vantroos(), [pid])
+        self.assertEqual(self.boxes, [])
+
+    def test_two_starts_at_once_leave_one_vantroo_and_both_dialogs(self):
+        for round in range(3):
+            folders = [self.folder("race{}-{}".format(round, i)) for i in range(2)]
+            clients = [self.client(f) for f in folders]
+            self.accept_all(clients)
+            for c in clients:
+                out, err = c.communicate(timeout=TIMEOUT)
+                self.assertEqual((c.returncode, err), (0, ""))
+            # The copy that lost the race may still be on its way out.
+            wait_for(lambda: len(self.vantroos()) == 1, what="one Vantroo (have {})".format(self.vantroos()))
+            saved = wait_for(lambda: len(self.saved_folders()) == 2 * (round + 1) and self.saved_folders(),
+                             what="both shortcuts saved")
+            self.assertTrue(set(folders) <= set(saved), saved)
+            self.assertEqual(self.boxes, [], "no box of a second copy")
+            # Every round starts with no Vantroo.
+            pids = self.vantroos()
+            self.stop_started()
+            wait_for(lambda: not any(os.path.exists("/proc/{}".format(p)) for p in pids),
+                     what="Vantroo ended")
+
+    def test_without_a_display_the_client_says_why(self):
+        env = dict(self.s.env)
+        del env["DISPLAY"]
+        result = subprocess.run([VANTROO, "--new-shortcut", "/tmp"], env=env,
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "vantroo: Vantroo is not running, and starting it failed "
+                                        "(exit status 1).\n")
+        self.assertEqual(self.vantroos(), [])
 
 
 if __name__ == "__main__":

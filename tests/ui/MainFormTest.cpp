@@ -526,7 +526,7 @@ TEST(MainForm, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
     TDlgNewShortcut dialog(&rig.Form, nullptr);
     QPoint centre;
     QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 30000));
         centre = dialog.geometry().center();
         dialog.reject();
     });

@@ -36,22 +36,24 @@ protected:
         return child;
     }
 
-    // Runs Execute() and, once the dialog shows, `whileShown`, which must
-    // close it; a dialog still open after 5 s is cancelled and fails.
+    // Runs Execute() and, once the dialog shows and has become the active
+    // window (which the platform reports a moment after the showing, later
+    // on a busy machine), `whileShown`, which must close it; a dialog still
+    // open after 30 s is cancelled and fails.
     bool ExecuteWhile(const std::function<void()>& whileShown)
     {
         bool acted = false;
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!acted && FDlg->isVisible()) {
+            if (!acted && FDlg->isVisible() && QApplication::activeWindow() == FDlg) {
                 acted = true;
                 whileShown();
             }
         });
         poll.start();
         bool timedOut = false;
-        QTimer::singleShot(5000, FDlg, [&] {
+        QTimer::singleShot(30000, FDlg, [&] {
             timedOut = true;
             FDlg->reject();
         });

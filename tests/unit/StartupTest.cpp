@@ -35,10 +35,34 @@ public:
 
     void PrintOut(const std::string& text) override { Out += text; }
     void PrintError(const std::string& line) override { Errors.push_back(line); }
-    int SendNewShortcutRequests(const std::vector<std::string>& folders) override
+    // The client's side: each attempt to deliver a folder, the copies it
+    // starts and their ends, as the script Deliveries and CopyEnds say
+    // (answered at once when they run out).
+    Delivery SendNewShortcutRequest(const std::string& folder, int* answer, std::string* error) override
     {
-        Sent = folders;
-        return 0;
+        Sent.push_back(folder);
+        *answer = 0;
+        if (Deliveries.empty())
+            return Delivery::Answered;
+        const Delivery next = Deliveries.front();
+        Deliveries.erase(Deliveries.begin());
+        *error = next == Delivery::Failed ? "socket refused" : "Vantroo is not running.";
+        return next;
+    }
+    bool StartCopy(const std::vector<std::string>& args, std::string* error) override
+    {
+        Started.push_back(args);
+        *error = "cannot start";
+        return CanStart;
+    }
+    std::optional<int> WaitForCopy(int) override
+    {
+        ++Waits;
+        if (CopyEnds.empty())
+            return std::nullopt;
+        const std::optional<int> next = CopyEnds.front();
+        CopyEnds.erase(CopyEnds.begin());
+        return next;
     }
     bool Open(std::string* error) override
     {
@@ -46,9 +70,9 @@ public:
         *error = OpenError;
         return OpenError.empty();
     }
-    Instance AcquireSingleInstance(std::string* error) override
+    Instance AcquireSingleInstance(bool quietly, std::string* error) override
     {
-        Steps.push_back("instance");
+        Steps.push_back(quietly ? "instance, quietly" : "instance");
         *error = "lock folder unusable";
         return InstanceAnswer;
     }
@@ -94,6 +118,11 @@ public:
     std::string Out;
     std::vector<std::string> Errors;
     std::vector<std::string> Sent;
+    std::vector<Delivery> Deliveries;
+    std::vector<std::optional<int>> CopyEnds;
+    bool CanStart = true;
+    std::vector<std::vector<std::string>> Started;
+    int Waits = 0;
     FakeStorage Storage;
     FakeShell Shell;
     FakeStartupEntry Startup;
@@ -126,6 +155,7 @@ TEST(Startup, CommandLineModesNeedNoWindowAndOnlyTheFirstArgumentCounts)
     EXPECT_EQ(StartWith(client, {"--new-shortcut", "/a b", "tray"}), 0);
     EXPECT_EQ(client.Sent, (std::vector<std::string>{"/a b", "tray"}));
     EXPECT_TRUE(client.Steps.empty());
+    EXPECT_TRUE(client.Started.empty());
 
     FakeDesktop noFolder;
     EXPECT_EQ(StartWith(noFolder, {"--new-shortcut"}), 2);
@@ -199,4 +229,69 @@ TEST(Startup, TheClosePathEndsTheEventLoop)
     EXPECT_EQ(StartWith(desktop, {}), 0);
     EXPECT_EQ(desktop.Steps.back(), "quit");
     EXPECT_EQ(desktop.Storage.Writes, 1);
+}
+
+// `--new-shortcut` without a running Vantroo: one is started in the tray and
+// the folder goes to it like to any running copy; a start that lost the race
+// to another leaves the folder to the winner.
+TEST(Startup, ANewShortcutRequestStartsVantrooWhenNoneRuns)
+{
+    using D = IDesktop::Delivery;
+    const std::vector<std::string> forRequests{"--tray-for-requests"};
+    const struct {
+        const char* Name;
+        std::vector<D> Deliveries;
+        std::vector<std::optional<int>> CopyEnds;
+        int Result;
+        std::size_t Starts;
+        std::vector<std::string> Errors;
+    } cases[] = {
+        {"running: no start", {}, {}, 0, 0, {}},
+        {"started, takes the request once it listens",
+         {D::NotRunning, D::NotRunning, D::NotRunning}, {}, 0, 1, {}},
+        {"lost the race: the winner takes it, no second start", {D::NotRunning, D::NotRunning, D::NotRunning},
+         {std::nullopt, kExitAnotherCopyRuns}, 0, 1, {}},
+        {"the start failed", {D::NotRunning, D::NotRunning}, {1}, 1, 1,
+         {"Vantroo is not running, and starting it failed (exit status 1)."}},
+        {"delivery broke", {D::NotRunning, D::Failed}, {}, 1, 1, {"socket refused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeDesktop client;
+        client.Deliveries = c.Deliveries;
+        client.CopyEnds = c.CopyEnds;
+        EXPECT_EQ(StartWith(client, {"--new-shortcut", "/f"}), c.Result);
+        EXPECT_EQ(client.Started, std::vector<std::vector<std::string>>(c.Starts, forRequests));
+        EXPECT_EQ(client.Errors, c.Errors);
+        EXPECT_TRUE(client.Steps.empty());  // the client itself never becomes Vantroo
+    }
+
+    // A winner that never takes requests: started again after a while, in
+    // case it ended; in the end given up, not waited for forever.
+    FakeDesktop silent;
+    silent.Deliveries.assign(100000, D::NotRunning);
+    silent.CopyEnds.assign(100000, kExitAnotherCopyRuns);
+    EXPECT_EQ(StartWith(silent, {"--new-shortcut", "/f"}), 1);
+    EXPECT_EQ(silent.Started.size(), 6u);
+    EXPECT_EQ(silent.Errors, std::vector<std::string>{"Vantroo is running but takes no requests."});
+
+    FakeDesktop unstartable;
+    unstartable.Deliveries = {D::NotRunning};
+    unstartable.CanStart = false;
+    EXPECT_EQ(StartWith(unstartable, {"--new-shortcut", "/f", "/g"}), 1);
+    EXPECT_EQ(unstartable.Errors, std::vector<std::string>{"cannot start"});
+    EXPECT_EQ(unstartable.Sent, std::vector<std::string>{"/f"});  // the next folder is not tried
+}
+
+TEST(Startup, ACopyStartedForRequestsStaysInTheTrayAndEndsQuietlyBesideAnother)
+{
+    FakeDesktop winner;
+    EXPECT_EQ(StartWith(winner, {"--tray-for-requests"}), 0);
+    EXPECT_EQ(winner.Steps, (std::vector<std::string>{"open", "instance, quietly", "registrar", "window created",
+                                                      "listening", "tray only", "event loop"}));
+
+    FakeDesktop loser;
+    loser.InstanceAnswer = IDesktop::Instance::AlreadyRunning;
+    EXPECT_EQ(StartWith(loser, {"--tray-for-requests"}), kExitAnotherCopyRuns);
+    EXPECT_EQ(loser.Steps, (std::vector<std::string>{"open", "instance, quietly"}));
 }

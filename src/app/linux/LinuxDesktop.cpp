@@ -148,17 +148,20 @@ public:
     void PrintOut(const std::string& text) override { std::fputs(text.c_str(), stdout); }
     void PrintError(const std::string& line) override { std::fprintf(stderr, "vantroo: %s\n", line.c_str()); }
 
-    int SendNewShortcutRequests(const std::vector<std::string>& folders) override
+    Delivery SendNewShortcutRequest(const std::string& folder, int* answer, std::string* error) override
     {
-        for (const std::string& folder : folders) {
-            std::string error;
-            if (SendNewShortcutRequest(folder, &error) != 0) {
-                PrintError(error);
-                return 1;
-            }
-        }
-        return 0;
+        *answer = vantroo::SendNewShortcutRequest(folder, error);
+        if (*answer == kVantrooNotRunning)
+            return Delivery::NotRunning;
+        return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
+
+    bool StartCopy(const std::vector<std::string>& args, std::string* error) override
+    {
+        return FStartedCopy.Start(ExecutablePath(), args, error);
+    }
+
+    std::optional<int> WaitForCopy(int milliseconds) override { return FStartedCopy.Wait(milliseconds); }
 
     bool Open(std::string* error) override
     {
@@ -195,14 +198,14 @@ public:
         return true;
     }
 
-    Instance AcquireSingleInstance(std::string* error) override
+    Instance AcquireSingleInstance(bool quietly, std::string* error) override
     {
         if (FGuard.Acquire())
             return Instance::First;
         if (FGuard.Error().empty()) {
             // Without a tray icon to point at, the running copy shows its
             // window instead (it answers 0 when it has).
-            if (SendControlRequest(kShowRequest, nullptr) != 0)
+            if (!quietly && SendControlRequest(kShowRequest, nullptr) != 0)
                 ShowAlreadyRunningBox();
             return Instance::AlreadyRunning;
         }
@@ -394,6 +397,7 @@ private:
     char** FArgv;
     std::optional<QApplication> FApplication;
     InstanceGuard FGuard;
+    StartedCopy FStartedCopy;
     X11KeyLabels FKeyLabels;
     FileStorage FStorage;
     FolderShell FShell;

@@ -62,27 +62,31 @@ public:
     void PrintOut(const std::string& text) override { WriteToTerminal(STD_OUTPUT_HANDLE, text); }
     void PrintError(const std::string& line) override { WriteToTerminal(STD_ERROR_HANDLE, "vantroo: " + line + "\n"); }
 
-    int SendNewShortcutRequests(const std::vector<std::string>& folders) override
+    Delivery SendNewShortcutRequest(const std::string& folder, int* answer, std::string* error) override
     {
-        for (const std::string& folder : folders) {
-            std::string error;
-            if (SendNewShortcutRequest(folder, &error) == kRequestFailed) {
-                PrintError(error);
-                return 1;
-            }
-        }
-        return 0;
+        *answer = vantroo::SendNewShortcutRequest(folder, error);
+        if (*answer == kVantrooNotRunning)
+            return Delivery::NotRunning;
+        return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
+
+    bool StartCopy(const std::vector<std::string>& args, std::string* error) override
+    {
+        return FStartedCopy.Start(ExecutablePath(), args, error);
+    }
+
+    std::optional<int> WaitForCopy(int milliseconds) override { return FStartedCopy.Wait(milliseconds); }
 
     // COM is entered by the folder opener at its first call, the folder
     // browser enters it itself.
     bool Open(std::string*) override { return true; }
 
-    Instance AcquireSingleInstance(std::string*) override
+    Instance AcquireSingleInstance(bool quietly, std::string*) override
     {
         if (FMutex.Acquire(kApplicationTitle))
             return Instance::First;
-        ShowAlreadyActiveBox();
+        if (!quietly)
+            ShowAlreadyActiveBox();
         return Instance::AlreadyRunning;
     }
 
@@ -157,7 +161,7 @@ private:
     std::intptr_t Request(const std::string& path)
     {
         if (!FRequests)
-            return 0;
+            return kCopyDataNotTaken;
         auto state = std::make_shared<RequestState>(RequestState::Running);
         FRequests(path, [state] {
             if (*state == RequestState::Running) {
@@ -176,6 +180,7 @@ private:
     enum class RequestState { Running, Ended, Queued };
 
     InstanceMutex FMutex;
+    StartedCopy FStartedCopy;
     Win32KeyLabels FKeyLabels;
     Win32FileStorage FStorage;
     Win32FolderShell FShell;

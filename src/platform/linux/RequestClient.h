@@ -4,17 +4,21 @@
 // dialog, and waits until that command has ended. See RequestServer.h for
 // the protocol.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vantroo {
 
 // The answer when the request could not be delivered or was not answered.
 inline constexpr int kRequestFailed = -1;
+// The answer when no Vantroo takes requests: nothing listens on the socket.
+inline constexpr int kVantrooNotRunning = -2;
 
 // Sends the folder to the Vantroo of this user and waits, without a time
 // limit (the user may take a while in the dialog), for its answer. Answers
-// the result Vantroo sent (0), or kRequestFailed with one line for the user
-// in *error, e.g. "Vantroo is not running.".
+// the result Vantroo sent (0), kVantrooNotRunning with *error "Vantroo is
+// not running.", or kRequestFailed with one line for the user in *error.
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
 
 // The same, to the socket at socketPath.
@@ -41,5 +45,22 @@ int RunHotKeyClient(int argc, char** args);
 // empty folder stays empty. "" with *error when the current directory is
 // unknown.
 std::string AbsoluteFolderPath(const std::string& folder, std::string* error);
+
+// A Vantroo started by the client to take its requests when none ran. It
+// lives on after the client: in a session of its own (no terminal's hang-up
+// reaches it), in the home folder (no folder of the client's is kept busy),
+// reading nothing, and writing only to a terminal or file the client writes
+// to (never to a pipe whose reader would wait for it to end).
+class StartedCopy {
+public:
+    // False with *error when it cannot be started.
+    bool Start(const std::string& executable, const std::vector<std::string>& args, std::string* error);
+    // Waits up to milliseconds for it to end: its exit status (told once),
+    // or nothing while it runs or when none was started.
+    std::optional<int> Wait(int milliseconds);
+
+private:
+    int FPid = -1;
+};
 
 }  // namespace vantroo

@@ -8,7 +8,9 @@
 // which any receiver understands.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vantroo {
 
@@ -27,6 +29,10 @@ CopyDataBlock EncodeCopyDataPath(const std::string& folder, unsigned codePage = 
 std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size_t size,
                                unsigned codePage = 0);
 
+// The window's answer to a request it does not take: Vantroo is starting
+// (not taking requests yet) or ending.
+inline constexpr int kCopyDataNotTaken = 2;
+
 // The answer when the request could not be delivered.
 inline constexpr int kRequestFailed = -1;
 // The running copy's answer to a request that came while its dialog served
@@ -36,6 +42,29 @@ inline constexpr int kRequestQueued = 1;
 // its New command has ended, or has been queued behind the dialog open now.
 // Answers the window's result (0 or kRequestQueued), or kRequestFailed with
 // a line for the user in *error.
+// The answer when no Vantroo takes requests: no window of the class, or one
+// that answered kCopyDataNotTaken (kVantrooNotRunning, *error "Vantroo is not
+// running.").
+inline constexpr int kVantrooNotRunning = -2;
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
+
+// A Vantroo started by the client to take its requests when none ran; it
+// runs on after the client, in the executable's folder.
+class StartedCopy {
+public:
+    StartedCopy() = default;
+    ~StartedCopy();
+    StartedCopy(const StartedCopy&) = delete;
+    StartedCopy& operator=(const StartedCopy&) = delete;
+
+    // False with *error when it cannot be started.
+    bool Start(const std::string& executable, const std::vector<std::string>& args, std::string* error);
+    // Waits up to milliseconds for it to end: its exit code (told once), or
+    // nothing while it runs or when none was started.
+    std::optional<int> Wait(int milliseconds);
+
+private:
+    void* FProcess = nullptr;
+};
 
 }  // namespace vantroo

@@ -362,9 +362,11 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (data && data->cbData <= kCopyDataMaxBytes && !FController.Finished() && FHooks.OnCopyData)
-            return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
-        return 0;
+        if (!data || data->cbData > kCopyDataMaxBytes)
+            return 0;
+        if (FController.Finished() || !FHooks.OnCopyData)
+            return kCopyDataNotTaken;
+        return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
     }
     case WM_QUERYENDSESSION:
         return TRUE;

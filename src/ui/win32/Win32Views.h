@@ -20,7 +20,8 @@ namespace vantroo {
 // What the main window hands to the composition.
 struct Win32WindowHooks {
     // A WM_COPYDATA request: the folder path in UTF-8. Called inside the
-    // window procedure; what it returns is the sender's answer.
+    // window procedure; what it returns is the sender's answer
+    // (kCopyDataNotTaken while requests are not taken yet).
     std::function<std::intptr_t(const std::string& utf8Path)> OnCopyData;
     // The session ends (WM_ENDSESSION with a true wParam): save without any
     // dialog, then end. The tray icon is already gone when this runs.

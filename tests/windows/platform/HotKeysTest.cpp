@@ -170,7 +170,7 @@ LRESULT CALLBACK SlowCopyDataReceiver(HWND hwnd, UINT message, WPARAM wParam, LP
 TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
 {
     std::string error;
-    EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error), kRequestFailed);
+    EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error), kVantrooNotRunning);
     EXPECT_EQ(error, "Vantroo is not running.");
 
     std::atomic<HWND> window{nullptr};

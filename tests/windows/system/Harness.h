@@ -146,6 +146,7 @@ inline void EachWindow(const std::function<bool(HWND)>& visit, HWND parent = nul
 }
 
 // A visible top-level window of the process with this class and caption.
+// process 0: a window of any process.
 inline Window FindWindowOf(DWORD process, const std::wstring& className, const std::wstring& caption)
 {
     Window window;
@@ -155,7 +156,7 @@ inline Window FindWindowOf(DWORD process, const std::wstring& className, const s
         wchar_t name[256] = {}, text[256] = {};
         ::GetClassNameW(hwnd, name, 256);
         ::GetWindowTextW(hwnd, text, 256);
-        if (owner == process && ::IsWindowVisible(hwnd) && className == name && caption == text) {
+        if ((owner == process || process == 0) && ::IsWindowVisible(hwnd) && className == name && caption == text) {
             window.Handle = hwnd;
             return false;
         }

@@ -4,6 +4,8 @@
 
 #include "Harness.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace vantroo_harness;
@@ -178,6 +180,88 @@ TEST_F(VantrooSystem, TheSessionsEndSavesWithoutDialogsEvenWithTheDialogOpen)
     const std::string saved = ReadBytes(FIni);
     EXPECT_NE(saved.find("ConfirmExit=0\r\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("[Shortcuts]"), std::string::npos) << saved;
+}
+
+// A Vantroo not started by the test: ended through its close path, or
+// terminated when it does not end.
+struct StartedVantroo {
+    ~StartedVantroo()
+    {
+        HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Id);
+        if (!process)
+            return;
+        if (Window)
+            ::PostMessageW(Window, WM_CLOSE, 0, 0);
+        if (::WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
+            ::TerminateProcess(process, 99);
+        ::WaitForSingleObject(process, 5000);
+        ::CloseHandle(process);
+    }
+    DWORD Id = 0;
+    HWND Window = nullptr;
+};
+
+// The main windows of every Vantroo.
+std::vector<HWND> MainWindows()
+{
+    std::vector<HWND> found;
+    for (HWND hwnd = ::FindWindowW(L"TVantrooMainForm", nullptr); hwnd;
+         hwnd = ::FindWindowExW(nullptr, hwnd, L"TVantrooMainForm", nullptr))
+        found.push_back(hwnd);
+    return found;
+}
+
+// What Explorer's "Add Folder Shortcut..." does while Vantroo is not
+// running, twice at once: one Vantroo starts, in the tray, and shows the
+// dialog of each folder in turn; no copy shows the "already active" box.
+TEST_F(VantrooSystem, RequestsWithoutVantrooStartOneInTheTrayAndEachGetsItsDialog)
+{
+    WriteBytes(FIni, "[Options]\r\nRunOnStarup=0\r\n");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path folders[] = {FFolder / (L"a" + std::to_wstring(round)),
+                                    FFolder / (L"b" + std::to_wstring(round))};
+        Process first(FExe.wstring(), L"--new-shortcut \"" + folders[0].wstring() + L"\"");
+        Process second(FExe.wstring(), L"--new-shortcut \"" + folders[1].wstring() + L"\"");
+        StartedVantroo started;
+        bool boxShown = false;
+        std::vector<std::wstring> asked;
+        const WORD keys[] = {WORD("PQVW"[2 * round]), WORD("PQVW"[2 * round + 1])};
+        for (WORD vk : keys) {
+            // The next dialog: one for a folder not asked for yet.
+            Window dialog;
+            std::wstring folder;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    boxShown = boxShown || FindWindowOf(0, L"#32770", L"Vantroo").Handle;
+                    dialog = FindWindowOf(0, L"#32770", L"New Folder Shortcut - Vantroo");
+                    wchar_t text[MAX_PATH] = {};
+                    if (dialog.Handle)
+                        ::GetDlgItemTextW(dialog.Handle, 1001, text, MAX_PATH);
+                    folder = text;
+                    return !folder.empty() && std::find(asked.begin(), asked.end(), folder) == asked.end();
+                },
+                60000))
+                << "no dialog";
+            ::GetWindowThreadProcessId(dialog.Handle, &started.Id);
+            ASSERT_EQ(MainWindows().size(), 1u);
+            started.Window = MainWindows()[0];
+            EXPECT_NE(started.Id, first.Id());
+            EXPECT_NE(started.Id, second.Id());
+            asked.push_back(folder);
+            AnswerDialog(dialog.Handle, vk);
+            ASSERT_TRUE(WaitFor([&] { return CtrlAltHeld(vk); }, 60000)) << "not added";
+        }
+        EXPECT_EQ(first.WaitForExit(60000), 0);
+        EXPECT_EQ(second.WaitForExit(60000), 0);
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::wstring>{folders[0].wstring(), folders[1].wstring()}));
+        EXPECT_FALSE(boxShown);
+        EXPECT_EQ(MainWindows(), std::vector<HWND>{started.Window});
+    }  // Vantroo ends, saving.
+    const std::string saved = ReadBytes(FIni);
+    for (const char* name : {"a0", "b0", "a1", "b1"})
+        EXPECT_NE(saved.find(Utf8((FFolder / name).wstring()) + "\r\n"), std::string::npos) << saved;
 }
 
 }  // namespace
