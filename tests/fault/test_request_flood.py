@@ -80,43 +80,36 @@ class RequestFloodTest(unittest.TestCase):
             t.start()
 
         # Cancel each dialog as it comes (its Cancel button); the next waiting
-        # request opens it again. A cancelled dialog ends its request, whose
-        # client then has its answer. The dialog is one window shown again
-        # and again, so its showings are counted as the X server maps it: a
-        # click that a busy server gives it before it is in place is lost
-        # and made again, and one that lands on the next showing cancels that
-        # one, which is the next step anyway. What counts is that every
-        # well-formed request is shown once, and answered once.
+        # request opens it again, in a new window. A cancelled dialog ends its
+        # request, whose client then has its answer.
         expected = sum(1 for i in range(CLIENTS) if i % 8 <= 3)
 
         def answers():
             return sum(1 for i, r in list(results.items()) if i % 8 <= 3 and r == b"\0\0\0\0")
 
-        window = harness.wait_for(lambda: self.s.windows(DIALOG, proc.pid), timeout=60,
-                                  what="the first dialog")[0]
-        showings = harness.MapWatch(self.s, window)
+        showings = []
 
-        def cancel():
-            maps, unmaps = showings.counts()
-            if self.s.windows(DIALOG, proc.pid) and maps + 1 > unmaps:
-                self.s.x("xdotool", "mousemove", "--window", window, *map(str, CANCEL_BUTTON), "click", "1")
-                try:
-                    harness.wait_for(lambda: showings.counts()[1] > unmaps, timeout=2)
-                except AssertionError:
-                    pass
-            return answers() == expected
-        harness.wait_for(cancel, timeout=10 * harness.TIMEOUT, interval=0.05,
-                         what="every well-formed request answered (have {} of {})".format(
-                             answers(), expected))
+        def next_dialog():
+            shown = self.s.windows(DIALOG, proc.pid)
+            self.assertLessEqual(len(shown), 1, "one dialog at a time")
+            return [w for w in shown if w not in showings] or answers() == expected
+
+        while answers() < expected:
+            new = harness.wait_for(next_dialog, timeout=60, what="dialog {} of {} (have {} answers)".format(
+                len(showings) + 1, expected, answers()))
+            if new is True:
+                break
+            showings.append(new[0])
+            self.s.click_until_gone(new[0], CANCEL_BUTTON, proc.pid)
+            harness.wait_for(lambda: answers() >= len(showings), what="answer {}".format(len(showings)))
+            self.assertEqual(answers(), len(showings), "one answer per cancelled dialog")
+        cancelled = len(showings)
+        self.assertEqual(cancelled, expected)
         for t in threads:
             t.join(timeout=harness.TIMEOUT)
         # No dialog more: none for the malformed requests.
         time.sleep(harness.SETTLE)
         self.assertEqual(self.s.windows(DIALOG, proc.pid), [])
-        maps, unmaps = showings.counts()
-        self.assertEqual((1 + maps, 1 + maps - unmaps), (expected, 0),
-                         "one showing of the dialog per well-formed request")
-        cancelled = 1 + maps
         self.assertIsNone(proc.poll(), "Vantroo ended")
         took = time.monotonic() - started
 

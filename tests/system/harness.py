@@ -12,7 +12,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 from xml.etree import ElementTree
@@ -343,6 +342,29 @@ class Session:
     def wait_window(self, name, pid=None):
         return wait_for(lambda: self.windows(name, pid), what="window " + name)[0]
 
+    def click_until_gone(self, window, position, pid):
+        """Clicks at position (x, y) in window until the window is hidden or
+        gone. A click that a busy server delivers before the window is in
+        place is lost, so it is made again, but only while the window is
+        still there: the program (pid) is held still from that look to the
+        click, so a repeated click never reaches a window shown after."""
+        def shown():
+            return "IsViewable" in self.x("xwininfo", "-id", window)
+
+        def click():
+            os.kill(pid, signal.SIGSTOP)
+            try:
+                if not shown():
+                    return True
+                self.x("xdotool", "mousemove", "--window", window, *map(str, position), "click", "1")
+            finally:
+                os.kill(pid, signal.SIGCONT)
+            try:
+                return wait_for(lambda: not shown(), timeout=2)
+            except AssertionError:
+                return False
+        wait_for(click, interval=0, what="a click taken by window " + window)
+
     def message_boxes(self, pid=None, title="Vantroo"):
         """The mapped dialog windows titled title. Other windows bear the
         application's name as well: the tray icon's, for one."""
@@ -400,44 +422,6 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
         if self.executable != VANTROO:
             shutil.rmtree(os.path.dirname(self.executable), ignore_errors=True)
-
-
-class MapWatch:
-    """Counts the showings of one window as the X server reports them (its
-    MapNotify and UnmapNotify events, through xev), so that a test can tell
-    one showing of a reused window from the next, which polling cannot."""
-
-    def __init__(self, session, window):
-        self.maps = self.unmaps = self.marks = 0
-        self._lock = threading.Lock()
-        self.proc = session.spawn(["xev", "-id", window, "-event", "structure", "-event", "property"],
-                                  stdout=subprocess.PIPE, text=True)
-        threading.Thread(target=self._read, daemon=True).start()
-        # Events count from the moment xev listens: a property it is seen
-        # to report says so (set again, in case it was set before).
-        def marked():
-            session.x("xprop", "-id", window, "-f", "_VANTROO_TEST_MARK", "8s", "-set",
-                      "_VANTROO_TEST_MARK", str(time.monotonic()))
-            try:
-                return wait_for(lambda: self.marks > 0, timeout=2)
-            except AssertionError:
-                return False
-        wait_for(marked, interval=0, what="xev listening")
-
-    def _read(self):
-        for line in self.proc.stdout:
-            with self._lock:
-                if line.startswith("MapNotify"):
-                    self.maps += 1
-                elif line.startswith("UnmapNotify"):
-                    self.unmaps += 1
-                elif line.startswith("PropertyNotify"):
-                    self.marks += 1
-
-    def counts(self):
-        """(maps, unmaps) seen since it started listening."""
-        with self._lock:
-            return self.maps, self.unmaps
 
 
 class HotKeyPeer:

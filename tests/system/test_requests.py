@@ -47,6 +47,28 @@ class NewShortcutRequest(SessionTest):
         self.s.key("ctrl+alt+k")
         self.assertEqual(self.s.wait_opened(1), [folder])
 
+    def test_the_window_shown_for_want_of_a_tray_leaves_the_dialog_in_front(self):
+        # No tray here: the window comes after a grace, while the dialog is
+        # open, and must not cover the dialog that blocks it.
+        client = self.client(self.folder("asked"))
+        dialog = wait_for(lambda: self.s.windows(DIALOG), what="the dialog")[0]
+        window = wait_for(lambda: self.s.windows("Orbelle Vantroo", self.app.pid), timeout=60,
+                          what="the window, after the grace")[0]
+
+        def stacking():
+            out = self.s.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+            return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+        def dialog_in_front():
+            order = stacking()
+            return (int(dialog) in order and int(window) in order
+                    and order.index(int(dialog)) > order.index(int(window))
+                    and self.s.x("xdotool", "getactivewindow").strip() == dialog)
+        wait_for(dialog_in_front, what="the dialog above the window, with the focus")
+        self.s.click_until_gone(dialog, button_centre("NewShortcut.ui", "ButtonCancel"), self.app.pid)
+        self.assertEqual(client.communicate(timeout=TIMEOUT), ("", ""))
+        self.assertEqual(client.returncode, 0)
+
     def test_malformed_requests_change_nothing(self):
         before = self.s.read_settings()
         # Too long, and a client that hangs up halfway.

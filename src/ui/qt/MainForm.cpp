@@ -303,6 +303,13 @@ void TVantrooMainForm::ShowMainWindow()
     show();
     raise();
     activateWindow();
+    // The shortcut dialog, when open, stays where the user works: above the
+    // window, which it blocks, whether the window came from a click or from
+    // the wait for a tray.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 int TVantrooMainForm::CurrentPage() const
