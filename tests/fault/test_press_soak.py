@@ -42,16 +42,28 @@ class PressSoakTest(unittest.TestCase):
                 samples.append(self.settled())
         return total
 
-    def settled(self):
-        """Figures once the last openers have ended: the descriptors other
-        than eventfds, the eventfds, the threads and VmRSS (kB)."""
-        harness.wait_for(lambda: not faultlib.children(self.pid), what="openers ended")
-        time.sleep(0.2)
+    def figures(self):
         targets = faultlib.fd_targets(self.pid)
         other = [t for t in targets if t != "anon_inode:[eventfd]"]
         return {"fds": other, "eventfds": len(targets) - len(other),
                 "threads": faultlib.status_field(self.pid, "Threads"),
                 "rss": faultlib.status_field(self.pid, "VmRSS")}
+
+    def settled(self):
+        """Figures once the last openers have ended and Vantroo has come to
+        rest: the descriptors other than eventfds, the eventfds, the threads
+        and VmRSS (kB). At rest means the same descriptors and threads over
+        0.2 s: a GLib worker thread that is still ending, or a descriptor
+        of a launch still closing, would otherwise be counted."""
+        harness.wait_for(lambda: not faultlib.children(self.pid), what="openers ended")
+        last = [None]
+
+        def at_rest():
+            now = self.figures()
+            same = last[0] is not None and all(now[k] == last[0][k] for k in ("fds", "eventfds", "threads"))
+            last[0] = now
+            return same and now
+        return harness.wait_for(at_rest, interval=0.2, what="Vantroo at rest")
 
     def test_presses_leave_no_zombies_and_no_growth(self):
         folder = os.path.join(self.s.root, "folder")

@@ -303,10 +303,14 @@ void TVantrooMainForm::ShowMainWindow()
     show();
     raise();
     activateWindow();
-    // The shortcut dialog, when open, stays where the user works: above the
-    // window, which it blocks, whether the window came from a click or from
-    // the wait for a tray.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    BringModalForward();
+}
+
+void TVantrooMainForm::BringModalForward()
+{
+    // An open dialog stays where the user works: above the window it blocks.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this) {
         modal->raise();
         modal->activateWindow();
     }
@@ -451,6 +455,17 @@ void TVantrooMainForm::CentreOnScreen()
         placed.moveCenter(screen->availableGeometry().center());
         setGeometry(placed);
     }
+}
+
+void TVantrooMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window manager gives a window just shown the focus once it is
+    // mapped, after the dialog was raised (when the window came from the
+    // wait for a tray, or the tray icon); and a click on the blocked window
+    // focuses it too.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        BringModalForward();
 }
 
 void TVantrooMainForm::closeEvent(QCloseEvent* event)

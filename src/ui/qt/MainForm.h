@@ -113,12 +113,14 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetUpFonts();
     void SetUpOptions(const PlatformTexts& texts);
     void CentreOnScreen();
+    void BringModalForward();
     void SetUpAbout();
     void SetUpTray();
 
