@@ -47,13 +47,15 @@ class NewShortcutRequest(SessionTest):
         self.s.key("ctrl+alt+k")
         self.assertEqual(self.s.wait_opened(1), [folder])
 
-    def test_the_window_shown_for_want_of_a_tray_leaves_the_dialog_in_front(self):
-        # No tray here: the window comes after a grace, while the dialog is
-        # open, and must not cover the dialog that blocks it.
+    def test_the_window_shown_by_a_second_start_leaves_the_dialog_in_front(self):
+        # No tray here: a second start has the running copy show its window,
+        # while the dialog is open; the window must not cover the dialog
+        # that blocks it.
         client = self.client(self.folder("asked"))
         dialog = wait_for(lambda: self.s.windows(DIALOG), what="the dialog")[0]
-        window = wait_for(lambda: self.s.windows("Orbelle Vantroo", self.app.pid), timeout=60,
-                          what="the window, after the grace")[0]
+        second = self.s.vantroo(wait_ready=False)
+        self.assertEqual(second.wait(timeout=TIMEOUT), 0)
+        window = wait_for(lambda: self.s.windows("Orbelle Vantroo", self.app.pid), what="the window")[0]
 
         def stacking():
             out = self.s.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")

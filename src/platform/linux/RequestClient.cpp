@@ -281,7 +281,9 @@ int SendControlRequestTo(const std::string& socketPath, const std::string& reque
 {
     if (request.find('\0') != std::string::npos || request.size() >= kMaxRequestPathBytes)
         return Fail(error, "Not a request.");
-    return Exchange(socketPath, kControlRequestMark + request, error);
+    // Whether Vantroo runs at all matters only to the New dialog's requests.
+    const int result = Exchange(socketPath, kControlRequestMark + request, error);
+    return result == kVantrooNotRunning ? kRequestFailed : result;
 }
 
 }  // namespace vantroo
