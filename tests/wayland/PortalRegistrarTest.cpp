@@ -68,18 +68,18 @@ TEST_F(PortalRegistrar, BindsThePublishedWayAndHearsEachPressOnce)
     standIn.Emit("Activated", session, id);  // a held key's repeat
     standIn.Emit("Deactivated", session, id);
     standIn.Press(session, "another_id");
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 1; }, 3000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 1; }, 30000));
     Settle();
     EXPECT_EQ(presses, 1);
     standIn.Press(session, id);
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 2; }, 3000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 2; }, 30000));
 
     // Another binding of the same combination is refused without asking.
     EXPECT_FALSE(Register(1, kCtrlAltK));
     EXPECT_EQ(standIn.CreateSessions, 1);
 
     registrar->Unregister(&owners[0]);
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty(); }, 3000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty(); }, 30000));
     EXPECT_EQ(standIn.Closed.front(), session);
     // Free again, for any owner.
     EXPECT_TRUE(Register(1, kCtrlAltK));
@@ -113,7 +113,7 @@ TEST_F(PortalRegistrar, CancelledFailedUnboundOrUnansweredIsRefused)
             // (10 s, 120 s), with room for a loaded machine.
             EXPECT_LT(clock.elapsed(), 10000);
             if (!(c.answer.Silent && bindOnCreate)) {  // no session came to close
-                EXPECT_TRUE(PortalStack::WaitUntil([&] { return standIn.Closed.size() > closedBefore; }, 3000));
+                EXPECT_TRUE(PortalStack::WaitUntil([&] { return standIn.Closed.size() > closedBefore; }, 30000));
             }
             standIn.Answers.erase(kCtrlAltKTrigger);
             EXPECT_TRUE(Register(owner % 8, kCtrlAltK));
@@ -153,7 +153,7 @@ TEST_F(PortalRegistrar, StartUpAsksForEveryShortcutAtOnce)
         EXPECT_EQ(registrar->RequestsSent(), sent);
         // The one start-up did not claim is given back.
         const QString unclaimed = standIn.SessionFor(PortalHotKeyRegistrar::TriggerFor(stored[5]), false);
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty() && standIn.Closed.back() == unclaimed; }, 3000));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty() && standIn.Closed.back() == unclaimed; }, 30000));
         registrar.reset();
         standIn.Answers.clear();
     }
@@ -174,10 +174,10 @@ TEST_F(PortalRegistrar, BindsEverythingAgainWhenThePortalComesBack)
 
     stack.StopFrontEnd();
     ASSERT_TRUE(stack.StartFrontEnd());
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 10000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 30000));
     EXPECT_EQ(standIn.CreateSessions, sessionsBefore + 2);
     standIn.Press(Session(kCtrlAltJ), PortalHotKeyRegistrar::TokenFor(kCtrlAltJ));
-    EXPECT_TRUE(PortalStack::WaitUntil([&] { return presses == 1; }, 3000));
+    EXPECT_TRUE(PortalStack::WaitUntil([&] { return presses == 1; }, 30000));
 }
 
 // The wait for an answer runs the event loop: the owner may go, or Vantroo

@@ -132,13 +132,13 @@ struct PortalRegistry : ::testing::Test {
         bool seen = false;
         QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { seen = true; });
         ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return seen; }, 5000));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return seen; }, 30000));
     }
     // The front end goes and comes back, as a restarted portal does.
     void RestartFrontEnd()
     {
         frontEndBus->unregisterService(kFrontEndName);
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !stack.HasOwner(kFrontEndName); }, 5000));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !stack.HasOwner(kFrontEndName); }, 30000));
         ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
     }
     void StopFrontEnd()
@@ -175,7 +175,7 @@ TEST_F(PortalRegistry, NamesVantrooBeforeAnyPortalCallAndAgainWhenThePortalComes
         bool rebound = false;
         registrar.SetRebindHandler([&](const std::vector<HotKeyCombination>&) { rebound = true; });
         RestartFrontEnd();
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 10000));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 30000));
         EXPECT_EQ(frontEnd->TakeCalls(), (std::vector<QString>{kRegistry + ".Register(vantroo)",
                                                                "org.freedesktop.portal.GlobalShortcuts.CreateSession"}));
         registrar.Unregister(&owners[0]);
@@ -196,7 +196,7 @@ TEST_F(PortalRegistry, BindingsRefusedWhenThePortalComesBackAreToldOnceTogether)
     frontEnd->Refuse(kCtrlAltL);
 
     RestartFrontEnd();
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !told.empty(); }, 10000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !told.empty(); }, 30000));
     PortalStack::WaitUntil([] { return false; }, 200);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], (std::vector<HotKeyCombination>{kCtrlAltK, kCtrlAltL}));

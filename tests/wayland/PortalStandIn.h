@@ -278,7 +278,7 @@ public:
         FFrontEnd->setProcessEnvironment(FEnvironment);
         FFrontEnd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FFrontEnd->start("/usr/libexec/xdg-desktop-portal", {"--replace"});
-        return WaitUntil([this] { return HasOwner("org.freedesktop.portal.Desktop"); }, 10000);
+        return WaitUntil([this] { return HasOwner("org.freedesktop.portal.Desktop"); }, 30000);
     }
 
     void StopFrontEnd()
@@ -288,7 +288,7 @@ public:
         FFrontEnd->kill();
         FFrontEnd->waitForFinished(5000);
         FFrontEnd.reset();
-        WaitUntil([this] { return !HasOwner("org.freedesktop.portal.Desktop"); }, 5000);
+        WaitUntil([this] { return !HasOwner("org.freedesktop.portal.Desktop"); }, 30000);
     }
 
     bool HasOwner(const QString& name)

@@ -67,6 +67,8 @@ public:
         *answer = vantroo::SendNewShortcutRequest(folder, error);
         if (*answer == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (*answer == kRequestQueued)
+            *answer = 0;  // taken, its dialog follows the one open now
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
 
