@@ -221,6 +221,8 @@ TEST_F(VantrooSystem, RequestsWithoutVantrooStartOneInTheTrayAndEachGetsItsDialo
         SCOPED_TRACE(round);
         const fs::path folders[] = {FFolder / (L"a" + std::to_wstring(round)),
                                     FFolder / (L"b" + std::to_wstring(round))};
+        for (const fs::path& folder : folders)
+            fs::create_directories(folder);
         Process first(FExe.wstring(), L"--new-shortcut \"" + folders[0].wstring() + L"\"");
         Process second(FExe.wstring(), L"--new-shortcut \"" + folders[1].wstring() + L"\"");
         StartedVantroo started;
