@@ -303,17 +303,7 @@ void TVantrooMainForm::ShowMainWindow()
     show();
     raise();
     activateWindow();
-    BringModalForward();
-}
-
-void TVantrooMainForm::BringModalForward()
-{
-    // An open dialog stays where the user works: above the window it blocks.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != this) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    BringLastActiveForward();
 }
 
 int TVantrooMainForm::CurrentPage() const
@@ -465,7 +455,7 @@ void TVantrooMainForm::changeEvent(QEvent* event)
     // wait for a tray, or the tray icon); and a click on the blocked window
     // focuses it too.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        BringModalForward();
+        BringLastActiveForward();
 }
 
 void TVantrooMainForm::closeEvent(QCloseEvent* event)

@@ -120,7 +120,6 @@ private:
     void SetUpFonts();
     void SetUpOptions(const PlatformTexts& texts);
     void CentreOnScreen();
-    void BringModalForward();
     void SetUpAbout();
     void SetUpTray();
 
