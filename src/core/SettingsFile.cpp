@@ -11,7 +11,6 @@ namespace {
 constexpr const char* kOptions = "Options";
 constexpr const char* kShortcuts = "Shortcuts";
 // The default of a missing Path key: the root folder.
-constexpr const char* kDefaultPath = "/";
 // A damaged Count must not make Vantroo build millions of empty entries at
 // every start; no real list comes near this.
 constexpr std::int32_t kMaxLoadedShortcuts = 100000;
@@ -38,11 +37,12 @@ std::vector<StoredShortcut> SettingsFile::ReadShortcuts() const
 {
     const IniFile ini(FStorage.Read(FPath).value_or(""));
     const std::int32_t count = std::min(ini.ReadInteger(kShortcuts, "Count", 0), kMaxLoadedShortcuts);
+    const std::string root = FStorage.RootFolder();
     std::vector<StoredShortcut> shortcuts;
     shortcuts.reserve(std::size_t(std::max(count, 0)));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string index = std::to_string(i);
-        shortcuts.push_back({ini.ReadString(kShortcuts, index + "Path", kDefaultPath),
+        shortcuts.push_back({ini.ReadString(kShortcuts, index + "Path", root),
                              TShortCut(ini.ReadInteger(kShortcuts, index + "ShortCut", 0) & 0xFFFF)});
     }
     return shortcuts;

@@ -125,6 +125,24 @@ TEST(Settings, CountAndCodeReading)
     }
 }
 
+// A missing path is the root of the platform's file system: "/" here, the
+// system drive's root where the storage says so.
+TEST(Settings, AMissingPathIsThePlatformsRootFolder)
+{
+    for (const std::string root : {"/", "C:\\"}) {
+        ControllerRig rig;
+        rig.Storage.Root = root;
+        rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=2\n1Path=/a\n";
+        rig.Controller.FormCreate();
+        const std::vector<std::pair<std::string, TShortCut>> expected = {{"/a", 0}, {root, 0}};
+        auto table = Table(rig.Controller);
+        std::sort(table.begin(), table.end());
+        auto sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(table, sorted) << root;
+    }
+}
+
 TEST(Settings, BooleanReading)
 {
     const struct {

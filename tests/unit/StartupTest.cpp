@@ -86,7 +86,7 @@ public:
     }
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
     {
-        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath};
+        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, {}};
     }
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
