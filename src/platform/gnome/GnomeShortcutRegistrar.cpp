@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "hotkeys/fisHotKey.h"
 #include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
@@ -49,18 +50,6 @@ std::uint8_t VirtualKeyForKeyName(const std::string& name)
             return std::uint8_t(vk);
     }
     return 0;
-}
-
-TShortCut CodeOf(HotKeyCombination combination)
-{
-    TShortCut code = combination.Vk;
-    if (combination.Modifiers & kModShift)
-        code |= scShift;
-    if (combination.Modifiers & kModControl)
-        code |= scCtrl;
-    if (combination.Modifiers & kModAlt)
-        code |= scAlt;
-    return code;
 }
 
 GSettingsSchema* LookUpSchema(const char* id)
@@ -316,7 +305,7 @@ std::string GnomeShortcutRegistrar::CommandFor(TShortCut code) const
 
 std::string GnomeShortcutRegistrar::TakenBy(HotKeyCombination combination) const
 {
-    const std::string own = VantrooEntryPath(CodeOf(combination));
+    const std::string own = VantrooEntryPath(ShortCutOfCombination(combination));
     for (const char* id : kKeybindingSchemas) {
         GSettingsSchema* schema = LookUpSchema(id);
         if (!schema)
@@ -368,7 +357,7 @@ bool GnomeShortcutRegistrar::Register(const void* owner, unsigned modifiers, std
     auto binding = std::make_unique<Binding>();
     binding->Owner = owner;
     binding->Combination = combination;
-    binding->Code = CodeOf(combination);
+    binding->Code = ShortCutOfCombination(combination);
     binding->Path = VantrooEntryPath(binding->Code);
     binding->OnPress = std::move(onPress);
     binding->Entry = EntrySettings(FSettings->EntrySchema, binding->Path);
