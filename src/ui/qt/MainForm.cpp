@@ -1,5 +1,6 @@
 #include "ui/qt/MainForm.h"
 
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -199,16 +200,18 @@ void TVantrooMainForm::SetUpOptions(const PlatformTexts& texts)
 {
     FUi->CheckBoxDClickEdit->setText(QString::fromStdString(texts.DClickEditsOption));
     FUi->CheckBoxRunOnStarup->setText(QString::fromStdString(texts.RunOnStarupOption));
-    const std::pair<QCheckBox*, void (MainController::*)(bool)> boxes[] = {
-        {FUi->CheckBoxWeakWarn, &MainController::CheckBoxWeakWarnClick},
-        {FUi->CheckBoxConfirmExit, &MainController::CheckBoxConfirmExitClick},
-        {FUi->CheckBoxDClickEdit, &MainController::CheckBoxDClickEditClick},
-        {FUi->CheckBoxRunOnStarup, &MainController::CheckBoxRunOnStarupClick},
+    // Plain lambdas, not member pointers: GCC 12's address sanitizer reports
+    // a call through a captured member pointer as a stack underflow.
+    using Handler = std::function<void(bool)>;
+    const std::pair<QCheckBox*, Handler> boxes[] = {
+        {FUi->CheckBoxWeakWarn, [this](bool checked) { FController.CheckBoxWeakWarnClick(checked); }},
+        {FUi->CheckBoxConfirmExit, [this](bool checked) { FController.CheckBoxConfirmExitClick(checked); }},
+        {FUi->CheckBoxDClickEdit, [this](bool checked) { FController.CheckBoxDClickEditClick(checked); }},
+        {FUi->CheckBoxRunOnStarup, [this](bool checked) { FController.CheckBoxRunOnStarupClick(checked); }},
     };
     for (const auto& [box, handler] : boxes) {
         FitCheckBox(box);
-        connect(box, &QCheckBox::toggled, this,
-                [this, handler = handler](bool checked) { (FController.*handler)(checked); });
+        connect(box, &QCheckBox::toggled, this, handler);
     }
 }
 
@@ -230,18 +233,17 @@ void TVantrooMainForm::SetUpTray()
 
     // Queued: the handlers may open modal boxes, which must not run inside
     // the menu's (or the tray host's D-Bus call's) own handling.
-    const auto addItem = [this](const char* name, const QString& caption, void (MainController::*handler)()) {
+    const auto addItem = [this](const char* name, const QString& caption, std::function<void()> handler) {
         QAction* action = PopupMenuTray->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, handler] { (FController.*handler)(); },
-                Qt::QueuedConnection);
+        connect(action, &QAction::triggered, this, std::move(handler), Qt::QueuedConnection);
     };
-    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), &MainController::ConfigureShortcuts1Click);
-    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), &MainController::ConfigureOptions1Click);
-    addItem("About1", QStringLiteral("About Vantroo"), &MainController::About1Click);
+    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), [this] { FController.ConfigureShortcuts1Click(); });
+    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), [this] { FController.ConfigureOptions1Click(); });
+    addItem("About1", QStringLiteral("About Vantroo"), [this] { FController.About1Click(); });
     PopupMenuTray->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("Help1", QStringLiteral("Help"), &MainController::Help1Click);
-    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), &MainController::DisableandExit1Click);
+    addItem("Help1", QStringLiteral("Help"), [this] { FController.Help1Click(); });
+    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), [this] { FController.DisableandExit1Click(); });
     connect(PopupMenuTray, &QMenu::aboutToShow, this, &TVantrooMainForm::PopupMenuTrayPopup);
 
     RzTrayIcon1 = new QSystemTrayIcon(FIcon, this);
