@@ -272,7 +272,7 @@ TEST_F(NewShortcutDialog, AFolderThatIsNoUtf8IsKeptAsSetUntilTheUserTypes)
     rig.Shell.EveryPathIsAFolder = true;
     rig.Controller.AttachViews(&rig.List, FDlg);
     const std::string raw = "/mnt/old\xE9t\xE9";
-    for (const QString typed : {QString(), QStringLiteral("/x")}) {
+    for (const QString& typed : {QString(), QStringLiteral("/x")}) {
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
