@@ -114,14 +114,6 @@ class GnomeSession(Session):
         wait_for(check, timeout=max(TIMEOUT, 180), interval=0.1, what=name)
         return proc
 
-    def spawn(self, argv, **kwargs):
-        env = kwargs.pop("env", self.env)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(argv, env=env, **kwargs)
-        self.procs.append(proc)
-        return proc
-
     def _start_bus(self, config_text, name):
         config = os.path.join(self.root, name + "-bus.conf")
         with open(config, "w") as f:

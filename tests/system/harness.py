@@ -236,9 +236,10 @@ class Session:
         return bool(out.strip())
 
     def spawn(self, argv, **kwargs):
+        env = kwargs.pop("env", self.env)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(argv, env=self.env, **kwargs)
+        proc = subprocess.Popen(argv, env=env, **kwargs)
         self.procs.append(proc)
         return proc
 

@@ -76,14 +76,6 @@ class WaylandSession(Session):
         wait_for(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), what="KDE portal")
         self.start_portal()
 
-    def spawn(self, argv, **kwargs):
-        env = kwargs.pop("env", self.env)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        proc = subprocess.Popen(argv, env=env, **kwargs)
-        self.procs.append(proc)
-        return proc
-
     def _start_bus(self):
         config = os.path.join(self.root, "bus.conf")
         with open(config, "w") as f:
