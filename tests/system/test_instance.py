@@ -162,8 +162,14 @@ class WithoutATrayTest(harness.SessionTest):
                 self.assertEqual(self.s.message_boxes(second.pid), [])
                 # Its Tray button minimises it, as there is no tray.
                 wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
-                tray.click_in(self.s, window, *harness.button_centre("main.ui", "Button1"))
-                wait_for(lambda: not self.s.windows("Orbelle Vantroo", first.pid), what="minimised")
+                # A click that reaches the window before it is in place is
+                # lost: click again until the window has gone.
+                def minimised():
+                    if not self.s.windows("Orbelle Vantroo", first.pid):
+                        return True
+                    tray.click_in(self.s, window, *harness.button_centre("main.ui", "Button1"))
+                    return False
+                wait_for(minimised, interval=0.5, what="minimised")
 
 
 class DisplayGoneTest(unittest.TestCase):
