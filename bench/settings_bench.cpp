@@ -35,7 +35,7 @@ struct Rig {
         // A realistic file: sorted paths, a third of them without a key.
         MainController writer(Services());
         for (int i = 0; i < shortcuts; ++i) {
-            const TShortCut key = i % 3 == 0 ? 0 : TShortCut(0xC000 | (0x41 + i % 26) | ((i / 26 % 8) << 8));
+            const ShortcutCode key = i % 3 == 0 ? 0 : ShortcutCode(0xC000 | (0x41 + i % 26) | ((i / 26 % 8) << 8));
             writer.AddShortcut("/home/user/projects/folder-" + std::to_string(100000 + i), key);
         }
         writer.SaveSettings();

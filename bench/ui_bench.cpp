@@ -22,7 +22,7 @@
 #include "core/MainController.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/DesktopTexts.h"
-#include "ui/qt/MainForm.h"
+#include "ui/qt/MainWindow.h"
 
 using namespace vantroo;
 using namespace vantroo::testing;
@@ -56,7 +56,7 @@ struct Rig {
     FakeMessages messages;
     FakeDialog dialog;
     MainController controller;
-    TVantrooMainForm form;
+    MainWindow form;
 
     explicit Rig(int shortcuts)
         : controller(Services(shortcuts)), form(controller, LinuxDesktopTexts())
@@ -73,7 +73,7 @@ struct Rig {
     void WatchPaints(QObject& counter)
     {
         form.installEventFilter(&counter);
-        auto* list = form.findChild<QAbstractScrollArea*>(QStringLiteral("RzTabbedListBox1"));
+        auto* list = form.findChild<QAbstractScrollArea*>(QStringLiteral("ShortcutList"));
         if (!list)
             throw std::runtime_error("no shortcut list");
         list->viewport()->installEventFilter(&counter);
@@ -118,7 +118,7 @@ void BM_TrayMenuRebuild(benchmark::State& state)
 {
     Rig rig(int(state.range(0)));
     for (auto _ : state)
-        rig.form.PopupMenuTrayPopup();
+        rig.form.TrayMenuAboutToShow();
     const qsizetype items = rig.form.TrayMenu()->actions().size();
     if (items != state.range(0) + 7)
         state.SkipWithError("the menu does not hold one item per shortcut");
@@ -165,7 +165,7 @@ void BM_MainWindowFirstShow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<Rig>(int(state.range(0)));
-        rig->form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+        rig->form.SetCurrentPage(MainWindow::PageShortcuts);
         PaintCounter painted;
         rig->WatchPaints(painted);
         state.ResumeTiming();
@@ -185,7 +185,7 @@ void BM_MainWindowFirstShow(benchmark::State& state)
 void BM_MainWindowShowAgain(benchmark::State& state)
 {
     Rig rig(int(state.range(0)));
-    rig.form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+    rig.form.SetCurrentPage(MainWindow::PageShortcuts);
     PaintCounter painted;
     rig.WatchPaints(painted);
     rig.form.ShowMainWindow();

@@ -54,9 +54,9 @@ target_link_libraries(vantroo_gnome PUBLIC vantroo_linux vantroo_hotkeys PkgConf
 
 # The views in Qt Widgets.
 add_library(vantroo_qtui STATIC
-  src/ui/qt/HotKeyEdit.cpp src/ui/qt/MainForm.cpp src/ui/qt/NewShortcut.cpp
+  src/ui/qt/HotKeyField.cpp src/ui/qt/MainWindow.cpp src/ui/qt/ShortcutDialog.cpp
   src/ui/qt/QtKeyToVirtualKey.cpp src/ui/qt/QtMessageUi.cpp src/ui/qt/TabbedListBox.cpp
-  src/ui/qt/TrayIcon.cpp src/ui/qt/main.ui src/ui/qt/NewShortcut.ui resources/vantroo.qrc)
+  src/ui/qt/TrayIcon.cpp src/ui/qt/MainWindow.ui src/ui/qt/ShortcutDialog.ui resources/vantroo.qrc)
 vantroo_layer(vantroo_qtui ui/qt)
 set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)

@@ -5,8 +5,8 @@
 enable_language(RC)
 
 add_library(vantroo_win32ui STATIC
-  src/ui/win32/Design.cpp src/ui/win32/MainForm.cpp src/ui/win32/MessageUi.cpp
-  src/ui/win32/NewShortcut.cpp src/ui/win32/TabbedListBox.cpp
+  src/ui/win32/Layout.cpp src/ui/win32/MainWindow.cpp src/ui/win32/MessageUi.cpp
+  src/ui/win32/ShortcutDialog.cpp src/ui/win32/TabbedListBox.cpp
   src/ui/win32/TrayMenu.cpp)
 vantroo_layer(vantroo_win32ui ui/win32)
 target_link_libraries(vantroo_win32ui PUBLIC vantroo_core vantroo_win32 vantroo_delay_comctl32 shell32

@@ -46,7 +46,7 @@ add_library(vantroo_win32 STATIC
   src/platform/win32/FolderShell.cpp src/platform/win32/InstanceMutex.cpp
   src/platform/win32/KeyLabels.cpp src/platform/win32/Paths.cpp
   src/platform/win32/RunEntry.cpp src/platform/win32/SettingsEncoding.cpp src/platform/win32/Text.cpp
-  src/platform/win32/HotKeyRegistrar.cpp)
+  src/platform/win32/Win32HotKeyRegistrar.cpp)
 vantroo_layer(vantroo_win32 platform/win32)
 target_link_libraries(vantroo_win32 PUBLIC vantroo_core shell32 vantroo_delay_ole32 advapi32 user32 kernel32)
 

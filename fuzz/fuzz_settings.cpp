@@ -27,7 +27,7 @@ namespace {
     std::abort();
 }
 
-using Table = std::vector<std::pair<std::string, TShortCut>>;
+using Table = std::vector<std::pair<std::string, ShortcutCode>>;
 
 Table TableOf(const MainController& controller)
 {
@@ -59,8 +59,8 @@ void CheckSavedFile(const Loaded& loaded)
     const IniFile ini(loaded.Saved);
     if (ini.ReadString("Options", "WarnWeakKey") != std::string(c.CurrentOptions().WarnWeakKey ? "1" : "0")
         || ini.ReadString("Options", "ConfirmExit") != std::string(c.CurrentOptions().ConfirmExit ? "1" : "0")
-        || ini.ReadString("Options", "DClickEdits") != std::string(c.CurrentOptions().DClickEdits ? "1" : "0")
-        || ini.ReadString("Options", "RunOnStarup") != std::string(c.CurrentOptions().RunOnStarup ? "1" : "0"))
+        || ini.ReadString("Options", "DClickEdits") != std::string(c.CurrentOptions().DoubleClickEdits ? "1" : "0")
+        || ini.ReadString("Options", "RunOnStarup") != std::string(c.CurrentOptions().RunAtStartup ? "1" : "0"))
         Fail("saved options differ from those in memory");
     const Table table = TableOf(c);
     if (table.empty()) {

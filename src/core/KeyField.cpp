@@ -11,55 +11,55 @@ constexpr std::uint8_t kVkDelete = 0x2E;
 
 }  // namespace
 
-TShortCut TypedShortCut(std::uint8_t vk, TShiftState held)
+ShortcutCode TypedShortCut(std::uint8_t vk, ModifierKeys held)
 {
-    if (!held.ssCtrl && !held.ssAlt)
-        held.ssCtrl = held.ssAlt = true;
-    TShortCut code = vk;
-    if (held.ssShift)
-        code |= scShift;
-    if (held.ssCtrl)
-        code |= scCtrl;
-    if (held.ssAlt)
-        code |= scAlt;
+    if (!held.Ctrl && !held.Alt)
+        held.Ctrl = held.Alt = true;
+    ShortcutCode code = vk;
+    if (held.Shift)
+        code |= kCodeShift;
+    if (held.Ctrl)
+        code |= kCodeCtrl;
+    if (held.Alt)
+        code |= kCodeAlt;
     return code;
 }
 
-TShortCut TypedShortCut(TShortCut code)
+ShortcutCode TypedShortCut(ShortcutCode code)
 {
     const std::uint8_t vk = std::uint8_t(code & 0xFF);
     if (vk == 0)
         return code;
-    return TypedShortCut(vk, ShortCutToKey(code).Shift);
+    return TypedShortCut(vk, ShortCutToKey(code).Modifiers);
 }
 
-TShortCut KeyFieldCapture(std::uint8_t vk, TShiftState held)
+ShortcutCode KeyFieldCapture(std::uint8_t vk, ModifierKeys held)
 {
     if ((vk == kVkBack || vk == kVkDelete) && held.Count() == 0)
         return 0;
     return TypedShortCut(vk, held);
 }
 
-std::string HeldModifiersText(TShiftState held)
+std::string HeldModifiersText(ModifierKeys held)
 {
     std::string text;
-    if (held.ssShift)
+    if (held.Shift)
         text += "Shift+";
-    if (held.ssCtrl)
+    if (held.Ctrl)
         text += "Ctrl+";
-    if (held.ssAlt)
+    if (held.Alt)
         text += "Alt+";
     return text;
 }
 
-std::string KeyFieldText(TShortCut key, const IKeyLabels* labels)
+std::string KeyFieldText(ShortcutCode key, const IKeyLabels* labels)
 {
     std::string text = ShortCutToText(key, labels);
     if (!text.empty() || key == 0)
         return text;
     // ShortCutToText gives nothing here; the field still has to show that
     // it holds something.
-    text = HeldModifiersText(ShortCutToKey(key).Shift);
+    text = HeldModifiersText(ShortCutToKey(key).Modifiers);
     if (const int vk = key & 0xFF) {
         char number[8];
         std::snprintf(number, sizeof number, "%02X", vk);

@@ -6,26 +6,26 @@
 #include <cstdint>
 #include <string>
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
 // The value a key takes when pressed with the modifiers held: a key alone or
 // with Shift alone is no valid combination, and gets Ctrl+Alt added, so the
 // field never yields a key without Ctrl or Alt.
-TShortCut TypedShortCut(std::uint8_t vk, TShiftState held);
+ShortcutCode TypedShortCut(std::uint8_t vk, ModifierKeys held);
 // The same rule over a code a control has already taken.
-TShortCut TypedShortCut(TShortCut code);
+ShortcutCode TypedShortCut(ShortcutCode code);
 
 // What the field holds after the user presses vk with the modifiers held:
 // Backspace or Delete alone empties it (0), any other key is taken by the
 // rule above.
-TShortCut KeyFieldCapture(std::uint8_t vk, TShiftState held);
+ShortcutCode KeyFieldCapture(std::uint8_t vk, ModifierKeys held);
 
 // The text the field shows for a code: its key text; the modifier prefixes
 // alone for a code without key; a hex key number when the key has no name.
-std::string KeyFieldText(TShortCut key, const IKeyLabels* labels);
+std::string KeyFieldText(ShortcutCode key, const IKeyLabels* labels);
 // What it shows while only modifier keys are held, e.g. "Ctrl+Alt+".
-std::string HeldModifiersText(TShiftState held);
+std::string HeldModifiersText(ModifierKeys held);
 
 }  // namespace vantroo

@@ -29,8 +29,8 @@ public:
     void SetCaption(const std::string& caption) override { Dialog().SetCaption(caption); }
     void SetFolder(const std::string& folder) override { Dialog().SetFolder(folder); }
     std::string Folder() const override { return Dialog().Folder(); }
-    void SetKey(TShortCut key) override { Dialog().SetKey(key); }
-    TShortCut Key() const override { return Dialog().Key(); }
+    void SetKey(ShortcutCode key) override { Dialog().SetKey(key); }
+    ShortcutCode Key() const override { return Dialog().Key(); }
     void SetInitialFocus(Focus focus) override { Dialog().SetInitialFocus(focus); }
     bool Execute() override { return Dialog().Execute(); }
 

@@ -107,7 +107,7 @@ void MainController::LoadShortcuts()
     for (const StoredShortcut& stored : shortcuts)
         combinations.push_back(CombinationOf(stored.Key));
     FServices.Registrar.Expect(combinations);
-    std::vector<std::unique_ptr<TfisHotKey>> loaded;
+    std::vector<std::unique_ptr<FolderHotKey>> loaded;
     for (const StoredShortcut& stored : shortcuts) {
         auto binding = NewBinding(stored.Path);
         binding->SetKey(stored.Key);
@@ -122,7 +122,7 @@ void MainController::LoadShortcuts()
 void MainController::SaveSettings()
 {
     FSettings.Write(FOptions, FShortcuts, FPendingKey);
-    if (FOptions.RunOnStarup)
+    if (FOptions.RunAtStartup)
         FServices.StartupEntry.Write();
     else
         FServices.StartupEntry.Remove();
@@ -141,15 +141,15 @@ bool MainController::TrySaveSettings()
 
 // ---- table and folders ---------------------------------------------------
 
-std::unique_ptr<TfisHotKey> MainController::NewBinding(const std::string& path)
+std::unique_ptr<FolderHotKey> MainController::NewBinding(const std::string& path)
 {
-    auto binding = std::make_unique<TfisHotKey>(FServices.Registrar);
+    auto binding = std::make_unique<FolderHotKey>(FServices.Registrar);
     binding->SetData(path);
-    binding->SetOnHotKey([this](TfisHotKey* sender) { ShortcutHotKey(sender); });
+    binding->SetOnHotKey([this](FolderHotKey* sender) { ShortcutHotKey(sender); });
     return binding;
 }
 
-bool MainController::AddShortcut(const std::string& path, TShortCut key)
+bool MainController::AddShortcut(const std::string& path, ShortcutCode key)
 {
     auto binding = NewBinding(path);
     binding->SetEnabled(key != 0);
@@ -162,7 +162,7 @@ bool MainController::AddShortcut(const std::string& path, TShortCut key)
     return true;
 }
 
-void MainController::ShortcutHotKey(TfisHotKey* sender)
+void MainController::ShortcutHotKey(FolderHotKey* sender)
 {
     // Copied: the message below runs a nested event loop in which the
     // binding may be deleted.
@@ -219,7 +219,7 @@ std::vector<TrayFolderItem> MainController::TrayFolderItems() const
 
 // ---- main window and tray ------------------------------------------------
 
-void MainController::Button1Click()
+void MainController::HideToTray()
 {
     if (!FForm)
         return;
@@ -230,14 +230,14 @@ void MainController::Button1Click()
         FForm->MinimizeMainWindow();
 }
 
-void MainController::Button2Click()
+void MainController::Exit()
 {
     if (FOptions.ConfirmExit && !FServices.Messages.AskYesNo("Confirmation", "Exit Vantroo?"))
         return;
     CloseMainWindow();
 }
 
-void MainController::Button3Click()
+void MainController::OpenHelp()
 {
     const std::string document = FServices.HelpDocument ? FServices.HelpDocument() : std::string();
     // Nothing to open is no error either: Vantroo reports nothing about help.
@@ -250,10 +250,10 @@ void MainController::SetFlag(bool Options::*flag, bool checked)
     FOptions.*flag = checked;
 }
 
-void MainController::CheckBoxWeakWarnClick(bool checked) { SetFlag(&Options::WarnWeakKey, checked); }
-void MainController::CheckBoxConfirmExitClick(bool checked) { SetFlag(&Options::ConfirmExit, checked); }
-void MainController::CheckBoxDClickEditClick(bool checked) { SetFlag(&Options::DClickEdits, checked); }
-void MainController::CheckBoxRunOnStarupClick(bool checked) { SetFlag(&Options::RunOnStarup, checked); }
+void MainController::SetWarnWeakKey(bool checked) { SetFlag(&Options::WarnWeakKey, checked); }
+void MainController::SetConfirmExit(bool checked) { SetFlag(&Options::ConfirmExit, checked); }
+void MainController::SetDoubleClickEdits(bool checked) { SetFlag(&Options::DoubleClickEdits, checked); }
+void MainController::SetRunAtStartup(bool checked) { SetFlag(&Options::RunAtStartup, checked); }
 
 void MainController::CyclePage(bool backwards)
 {
@@ -263,7 +263,7 @@ void MainController::CyclePage(bool backwards)
     FForm->SetActivePage(MainPage((int(FForm->ActivePage()) + step) % kMainPageCount));
 }
 
-void MainController::RzTrayIcon1LButtonDown()
+void MainController::ShowFromTray()
 {
     if (!FForm)
         return;
@@ -280,9 +280,9 @@ void MainController::ShowOnPage(MainPage page)
     FForm->ShowMainWindow();
 }
 
-void MainController::ConfigureShortcuts1Click() { ShowOnPage(MainPage::Shortcuts); }
-void MainController::ConfigureOptions1Click() { ShowOnPage(MainPage::Options); }
-void MainController::About1Click() { ShowOnPage(MainPage::About); }
+void MainController::ShowShortcutsPage() { ShowOnPage(MainPage::Shortcuts); }
+void MainController::ShowOptionsPage() { ShowOnPage(MainPage::Options); }
+void MainController::ShowAboutPage() { ShowOnPage(MainPage::About); }
 
 // ---- commands ------------------------------------------------------------
 
@@ -306,8 +306,8 @@ bool MainController::AnswerPassesChecks()
         FServices.Messages.ShowMessage("You must define a folder.");
         return false;
     }
-    const TShortCut key = FDialog->Key();
-    if (FOptions.WarnWeakKey && key != 0 && ShortCutToKey(key).Shift.Count() < 2 &&
+    const ShortcutCode key = FDialog->Key();
+    if (FOptions.WarnWeakKey && key != 0 && ShortCutToKey(key).Modifiers.Count() < 2 &&
         (!FServices.Messages.AskYesNo("Shortcut Warning", kWeakKeyWarning) || !MayGoOn()))
         return false;
     if (!FServices.Shell.IsFolder(folder) &&
@@ -316,7 +316,7 @@ bool MainController::AnswerPassesChecks()
     return MayGoOn();
 }
 
-void MainController::ButtonNewClick()
+void MainController::NewShortcut()
 {
     CreateShortcut("");
 }
@@ -366,7 +366,7 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
     }
 }
 
-void MainController::ButtonEditClick()
+void MainController::EditSelected()
 {
     FCommands.Run([this] { DoEdit(); });
 }
@@ -381,8 +381,8 @@ void MainController::DoEdit()
     FDialog->SetCaption("Edit Folder Shortcut - Vantroo");
     // Held by address and looked up again after every nested loop: the
     // table may have changed or been emptied while a box was open.
-    TfisHotKey* const binding = &FShortcuts[selected];
-    const TShortCut oldKey = binding->Key();
+    FolderHotKey* const binding = &FShortcuts[selected];
+    const ShortcutCode oldKey = binding->Key();
     FDialog->SetKey(oldKey);
     SetDialogFolder(binding->Data());
     // Registering may run the event loop too (a desktop that answers later).
@@ -438,7 +438,7 @@ void MainController::DoEdit()
     }
 }
 
-void MainController::ButtonDeleteClick()
+void MainController::DeleteSelected()
 {
     if (!FList)
         return;
@@ -453,15 +453,15 @@ void MainController::ButtonDeleteClick()
         FServices.Messages.ShowError(error);
 }
 
-void MainController::RzTabbedListBox1DblClick()
+void MainController::ActivateSelected()
 {
     if (!FList)
         return;
     const int index = FList->SelectedIndex();
     if (index < 0 || index >= FShortcuts.Count())
         return;
-    if (FOptions.DClickEdits) {
-        ButtonEditClick();
+    if (FOptions.DoubleClickEdits) {
+        EditSelected();
         return;
     }
     // Unlike a hot key, no existence test and no message here.

@@ -55,7 +55,7 @@ public:
     // The views are attached once the widgets exist.
     void AttachViews(IShortcutListView* list, IShortcutDialog* dialog);
     // The main window attaches itself while it exists.
-    void AttachMainForm(IMainFormView* form) { FForm = form; }
+    void AttachMainWindow(IMainWindowView* form) { FForm = form; }
 
     // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList, and the
     // check boxes from the loaded flags.
@@ -88,8 +88,8 @@ public:
     void SetOptions(const Options& options) { FOptions = options; }
 
     // Table and folders.
-    bool AddShortcut(const std::string& path, TShortCut key);
-    void ShortcutHotKey(TfisHotKey* sender);
+    bool AddShortcut(const std::string& path, ShortcutCode key);
+    void ShortcutHotKey(FolderHotKey* sender);
     void OpenFolder(const std::string& path);
     const ShortcutTable& Shortcuts() const { return FShortcuts; }
 
@@ -100,33 +100,32 @@ public:
     std::vector<TrayFolderItem> TrayFolderItems() const;
 
     // The main window's buttons and check boxes.
-    void Button1Click();  // Tray: hidden, or minimised while no tray could bring it back
-    void Button2Click();  // Exit: asks first when ConfirmExit is on
-    void Button3Click();  // Help
+    void HideToTray();  // Tray: hidden, or minimised while no tray could bring it back
+    void Exit();  // Exit: asks first when ConfirmExit is on
+    void OpenHelp();  // Help
     // Each stores its check box's state into its flag, in memory only: the
     // flag reaches the settings file at the next save.
-    void CheckBoxWeakWarnClick(bool checked);
-    void CheckBoxConfirmExitClick(bool checked);
-    void CheckBoxDClickEditClick(bool checked);
-    void CheckBoxRunOnStarupClick(bool checked);
+    void SetWarnWeakKey(bool checked);
+    void SetConfirmExit(bool checked);
+    void SetDoubleClickEdits(bool checked);
+    void SetRunAtStartup(bool checked);
     // The keyboard's page switch: the next page, or the previous one, round
     // the tabs.
     void CyclePage(bool backwards);
 
     // The tray icon and the fixed items of its menu.
-    void RzTrayIcon1LButtonDown();
-    void ConfigureShortcuts1Click();
-    void ConfigureOptions1Click();
-    void About1Click();
-    void Help1Click() { Button3Click(); }
-    void DisableandExit1Click() { CloseMainWindow(); }
+    void ShowFromTray();
+    void ShowShortcutsPage();
+    void ShowOptionsPage();
+    void ShowAboutPage();
+    void ExitFromTrayMenu() { CloseMainWindow(); }
 
     // Commands. The dialog serves one at a time (see CommandQueue).
-    void ButtonNewClick();
+    void NewShortcut();
     void CreateShortcut(const std::string& initialPath);
-    void ButtonEditClick();
-    void ButtonDeleteClick();
-    void RzTabbedListBox1DblClick();
+    void EditSelected();
+    void DeleteSelected();
+    void ActivateSelected();
     // A request from another program; done runs when its New command has
     // ended (never when the request is dropped because Vantroo is ending).
     void NewShortcutRequest(const std::string& path, std::function<void()> done);
@@ -136,7 +135,7 @@ public:
     void EndCommands() { FCommands.End(); }
 
 private:
-    std::unique_ptr<TfisHotKey> NewBinding(const std::string& path);
+    std::unique_ptr<FolderHotKey> NewBinding(const std::string& path);
     void SetFlag(bool Options::*flag, bool checked);
     void ShowOnPage(MainPage page);
     void SetDialogFolder(const std::string& folder);
@@ -155,7 +154,7 @@ private:
     ShortcutTable FShortcuts;
     IShortcutListView* FList = nullptr;
     IShortcutDialog* FDialog = nullptr;
-    IMainFormView* FForm = nullptr;
+    IMainWindowView* FForm = nullptr;
     // The folder given to the dialog, and what the dialog gives back for it
     // untouched: a path that is no valid text in the toolkit's encoding
     // comes back as it was set as long as the user leaves it alone.

@@ -28,8 +28,8 @@ Options SettingsFile::ReadOptions() const
     Options options;
     options.WarnWeakKey = ini.ReadBool(kOptions, "WarnWeakKey", true);
     options.ConfirmExit = ini.ReadBool(kOptions, "ConfirmExit", true);
-    options.DClickEdits = ini.ReadBool(kOptions, "DClickEdits", false);
-    options.RunOnStarup = ini.ReadBool(kOptions, "RunOnStarup", true);
+    options.DoubleClickEdits = ini.ReadBool(kOptions, "DClickEdits", false);
+    options.RunAtStartup = ini.ReadBool(kOptions, "RunOnStarup", true);
     return options;
 }
 
@@ -43,7 +43,7 @@ std::vector<StoredShortcut> SettingsFile::ReadShortcuts() const
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string index = std::to_string(i);
         shortcuts.push_back({ini.ReadString(kShortcuts, index + "Path", root),
-                             TShortCut(ini.ReadInteger(kShortcuts, index + "ShortCut", 0) & 0xFFFF)});
+                             ShortcutCode(ini.ReadInteger(kShortcuts, index + "ShortCut", 0) & 0xFFFF)});
     }
     return shortcuts;
 }
@@ -53,8 +53,8 @@ void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts,
     IniFile ini(FStorage.Read(FPath).value_or(""), FStorage.NewFileLineEnd());
     ini.WriteBool(kOptions, "WarnWeakKey", options.WarnWeakKey);
     ini.WriteBool(kOptions, "ConfirmExit", options.ConfirmExit);
-    ini.WriteBool(kOptions, "DClickEdits", options.DClickEdits);
-    ini.WriteBool(kOptions, "RunOnStarup", options.RunOnStarup);
+    ini.WriteBool(kOptions, "DClickEdits", options.DoubleClickEdits);
+    ini.WriteBool(kOptions, "RunOnStarup", options.RunAtStartup);
     ini.EraseSection(kShortcuts);
     if (!shortcuts.Empty()) {
         ini.WriteUnsigned(kShortcuts, "Count", std::uint32_t(shortcuts.Count()));
@@ -66,7 +66,7 @@ void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts,
                 // A line break cannot be stored in a line of the file.
                 throw VantrooError("Unable to write to " + FPath);
             }
-            const TShortCut key = &shortcuts[i] == pending.Binding ? pending.KeyInForce : shortcuts[i].Key();
+            const ShortcutCode key = &shortcuts[i] == pending.Binding ? pending.KeyInForce : shortcuts[i].Key();
             ini.WriteUnsigned(kShortcuts, index + "ShortCut", key);
         }
     }

@@ -15,22 +15,22 @@ namespace vantroo {
 struct Options {
     bool WarnWeakKey = true;
     bool ConfirmExit = true;
-    bool DClickEdits = false;
-    bool RunOnStarup = true;  // the key's name as the file has always spelt it
+    bool DoubleClickEdits = false;
+    bool RunAtStartup = true;  // the key's name as the file has always spelt it
     bool operator==(const Options&) const = default;
 };
 
 // One shortcut as stored: a path and a code (0: no hot key).
 struct StoredShortcut {
     std::string Path;
-    TShortCut Key = 0;
+    ShortcutCode Key = 0;
 };
 
 // A binding whose new key the system has not accepted yet (the desktop may
 // answer later), and the key still in force for it.
 struct PendingKey {
-    const TfisHotKey* Binding = nullptr;
-    TShortCut KeyInForce = 0;
+    const FolderHotKey* Binding = nullptr;
+    ShortcutCode KeyInForce = 0;
 };
 
 class SettingsFile {

@@ -7,7 +7,7 @@ namespace vantroo {
 
 ShortcutTable::ShortcutTable(Compare compare) : FCompare(std::move(compare)) {}
 
-int ShortcutTable::IndexOf(const TfisHotKey* hotKey) const
+int ShortcutTable::IndexOf(const FolderHotKey* hotKey) const
 {
     for (std::size_t i = 0; i < FEntries.size(); ++i)
         if (FEntries[i].get() == hotKey)
@@ -15,7 +15,7 @@ int ShortcutTable::IndexOf(const TfisHotKey* hotKey) const
     return -1;
 }
 
-int ShortcutTable::Add(std::unique_ptr<TfisHotKey> hotKey)
+int ShortcutTable::Add(std::unique_ptr<FolderHotKey> hotKey)
 {
     const std::string& path = hotKey->Data();
     auto at = std::partition_point(FEntries.begin(), FEntries.end(),
@@ -24,7 +24,7 @@ int ShortcutTable::Add(std::unique_ptr<TfisHotKey> hotKey)
     return int(at - FEntries.begin());
 }
 
-void ShortcutTable::AddAll(std::vector<std::unique_ptr<TfisHotKey>> hotKeys)
+void ShortcutTable::AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys)
 {
     // Each addition goes before its equals, so among equal paths the last
     // added comes first: a stable sort of the additions in reverse order,
@@ -38,7 +38,7 @@ void ShortcutTable::AddAll(std::vector<std::unique_ptr<TfisHotKey>> hotKeys)
     FEntries = std::move(hotKeys);
 }
 
-std::unique_ptr<TfisHotKey> ShortcutTable::Take(int index)
+std::unique_ptr<FolderHotKey> ShortcutTable::Take(int index)
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("ShortcutTable::Take");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 
 namespace vantroo {
 
@@ -22,26 +22,26 @@ public:
     int Count() const { return int(FEntries.size()); }
     bool Empty() const { return FEntries.empty(); }
     // The binding at index; throws std::out_of_range for a bad position.
-    TfisHotKey& operator[](int index) const { return *FEntries.at(std::size_t(index)); }
+    FolderHotKey& operator[](int index) const { return *FEntries.at(std::size_t(index)); }
     const std::string& Path(int index) const { return (*this)[index].Data(); }
     // The position of a binding, -1 when the table no longer holds it.
-    int IndexOf(const TfisHotKey* hotKey) const;
+    int IndexOf(const FolderHotKey* hotKey) const;
 
     // Inserts before the first entry that does not compare less, so a path
     // equal to existing ones goes before all of them. Returns the position.
-    int Add(std::unique_ptr<TfisHotKey> hotKey);
+    int Add(std::unique_ptr<FolderHotKey> hotKey);
     // Adds many at once, with the same result as adding them one by one in
     // this order, but without moving the table once per entry.
-    void AddAll(std::vector<std::unique_ptr<TfisHotKey>> hotKeys);
+    void AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys);
     // Removes the entry and hands its binding back; throws std::out_of_range.
-    std::unique_ptr<TfisHotKey> Take(int index);
+    std::unique_ptr<FolderHotKey> Take(int index);
     // Removes the entry and frees its binding, which gives up its key.
     void Delete(int index) { Take(index); }
     void Clear() { FEntries.clear(); }
 
 private:
     Compare FCompare;
-    std::vector<std::unique_ptr<TfisHotKey>> FEntries;
+    std::vector<std::unique_ptr<FolderHotKey>> FEntries;
 };
 
 }  // namespace vantroo

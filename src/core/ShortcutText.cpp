@@ -6,7 +6,7 @@ namespace {
 
 // What the user has to press: the desktop's own trigger where it bound
 // another one than Vantroo asked for.
-std::string KeyText(const TfisHotKey& binding, const IKeyLabels* labels)
+std::string KeyText(const FolderHotKey& binding, const IKeyLabels* labels)
 {
     std::string desktop = binding.DesktopTrigger();
     return desktop.empty() ? ShortCutToText(binding.Key(), labels) : desktop;
@@ -16,7 +16,7 @@ std::string KeyText(const TfisHotKey& binding, const IKeyLabels* labels)
 
 std::string ShortcutRowText(const ShortcutTable& shortcuts, int index, const IKeyLabels* labels)
 {
-    const TShortCut key = shortcuts[index].Key();
+    const ShortcutCode key = shortcuts[index].Key();
     if (key == 0)
         return "(No HotKey)\t" + shortcuts.Path(index);
     return KeyText(shortcuts[index], labels) + "\t" + shortcuts.Path(index);
@@ -36,7 +36,7 @@ std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, cons
     std::vector<TrayFolderItem> items;
     items.reserve(std::size_t(shortcuts.Count()));
     for (int i = 0; i < shortcuts.Count(); ++i) {
-        const TShortCut key = shortcuts[i].Key();
+        const ShortcutCode key = shortcuts[i].Key();
         items.push_back({shortcuts.Path(i), key, key ? KeyText(shortcuts[i], labels) : ""});
     }
     return items;

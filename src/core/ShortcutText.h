@@ -10,8 +10,8 @@ namespace vantroo {
 
 // One folder item of the tray menu.
 struct TrayFolderItem {
-    std::string Caption;  // the path, exactly as stored
-    TShortCut ShortCut;
+    std::string Path;  // exactly as stored
+    ShortcutCode ShortCut;
     std::string KeyText;  // ShortCutToText(ShortCut), "" for code 0
 };
 

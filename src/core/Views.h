@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/SettingsFile.h"
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
@@ -16,8 +16,8 @@ namespace vantroo {
 // start with the session). Each platform's composition fills them in; the
 // views show them as given.
 struct PlatformTexts {
-    std::string DClickEditsOption;  // the options page's double-click check box
-    std::string RunOnStarupOption;  // the options page's start-up check box
+    std::string DoubleClickEditsOption;  // the options page's double-click check box
+    std::string RunAtStartupOption;  // the options page's start-up check box
 };
 
 // Message boxes of the application, all modal.
@@ -40,8 +40,8 @@ public:
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetFolder(const std::string& folder) = 0;
     virtual std::string Folder() const = 0;
-    virtual void SetKey(TShortCut key) = 0;
-    virtual TShortCut Key() const = 0;
+    virtual void SetKey(ShortcutCode key) = 0;
+    virtual ShortcutCode Key() const = 0;
     virtual void SetInitialFocus(Focus focus) = 0;
     // Shows the dialog modally; true when it was closed with OK.
     virtual bool Execute() = 0;
@@ -65,9 +65,9 @@ inline constexpr int kMainPageCount = 3;
 
 // The main window's frame and the tray icon beside it, as the commands drive
 // them. What to show, hide or end is the controller's choice; the view does it.
-class IMainFormView {
+class IMainWindowView {
 public:
-    virtual ~IMainFormView() = default;
+    virtual ~IMainWindowView() = default;
     // Visible and on top, on the page it shows.
     virtual void ShowMainWindow() = 0;
     // The window the user was in last (the dialog or a box open over the

@@ -1,5 +1,5 @@
 #pragma once
-// The system-wide key registration that a TfisHotKey binding stands on.
+// The system-wide key registration that a FolderHotKey binding stands on.
 
 #include <cstdint>
 #include <functional>

@@ -18,7 +18,7 @@ from faultlib import harness
 CLIENTS = faultlib.scale(1000, 80)
 DIALOG = "New Folder Shortcut - Vantroo"
 OVERSIZED = b"/x" * 10000  # past the 16 KiB cap, without a zero byte
-CANCEL_BUTTON = faultlib.button_centre("NewShortcut.ui", "ButtonCancel")
+CANCEL_BUTTON = faultlib.button_centre("ShortcutDialog.ui", "CancelButton")
 
 
 class RequestFloodTest(unittest.TestCase):

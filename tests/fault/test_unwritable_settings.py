@@ -19,7 +19,7 @@ import faultlib
 from faultlib import harness
 
 MOUNTS = faultlib.in_private_mounts()
-EXIT_BUTTON = faultlib.button_centre("main.ui", "Button2")
+EXIT_BUTTON = faultlib.button_centre("MainWindow.ui", "ExitButton")
 ROUNDS = faultlib.scale(5, 1)
 
 

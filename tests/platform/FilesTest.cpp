@@ -268,7 +268,7 @@ TEST(Collation, UserOrderIgnoresCaseAndFollowsTheAlphabet)
     vantroo::testing::FakeRegistrar registrar;
     ShortcutTable table(compare);
     for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"}) {
-        auto binding = std::make_unique<TfisHotKey>(registrar);
+        auto binding = std::make_unique<FolderHotKey>(registrar);
         binding->SetData(p);
         table.Add(std::move(binding));
     }

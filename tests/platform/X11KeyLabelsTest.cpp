@@ -38,9 +38,9 @@ TEST(X11KeyLabelsTest, PrintableKeysymsGiveTheirUpperCaseCharacterInUtf8)
 TEST(X11KeyLabelsTest, ShortcutTextUsesTheLabels)
 {
     const X11KeyLabels labels;
-    EXPECT_EQ(ShortCutToText(scCtrl | scAlt | 0xBA, &labels), "Ctrl+Alt+;");
-    EXPECT_EQ(ShortCutToText(scShift | 0x90, &labels), "Shift+Num Lock");
-    EXPECT_EQ(ShortCutToText(scShift | 0x88, &labels), "");
+    EXPECT_EQ(ShortCutToText(kCodeCtrl | kCodeAlt | 0xBA, &labels), "Ctrl+Alt+;");
+    EXPECT_EQ(ShortCutToText(kCodeShift | 0x90, &labels), "Shift+Num Lock");
+    EXPECT_EQ(ShortCutToText(kCodeShift | 0x88, &labels), "");
 }
 
 }  // namespace

@@ -184,8 +184,8 @@ public:
                     c = '?';
     }
     std::string Folder() const override { return FolderText; }
-    void SetKey(TShortCut key) override { KeyCode = key; }
-    TShortCut Key() const override { return KeyCode; }
+    void SetKey(ShortcutCode key) override { KeyCode = key; }
+    ShortcutCode Key() const override { return KeyCode; }
     void SetInitialFocus(Focus focus) override { InitialFocus = focus; }
     bool Execute() override
     {
@@ -197,7 +197,7 @@ public:
         return step(*this);
     }
     // A step that types the answer and presses OK.
-    static Step Ok(std::string folder, TShortCut key)
+    static Step Ok(std::string folder, ShortcutCode key)
     {
         return [folder, key](FakeDialog& d) {
             d.FolderText = folder;
@@ -210,7 +210,7 @@ public:
 
     std::string Caption;
     std::string FolderText;
-    TShortCut KeyCode = 0;
+    ShortcutCode KeyCode = 0;
     Focus InitialFocus = Focus::Folder;
     int Showings = 0;
     bool Lossy = false;
@@ -218,7 +218,7 @@ public:
 };
 
 // The main window's frame and tray icon: records what it was told.
-class FakeMainForm : public IMainFormView {
+class FakeMainWindow : public IMainWindowView {
 public:
     void ShowMainWindow() override
     {
@@ -314,7 +314,7 @@ struct ControllerRig {
     FakeMessages Messages;
     FakeDialog Dialog;
     FakeList List;
-    FakeMainForm Form;
+    FakeMainWindow Form;
     int TrayGraceMs;
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
                                                      CompareIgnoringCase, kPath, [] { return "/app/help.html"; },
@@ -323,7 +323,7 @@ struct ControllerRig {
     explicit ControllerRig(int trayGraceMs = 0) : TrayGraceMs(trayGraceMs)
     {
         Controller.AttachViews(&List, &Dialog);
-        Controller.AttachMainForm(&Form);
+        Controller.AttachMainWindow(&Form);
     }
     std::string File() { return Storage.Files[kPath]; }
 };

@@ -12,8 +12,8 @@ from harness import SessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_fo
 # the list's first row below it; the dialog's key field and OK button.
 SHORTCUTS_TAB = (40, 16)
 FIRST_ROW = (60, 76)
-KEY_FIELD = button_centre("NewShortcut.ui", "HotKey1")
-OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
+KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
+OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
 
 class CommandsEndedFromOutside(SessionTest):

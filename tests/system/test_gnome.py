@@ -11,15 +11,15 @@ import gnome
 import tray
 from harness import TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
-EXIT_BUTTON = button_centre("main.ui", "Button2")
+EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
 # Client-area points, from the fixed layouts: the "Folder Shortcuts" tab,
 # the list's first row and the Delete button on that page; the dialog's key
 # field and OK button.
 SHORTCUTS_TAB = (40, 16)
 FIRST_ROW = (60, 76)
 DELETE_BUTTON = (230, 48)
-KEY_FIELD = button_centre("NewShortcut.ui", "HotKey1")
-OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
+KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
+OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
 NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
 

@@ -167,7 +167,7 @@ class WithoutATrayTest(harness.SessionTest):
                 def minimised():
                     if not self.s.windows("Orbelle Vantroo", first.pid):
                         return True
-                    tray.click_in(self.s, window, *harness.button_centre("main.ui", "Button1"))
+                    tray.click_in(self.s, window, *harness.button_centre("MainWindow.ui", "TrayButton"))
                     return False
                 wait_for(minimised, interval=0.5, what="minimised")
 

@@ -67,7 +67,7 @@ class NewShortcutRequest(SessionTest):
                     and order.index(int(dialog)) > order.index(int(window))
                     and self.s.x("xdotool", "getactivewindow").strip() == dialog)
         wait_for(dialog_in_front, what="the dialog above the window, with the focus")
-        self.s.click_until_gone(dialog, button_centre("NewShortcut.ui", "ButtonCancel"), self.app.pid)
+        self.s.click_until_gone(dialog, button_centre("ShortcutDialog.ui", "CancelButton"), self.app.pid)
         self.assertEqual(client.communicate(timeout=TIMEOUT), ("", ""))
         self.assertEqual(client.returncode, 0)
 
@@ -125,7 +125,7 @@ class StartedByARequest(SessionTest):
     manager's action runs it: Vantroo starts in the tray and shows the
     dialog; two such starts at once leave one Vantroo and both dialogs."""
 
-    OK_BUTTON = button_centre("NewShortcut.ui", "ButtonOK")
+    OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
     def setUp(self):
         super().setUp()

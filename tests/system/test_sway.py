@@ -9,7 +9,7 @@ import sway
 import tray
 from harness import ALT, CTRL, SETTLE, SHIFT, SharedSessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
-EXIT_BUTTON = button_centre("main.ui", "Button2")
+EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
 
 # The user's configuration binds Ctrl+Alt+R, spelt another way, in a file it
 # includes, through a variable; its command leaves a mark.

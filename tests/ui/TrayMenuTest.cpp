@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "MainFormRig.h"
+#include "MainWindowRig.h"
 #include "ui/qt/TrayIcon.h"
 
 using namespace vantroo;
-using vantroo::testing::MainFormRig;
+using vantroo::testing::MainWindowRig;
 using vantroo::testing::SettingsWith;
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 constexpr int kCtrlAltD = 0xC044;
 
 // The menu as the user sees it after it has opened: "-" for a separator.
-QStringList VisibleItems(MainFormRig& rig)
+QStringList VisibleItems(MainWindowRig& rig)
 {
     Q_EMIT rig.Form.TrayMenu()->aboutToShow();
     QStringList items;
@@ -35,7 +35,7 @@ QStringList VisibleItems(MainFormRig& rig)
 const QStringList kFixedItems = {"Configure Shortcuts", "Configure Options", "About Vantroo", "-", "Help",
                                  "Exit Vantroo"};
 
-QAction* Item(MainFormRig& rig, const QString& text)
+QAction* Item(MainWindowRig& rig, const QString& text)
 {
     for (QAction* action : rig.Form.TrayMenu()->actions())
         if (action->text() == text)
@@ -68,8 +68,8 @@ TEST(TrayMenu, FolderItemTextShowsPathAndKeyLiterally)
         {{"/odd\tname", 0, ""}, "/odd name", "/odd name"},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Caption;
-        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::DBusMenu), c.DBusMenu) << c.Item.Caption;
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Path;
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::DBusMenu), c.DBusMenu) << c.Item.Path;
     }
 }
 
@@ -89,9 +89,9 @@ TEST(TrayMenu, RebuildKeepsItemsThatSayTheSame)
 
     // Another key makes new items; so does another path that reads alike.
     items[0].KeyText = "Ctrl+Alt+E";
-    items[1].Caption = "/b c";
+    items[1].Path = "/b c";
     for (const std::string& path : {std::string("/b c"), std::string("/b\tc")}) {
-        items[1].Caption = path;
+        items[1].Path = path;
         RebuildTrayFolderItems(menu, top, items, open);
         ASSERT_EQ(menu.actions().size(), 3);
         EXPECT_EQ(menu.actions()[0]->text(), "/a\tCtrl+Alt+E");
@@ -107,7 +107,7 @@ TEST(TrayMenu, RebuildKeepsItemsThatSayTheSame)
 
 TEST(TrayMenu, EmptyTableShowsOnlyTheFixedItems)
 {
-    MainFormRig rig;
+    MainWindowRig rig;
     EXPECT_EQ(VisibleItems(rig), kFixedItems);
     EXPECT_EQ(rig.Form.TrayIcon()->toolTip(), "Orbelle Vantroo");
     EXPECT_FALSE(rig.Form.TrayIcon()->icon().isNull());
@@ -116,7 +116,7 @@ TEST(TrayMenu, EmptyTableShowsOnlyTheFixedItems)
 
 TEST(TrayMenu, FolderItemsStandAboveTheSeparatorInTableOrder)
 {
-    MainFormRig rig(SettingsWith({{"/srv/R&D", 0}, {"/home/docs", kCtrlAltD}}));
+    MainWindowRig rig(SettingsWith({{"/srv/R&D", 0}, {"/home/docs", kCtrlAltD}}));
     const QStringList full = QStringList{"/home/docs\tCtrl+Alt+D", "/srv/R&&D", "-"} + kFixedItems;
     EXPECT_EQ(VisibleItems(rig), full);
     // Opening again replaces the folder items, it does not add to them.
@@ -126,19 +126,19 @@ TEST(TrayMenu, FolderItemsStandAboveTheSeparatorInTableOrder)
     rig.Form.CreateControls();
     for (int i = 0; i < 2; ++i) {
         rig.Form.SetSelectedIndex(0);
-        rig.Controller.ButtonDeleteClick();
+        rig.Controller.DeleteSelected();
     }
     EXPECT_EQ(VisibleItems(rig), kFixedItems);
-    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "N3_TopOfMenu");
+    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "FixedItemsSeparator");
 }
 
 // Qt's own menu gets its folder items as it opens, not at every change.
 TEST(TrayMenu, WidgetMenuIsFilledAsItOpens)
 {
-    MainFormRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}));
+    MainWindowRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}));
     rig.Form.ShowAtStart(false);
     ASSERT_EQ(TrayMenuFormOf(*rig.Form.TrayMenu()), TrayMenuForm::Widget);
-    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "N3_TopOfMenu");
+    EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "FixedItemsSeparator");
     const QStringList two = QStringList{"/a\tCtrl+Alt+D", "/b", "-"} + kFixedItems;
     EXPECT_EQ(VisibleItems(rig), two);
     // A change after an opening shows at the next one.
@@ -149,7 +149,7 @@ TEST(TrayMenu, WidgetMenuIsFilledAsItOpens)
 
 TEST(TrayMenu, FolderItemOpensItsExactPath)
 {
-    MainFormRig rig(SettingsWith({{"/srv/R&D", kCtrlAltD}, {"/gone", 0}}));
+    MainWindowRig rig(SettingsWith({{"/srv/R&D", kCtrlAltD}, {"/gone", 0}}));
     rig.Shell.Folders = {"/srv/R&D"};
     VisibleItems(rig);
     Item(rig, "/srv/R&&D\tCtrl+Alt+D")->trigger();
@@ -166,11 +166,11 @@ TEST(TrayMenu, FolderItemOpensItsExactPath)
 TEST(TrayMenu, PageItemsShowTheWindowOnTheirPage)
 {
     const std::pair<const char*, int> items[] = {
-        {"Configure Shortcuts", TVantrooMainForm::PageShortcuts},
-        {"Configure Options", TVantrooMainForm::PageOptions},
-        {"About Vantroo", TVantrooMainForm::PageAbout},
+        {"Configure Shortcuts", MainWindow::PageShortcuts},
+        {"Configure Options", MainWindow::PageOptions},
+        {"About Vantroo", MainWindow::PageAbout},
     };
-    MainFormRig rig;
+    MainWindowRig rig;
     for (const auto& [text, page] : items) {
         SCOPED_TRACE(text);
         rig.Form.hide();
@@ -183,16 +183,16 @@ TEST(TrayMenu, PageItemsShowTheWindowOnTheirPage)
     }
     // A left click on the icon shows the window on the page it had.
     rig.Form.hide();
-    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
-    rig.Form.RzTrayIcon1LButtonDown();
+    rig.Form.SetCurrentPage(MainWindow::PageOptions);
+    rig.Form.ShowFromTray();
     EXPECT_TRUE(rig.Form.isVisible());
-    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
+    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
 }
 
 TEST(TrayMenu, ExitItemEndsWithoutTheQuestion)
 {
-    MainFormRig rig(SettingsWith({{"/a", kCtrlAltD}}, "ConfirmExit=1\n"));
-    QSignalSpy closed(&rig.Form, &TVantrooMainForm::Closed);
+    MainWindowRig rig(SettingsWith({{"/a", kCtrlAltD}}, "ConfirmExit=1\n"));
+    QSignalSpy closed(&rig.Form, &MainWindow::Closed);
     VisibleItems(rig);
     Item(rig, "Exit Vantroo")->trigger();
     QCoreApplication::processEvents();
@@ -213,8 +213,8 @@ TEST(TrayMenu, HelpItemAndHelpButtonOpenTheHelpPage)
         QFile file(page);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    MainFormRig rig;
-    rig.Find<QPushButton>("Button3")->click();
+    MainWindowRig rig;
+    rig.Find<QPushButton>("HelpButton")->click();
     VisibleItems(rig);
     Item(rig, "Help")->trigger();
     QCoreApplication::processEvents();

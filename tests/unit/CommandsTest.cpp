@@ -9,10 +9,10 @@ using Focus = IShortcutDialog::Focus;
 
 namespace {
 
-constexpr TShortCut kCtrlAltF = 0x4000 | 0x8000 | 0x46;
-constexpr TShortCut kShiftCtrlF = 0x2000 | 0x4000 | 0x46;
-constexpr TShortCut kAltF = 0x8000 | 0x46;
-constexpr TShortCut kCtrlAltG = 0x4000 | 0x8000 | 0x47;
+constexpr ShortcutCode kCtrlAltF = 0x4000 | 0x8000 | 0x46;
+constexpr ShortcutCode kShiftCtrlF = 0x2000 | 0x4000 | 0x46;
+constexpr ShortcutCode kAltF = 0x8000 | 0x46;
+constexpr ShortcutCode kCtrlAltG = 0x4000 | 0x8000 | 0x47;
 const std::string kWeak = "question: Shortcut Warning";
 const std::string kMissing = "question: Folder Warning";
 const std::string kNoFolder = "message: You must define a folder.";
@@ -25,7 +25,7 @@ struct Commands : ::testing::Test {
         rig.Shell.Folders = {"/a", "/b", "/c", "/m", "/z"};
         rig.Controller.FormCreate();
     }
-    void Add(const std::string& path, TShortCut key) { ASSERT_TRUE(rig.Controller.AddShortcut(path, key)); }
+    void Add(const std::string& path, ShortcutCode key) { ASSERT_TRUE(rig.Controller.AddShortcut(path, key)); }
     void Refresh() { rig.Controller.RefreshShortcutList(); }
 };
 
@@ -39,7 +39,7 @@ TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
         FakeDialog::OkAsIs(),               // weak: Yes; missing folder: Yes
     };
     rig.Messages.Answers = {false, true, true};  // weak No, then weak Yes, folder Yes
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(rig.Dialog.Caption, "New Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Dialog.InitialFocus, Focus::Folder);
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kNoFolder, kWeak, kWeak, kMissing}));
@@ -61,7 +61,7 @@ TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
 TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
 {
     const struct {
-        TShortCut key;
+        ShortcutCode key;
         bool warnOption;
         bool asked;
     } cases[] = {
@@ -74,7 +74,7 @@ TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
         r.Controller.FormCreate();
         SetOption(r.Controller, &Options::WarnWeakKey, c.warnOption);
         r.Dialog.Steps = {FakeDialog::Ok("/a", c.key)};
-        r.Controller.ButtonNewClick();
+        r.Controller.NewShortcut();
         EXPECT_EQ(r.Messages.Shown == std::vector<std::string>{kWeak}, c.asked) << std::hex << c.key;
         EXPECT_EQ(r.Controller.Shortcuts().Count(), 1);
     }
@@ -83,7 +83,7 @@ TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
 TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
 {
     rig.Dialog.Steps = {FakeDialog::Ok("/a", 0)};
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
     EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
 }
@@ -93,7 +93,7 @@ TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
     Add("/a", kCtrlAltF);  // held by our own first shortcut
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});  // held by another program
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, kRefused}));
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
     EXPECT_EQ(rig.Storage.Writes, 0);
@@ -106,7 +106,7 @@ TEST_F(Commands, CancelChangesNothing)
     Refresh();
     rig.List.SetSelectedIndex(1);
     rig.Dialog.Steps = {FakeDialog::Cancel()};
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(rig.Storage.Writes, 0);
     EXPECT_EQ(rig.List.Selected, 1);
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 2);
@@ -144,7 +144,7 @@ TEST_F(Commands, RequestWhileTheDialogIsOpenWaitsForIt)
             return false;
         },
     };
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(order, (std::vector<std::string>{"first closes", "second shows /z", "reply /z"}));
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
     EXPECT_FALSE(rig.Controller.DialogBusy());
@@ -157,7 +157,7 @@ TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
     rig.List.SetSelectedIndex(0);
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kRefused});
     const auto& entry = rig.Controller.Shortcuts()[0];
@@ -182,7 +182,7 @@ TEST_F(Commands, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
         d.KeyCode = kCtrlAltG;
         return true;
     }};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Shift+Ctrl+F\t/c", "(No HotKey)\t/m", "Ctrl+Alt+G\t/z"}));
     EXPECT_EQ(rig.List.Selected, -1);
     EXPECT_FALSE(rig.List.EditDeleteEnabled);
@@ -197,7 +197,7 @@ TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
     rig.List.SetSelectedIndex(0);
     rig.Dialog.Steps = {FakeDialog::OkAsIs(), FakeDialog::Ok("/a", 0)};
     rig.Messages.Answers = {false};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kWeak});
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
     EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
@@ -211,7 +211,7 @@ TEST_F(Commands, EditOfOneOfTwoEqualPathsPlacesItFirst)
     Refresh();
     rig.List.SetSelectedIndex(1);
     rig.Dialog.Steps = {FakeDialog::OkAsIs()};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+F\t/a", "Ctrl+Alt+G\t/a"}));
 }
 
@@ -222,17 +222,17 @@ TEST_F(Commands, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
     Add("/c", 0);
     Refresh();
     rig.List.SetSelectedIndex(2);
-    rig.Controller.ButtonDeleteClick();
+    rig.Controller.DeleteSelected();
     EXPECT_EQ(rig.List.Rows.size(), 2u);
     EXPECT_EQ(rig.List.Selected, 1);
     EXPECT_TRUE(rig.List.EditDeleteEnabled);
     rig.List.SetSelectedIndex(0);
-    rig.Controller.ButtonDeleteClick();
+    rig.Controller.DeleteSelected();
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"Ctrl+Alt+G\t/b"});
     EXPECT_EQ(rig.List.Selected, 0);
     EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
 
-    rig.Controller.ButtonDeleteClick();
+    rig.Controller.DeleteSelected();
     EXPECT_TRUE(rig.List.Rows.empty());
     EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
     EXPECT_FALSE(rig.List.EditDeleteEnabled);
@@ -245,7 +245,7 @@ TEST_F(Commands, FailedSaveAfterDeleteStillRebuildsTheList)
     Refresh();
     rig.List.SetSelectedIndex(0);
     rig.Storage.FailWrites = true;
-    rig.Controller.ButtonDeleteClick();
+    rig.Controller.DeleteSelected();
     EXPECT_TRUE(rig.List.Rows.empty());
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{"error: Unable to write to /cfg/vantroo.ini."});
 }
@@ -254,17 +254,17 @@ TEST_F(Commands, DoubleClickOpensWithoutTestOrEditsByTheOption)
 {
     Add("/gone", 0);
     Refresh();
-    rig.Controller.RzTabbedListBox1DblClick();  // no selection: nothing
+    rig.Controller.ActivateSelected();  // no selection: nothing
     EXPECT_TRUE(rig.Shell.Explored.empty());
 
     rig.List.SetSelectedIndex(0);
-    rig.Controller.RzTabbedListBox1DblClick();
+    rig.Controller.ActivateSelected();
     EXPECT_EQ(rig.Shell.Explored, std::vector<std::string>{"/gone"});
     EXPECT_TRUE(rig.Messages.Shown.empty());
 
-    SetOption(rig.Controller, &Options::DClickEdits, true);
+    SetOption(rig.Controller, &Options::DoubleClickEdits, true);
     rig.Dialog.Steps = {FakeDialog::Cancel()};
-    rig.Controller.RzTabbedListBox1DblClick();
+    rig.Controller.ActivateSelected();
     EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Shell.Explored.size(), 1u);
 }
@@ -310,10 +310,10 @@ TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
         EXPECT_TRUE(rig.Controller.FormClose());  // "Exit Vantroo" from the tray meanwhile
         return false;                            // the dialog closes as Cancel
     }};
-    rig.Controller.ButtonNewClick();
+    rig.Controller.NewShortcut();
     EXPECT_EQ(rig.Dialog.Showings, 1);
     EXPECT_FALSE(replied);
-    rig.Controller.ButtonNewClick();  // nothing starts any more
+    rig.Controller.NewShortcut();  // nothing starts any more
     EXPECT_EQ(rig.Dialog.Showings, 1);
 }
 
@@ -351,7 +351,7 @@ TEST_F(EndingInside, TheRefusalOfAnEditedKeyLeavesTheWorkingKeySaved)
         r.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
         r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
         r.Messages.DuringBox = Ending(r, end);
-        r.Controller.ButtonEditClick();
+        r.Controller.EditSelected();
         EXPECT_EQ(r.Messages.Shown, std::vector<std::string>{kRefused});
         EXPECT_EQ(r.Dialog.Showings, 1) << "the dialog came back after the end";
         EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(kCtrlAltF) + "\n"), std::string::npos)
@@ -366,7 +366,7 @@ TEST_F(EndingInside, TheRefusalOfAnEditedKeyLeavesTheWorkingKeySaved)
 // one before.
 TEST_F(EndingInside, AKeyNotYetAcceptedIsNotSaved)
 {
-    for (TShortCut oldKey : {kCtrlAltF, TShortCut(0)})
+    for (ShortcutCode oldKey : {kCtrlAltF, ShortcutCode(0)})
         for (End end : {End::Session, End::Exit}) {
             SCOPED_TRACE(::testing::Message() << "old key " << oldKey << " exit " << (end == End::Exit));
             ControllerRig r;
@@ -377,7 +377,7 @@ TEST_F(EndingInside, AKeyNotYetAcceptedIsNotSaved)
             r.List.SetSelectedIndex(0);
             r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
             r.Registrar.DuringRegister = Ending(r, end);
-            r.Controller.ButtonEditClick();
+            r.Controller.EditSelected();
             EXPECT_EQ(r.Storage.Writes, 1) << "saved once, by the end";
             EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(oldKey) + "\n"), std::string::npos)
                 << r.File();
@@ -390,14 +390,14 @@ TEST_F(EndingInside, AnyBoxOrTheDialogStopsNewAndEdit)
     enum class Where { Dialog, NoFolderMessage, WeakQuestion, FolderQuestion, RefusalMessage };
     const struct {
         Where where;
-        TShortCut key;
+        ShortcutCode key;
         const char* folder;
     } cases[] = {
         {Where::Dialog, kCtrlAltG, "/b"},
         {Where::NoFolderMessage, kCtrlAltG, ""},
         {Where::WeakQuestion, kAltF, "/b"},
         {Where::FolderQuestion, kCtrlAltG, "/missing"},
-        {Where::RefusalMessage, TShortCut(0x4000 | 0x8000 | 0x48), "/b"},
+        {Where::RefusalMessage, ShortcutCode(0x4000 | 0x8000 | 0x48), "/b"},
     };
     for (bool edit : {false, true})
         for (End end : {End::Session, End::Exit})
@@ -419,9 +419,9 @@ TEST_F(EndingInside, AnyBoxOrTheDialogStopsNewAndEdit)
                 if (c.where != Where::Dialog)
                     r.Messages.DuringBox = endNow;
                 if (edit)
-                    r.Controller.ButtonEditClick();
+                    r.Controller.EditSelected();
                 else
-                    r.Controller.ButtonNewClick();
+                    r.Controller.NewShortcut();
                 EXPECT_EQ(r.Dialog.Showings, 1);
                 EXPECT_LE(r.Messages.Shown.size(), 1u) << "no box after the end";
                 EXPECT_EQ(r.Storage.Writes, 1) << "only the end saved";
@@ -462,9 +462,9 @@ TEST_F(Commands, EndingWhileAKeyIsRegisteredStopsNewAndEdit)
         fresh.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
         fresh.Registrar.DuringRegister = [&] { EXPECT_TRUE(fresh.Controller.FormClose()); };
         if (edit)
-            fresh.Controller.ButtonEditClick();
+            fresh.Controller.EditSelected();
         else
-            fresh.Controller.ButtonNewClick();
+            fresh.Controller.NewShortcut();
         EXPECT_EQ(fresh.Dialog.Showings, 1);
         EXPECT_TRUE(fresh.Messages.Shown.empty());         // no "Unable to register"
         EXPECT_EQ(fresh.Controller.Shortcuts().Count(), 0);  // freed by the close
@@ -565,13 +565,13 @@ TEST_F(Commands, AFolderTheDialogCannotShowIsKeptAsSetUntilTheUserChangesIt)
     Refresh();
     rig.List.SetSelectedIndex(1);
     rig.Dialog.Steps = {FakeDialog::OkAsIs()};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.Controller.Shortcuts().Path(1), raw);
     rig.List.SetSelectedIndex(1);
     rig.Dialog.Steps = {[](FakeDialog& d) {
         d.FolderText += "/x";
         return true;
     }};
-    rig.Controller.ButtonEditClick();
+    rig.Controller.EditSelected();
     EXPECT_EQ(rig.Controller.Shortcuts().Path(1), "/mnt/old?t?/x");
 }

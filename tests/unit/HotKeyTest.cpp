@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 
 using namespace vantroo;
 using vantroo::testing::FakeRegistrar;
 
 namespace {
-constexpr TShortCut kCtrlAltD = 0x4000 | 0x8000 | 0x44;
+constexpr ShortcutCode kCtrlAltD = 0x4000 | 0x8000 | 0x44;
 }
 
-TEST(TfisHotKey, StartsWaitingAndRegistersOnKey)
+TEST(FolderHotKey, StartsWaitingAndRegistersOnKey)
 {
     FakeRegistrar registrar;
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     EXPECT_TRUE(binding.Enabled());
     EXPECT_FALSE(binding.Registered());
     EXPECT_EQ(registrar.Attempts, 0);
@@ -23,10 +23,10 @@ TEST(TfisHotKey, StartsWaitingAndRegistersOnKey)
     EXPECT_TRUE(registrar.Held(kModControl | kModAlt, 0x44));
 }
 
-TEST(TfisHotKey, SecondBindingOfTheSameCombinationWaits)
+TEST(FolderHotKey, SecondBindingOfTheSameCombinationWaits)
 {
     FakeRegistrar registrar;
-    TfisHotKey first(registrar), second(registrar);
+    FolderHotKey first(registrar), second(registrar);
     first.SetKey(kCtrlAltD);
     second.SetKey(kCtrlAltD);
     EXPECT_TRUE(first.Registered());
@@ -34,11 +34,11 @@ TEST(TfisHotKey, SecondBindingOfTheSameCombinationWaits)
     EXPECT_TRUE(second.Enabled());
 }
 
-TEST(TfisHotKey, SameKeyDoesNothingButEnablingRetries)
+TEST(FolderHotKey, SameKeyDoesNothingButEnablingRetries)
 {
     FakeRegistrar registrar;
     registrar.Refused.insert({kModControl | kModAlt, 0x44});
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     binding.SetKey(kCtrlAltD);
     EXPECT_FALSE(binding.Registered());
     const int attempts = registrar.Attempts;
@@ -55,10 +55,10 @@ TEST(TfisHotKey, SameKeyDoesNothingButEnablingRetries)
     EXPECT_EQ(registrar.Attempts, attempts + 1);
 }
 
-TEST(TfisHotKey, DisabledStoresTheKeyOnly)
+TEST(FolderHotKey, DisabledStoresTheKeyOnly)
 {
     FakeRegistrar registrar;
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     binding.SetEnabled(false);
     binding.SetKey(kCtrlAltD);
     EXPECT_FALSE(binding.Registered());
@@ -70,10 +70,10 @@ TEST(TfisHotKey, DisabledStoresTheKeyOnly)
     EXPECT_FALSE(registrar.Held(kModControl | kModAlt, 0x44));
 }
 
-TEST(TfisHotKey, ChangingTheKeyMovesTheRegistration)
+TEST(FolderHotKey, ChangingTheKeyMovesTheRegistration)
 {
     FakeRegistrar registrar;
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     binding.SetKey(kCtrlAltD);
     binding.SetKey(0x2000 | 0x4000 | 0x0145);  // bits 8-12 do not reach the system
     EXPECT_TRUE(binding.Registered());
@@ -81,33 +81,33 @@ TEST(TfisHotKey, ChangingTheKeyMovesTheRegistration)
     EXPECT_TRUE(registrar.Held(kModShift | kModControl, 0x45));
 }
 
-TEST(TfisHotKey, KeyPartZeroAsksForVirtualKeyZero)
+TEST(FolderHotKey, KeyPartZeroAsksForVirtualKeyZero)
 {
     FakeRegistrar registrar;  // refuses vk 0, as the X11 registrar does
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     binding.SetKey(0x4000);
     EXPECT_EQ(registrar.Attempts, 1);
     EXPECT_FALSE(binding.Registered());
 }
 
-TEST(TfisHotKey, PressReachesHandlerWithSender)
+TEST(FolderHotKey, PressReachesHandlerWithSender)
 {
     FakeRegistrar registrar;
-    TfisHotKey binding(registrar);
+    FolderHotKey binding(registrar);
     binding.SetKey(kCtrlAltD);
     EXPECT_TRUE(registrar.Press(kModControl | kModAlt, 0x44));  // unassigned handler: harmless
 
-    TfisHotKey* heard = nullptr;
-    binding.SetOnHotKey([&](TfisHotKey* sender) { heard = sender; });
+    FolderHotKey* heard = nullptr;
+    binding.SetOnHotKey([&](FolderHotKey* sender) { heard = sender; });
     registrar.Press(kModControl | kModAlt, 0x44);
     EXPECT_EQ(heard, &binding);
 }
 
-TEST(TfisHotKey, DestructionFreesTheCombination)
+TEST(FolderHotKey, DestructionFreesTheCombination)
 {
     FakeRegistrar registrar;
     {
-        TfisHotKey binding(registrar);
+        FolderHotKey binding(registrar);
         binding.SetKey(kCtrlAltD);
         ASSERT_TRUE(registrar.Held(kModControl | kModAlt, 0x44));
     }

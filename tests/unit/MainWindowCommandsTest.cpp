@@ -7,7 +7,7 @@ using namespace vantroo::testing;
 
 namespace {
 
-constexpr TShortCut kCtrlAltD = scCtrl | scAlt | 'D';
+constexpr ShortcutCode kCtrlAltD = kCodeCtrl | kCodeAlt | 'D';
 const std::vector<std::string> kAskedToExit{"question: Confirmation"};
 
 // A controller created from a settings file with one shortcut, Ctrl+Alt+D.
@@ -33,10 +33,10 @@ TEST_F(MainWindowCommands, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
         bool Asked;
         bool Ends;
     } cases[] = {
-        {"ConfirmExit=1\n", &MainController::Button2Click, {false}, true, false},
-        {"ConfirmExit=1\n", &MainController::Button2Click, {true}, true, true},
-        {"ConfirmExit=0\n", &MainController::Button2Click, {}, false, true},
-        {"ConfirmExit=1\n", &MainController::DisableandExit1Click, {false}, false, true},
+        {"ConfirmExit=1\n", &MainController::Exit, {false}, true, false},
+        {"ConfirmExit=1\n", &MainController::Exit, {true}, true, true},
+        {"ConfirmExit=0\n", &MainController::Exit, {}, false, true},
+        {"ConfirmExit=1\n", &MainController::ExitFromTrayMenu, {false}, false, true},
     };
     for (const auto& c : cases) {
         ControllerRig r;
@@ -58,7 +58,7 @@ TEST_F(MainWindowCommands, AFailedSaveKeepsVantrooRunningUntilAnotherCloseSaves)
 {
     Create("ConfirmExit=0\n");
     rig.Storage.FailWrites = true;
-    rig.Controller.Button2Click();
+    rig.Controller.Exit();
     // A close request from the system takes the same path, without a question.
     EXPECT_FALSE(rig.Controller.CloseMainWindow());
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>(2, "error: Unable to write to /cfg/vantroo.ini."));
@@ -141,7 +141,7 @@ TEST_F(MainWindowCommands, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWind
         r.Form.TrayPresent = tray;
         r.Controller.FormCreate();
         r.Controller.ShowAtStart(true);
-        r.Controller.Button1Click();
+        r.Controller.HideToTray();
         EXPECT_EQ(r.Form.Calls.back(), tray ? "hide" : "minimize");
         EXPECT_EQ(r.Storage.Writes, 0);
     }
@@ -154,9 +154,9 @@ TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBrings
         void (MainController::*Command)();
         MainPage Page;
     } items[] = {
-        {&MainController::ConfigureOptions1Click, MainPage::Options},
-        {&MainController::About1Click, MainPage::About},
-        {&MainController::ConfigureShortcuts1Click, MainPage::Shortcuts},
+        {&MainController::ShowOptionsPage, MainPage::Options},
+        {&MainController::ShowAboutPage, MainPage::About},
+        {&MainController::ShowShortcutsPage, MainPage::Shortcuts},
     };
     for (const auto& item : items) {
         rig.Form.Visible = false;
@@ -165,7 +165,7 @@ TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBrings
         EXPECT_TRUE(rig.Form.Visible);
     }
     rig.Form.Calls.clear();
-    rig.Controller.RzTrayIcon1LButtonDown();
+    rig.Controller.ShowFromTray();
     EXPECT_EQ(rig.Form.Calls, (std::vector<std::string>{"show", "bring forward"}));
     EXPECT_EQ(rig.Form.Page, MainPage::Shortcuts);
     EXPECT_EQ(rig.Storage.Writes, 0);
@@ -174,8 +174,8 @@ TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBrings
 TEST_F(MainWindowCommands, HelpOpensTheDocumentWhereThereIsOne)
 {
     Create();
-    rig.Controller.Help1Click();
-    rig.Controller.Button3Click();
+    rig.Controller.OpenHelp();
+    rig.Controller.OpenHelp();
     EXPECT_EQ(rig.Shell.Documents, (std::vector<std::string>{"/app/help.html", "/app/help.html"}));
 
     FakeRegistrar registrar;
@@ -188,7 +188,7 @@ TEST_F(MainWindowCommands, HelpOpensTheDocumentWhereThereIsOne)
                                               })}) {
         MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
                                                          CompareIgnoringCase, "/cfg/vantroo.ini", none}};
-        controller.Button3Click();
+        controller.OpenHelp();
     }
     EXPECT_TRUE(shell.Documents.empty());
     EXPECT_TRUE(messages.Shown.empty());  // a missing help document is not reported
@@ -205,10 +205,10 @@ TEST_F(MainWindowCommands, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnl
         void (MainController::*Click)(bool);
         bool Options::*Flag;
     } boxes[] = {
-        {&MainController::CheckBoxWeakWarnClick, &Options::WarnWeakKey},
-        {&MainController::CheckBoxConfirmExitClick, &Options::ConfirmExit},
-        {&MainController::CheckBoxDClickEditClick, &Options::DClickEdits},
-        {&MainController::CheckBoxRunOnStarupClick, &Options::RunOnStarup},
+        {&MainController::SetWarnWeakKey, &Options::WarnWeakKey},
+        {&MainController::SetConfirmExit, &Options::ConfirmExit},
+        {&MainController::SetDoubleClickEdits, &Options::DoubleClickEdits},
+        {&MainController::SetRunAtStartup, &Options::RunAtStartup},
     };
     for (const auto& box : boxes) {
         const Options before = rig.Controller.CurrentOptions();
@@ -220,7 +220,7 @@ TEST_F(MainWindowCommands, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnl
     }
     EXPECT_EQ(rig.Storage.Writes, 0);
     // The next save writes them, and the start-up entry follows its flag.
-    rig.Controller.DisableandExit1Click();
+    rig.Controller.ExitFromTrayMenu();
     EXPECT_NE(rig.File().find("WarnWeakKey=1"), std::string::npos);
     EXPECT_NE(rig.File().find("RunOnStarup=1"), std::string::npos);
     EXPECT_TRUE(rig.Startup.Present);

@@ -10,11 +10,11 @@ using namespace vantroo::testing;
 
 namespace {
 
-constexpr TShortCut kCtrlAltD = 0x4000 | 0x8000 | 0x44;
+constexpr ShortcutCode kCtrlAltD = 0x4000 | 0x8000 | 0x44;
 
-std::vector<std::pair<std::string, TShortCut>> Table(const MainController& c)
+std::vector<std::pair<std::string, ShortcutCode>> Table(const MainController& c)
 {
-    std::vector<std::pair<std::string, TShortCut>> entries;
+    std::vector<std::pair<std::string, ShortcutCode>> entries;
     for (int i = 0; i < c.Shortcuts().Count(); ++i)
         entries.emplace_back(c.Shortcuts().Path(i), c.Shortcuts()[i].Key());
     return entries;
@@ -28,8 +28,8 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
     rig.Controller.FormCreate();
     EXPECT_TRUE(rig.Controller.CurrentOptions().WarnWeakKey);
     EXPECT_TRUE(rig.Controller.CurrentOptions().ConfirmExit);
-    EXPECT_FALSE(rig.Controller.CurrentOptions().DClickEdits);
-    EXPECT_TRUE(rig.Controller.CurrentOptions().RunOnStarup);
+    EXPECT_FALSE(rig.Controller.CurrentOptions().DoubleClickEdits);
+    EXPECT_TRUE(rig.Controller.CurrentOptions().RunAtStartup);
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 0);
     EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
 
@@ -86,7 +86,7 @@ TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumbered)
         "[Other]\r\nKeep=me\r\n";
     rig.Controller.FormCreate();
     EXPECT_EQ(Table(rig.Controller),
-              (std::vector<std::pair<std::string, TShortCut>>{
+              (std::vector<std::pair<std::string, ShortcutCode>>{
                   {"/home", 0}, {"/srv/apps", 0xC045}, {"/srv/Books", kCtrlAltD}}));
     EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x44));
 
@@ -105,7 +105,7 @@ TEST(Settings, CountAndCodeReading)
 {
     const struct {
         const char* shortcuts;  // body of the Shortcuts section
-        std::vector<std::pair<std::string, TShortCut>> expected;
+        std::vector<std::pair<std::string, ShortcutCode>> expected;
     } cases[] = {
         {"", {}},
         {"Count=0\n0Path=/a\n", {}},
@@ -134,7 +134,7 @@ TEST(Settings, AMissingPathIsThePlatformsRootFolder)
         rig.Storage.Root = root;
         rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=2\n1Path=/a\n";
         rig.Controller.FormCreate();
-        const std::vector<std::pair<std::string, TShortCut>> expected = {{"/a", 0}, {root, 0}};
+        const std::vector<std::pair<std::string, ShortcutCode>> expected = {{"/a", 0}, {root, 0}};
         auto table = Table(rig.Controller);
         std::sort(table.begin(), table.end());
         auto sorted = expected;
@@ -159,7 +159,7 @@ TEST(Settings, BooleanReading)
                                        "\nDCLICKEDITS=" + c.value + "\n";
         rig.Controller.LoadOptions();
         EXPECT_EQ(rig.Controller.CurrentOptions().WarnWeakKey, c.weak) << c.value;
-        EXPECT_EQ(rig.Controller.CurrentOptions().DClickEdits, c.dclick) << c.value;
+        EXPECT_EQ(rig.Controller.CurrentOptions().DoubleClickEdits, c.dclick) << c.value;
     }
 }
 
@@ -191,7 +191,7 @@ TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)
     ControllerRig rig;
     rig.Storage.Files[rig.kPath] = "[Options]\nRunOnStarup=0\n";
     rig.Controller.FormCreate();
-    SetOption(rig.Controller, &Options::RunOnStarup, true);
+    SetOption(rig.Controller, &Options::RunAtStartup, true);
     rig.Storage.FailWrites = true;
     try {
         rig.Controller.SaveSettings();
@@ -209,11 +209,11 @@ TEST(Settings, StartupEntryFollowsTheOption)
     rig.Controller.FormCreate();
     rig.Controller.SaveSettings();
     EXPECT_TRUE(rig.Startup.Present);
-    SetOption(rig.Controller, &Options::RunOnStarup, false);
+    SetOption(rig.Controller, &Options::RunAtStartup, false);
     rig.Controller.SaveSettings();
     EXPECT_FALSE(rig.Startup.Present);
 
-    SetOption(rig.Controller, &Options::RunOnStarup, true);
+    SetOption(rig.Controller, &Options::RunAtStartup, true);
     rig.Startup.FailWrite = true;
     try {
         rig.Controller.SaveSettings();

@@ -17,9 +17,9 @@ std::vector<std::string> Paths(const ShortcutTable& table)
 }
 
 // A disabled binding whose key code serves as its tag.
-std::unique_ptr<TfisHotKey> Binding(FakeRegistrar& registrar, const std::string& path, TShortCut tag = 0)
+std::unique_ptr<FolderHotKey> Binding(FakeRegistrar& registrar, const std::string& path, ShortcutCode tag = 0)
 {
-    auto binding = std::make_unique<TfisHotKey>(registrar);
+    auto binding = std::make_unique<FolderHotKey>(registrar);
     binding->SetEnabled(false);
     binding->SetData(path);
     binding->SetKey(tag);
@@ -29,7 +29,7 @@ std::unique_ptr<TfisHotKey> Binding(FakeRegistrar& registrar, const std::string&
 struct TableRig {
     FakeRegistrar Registrar;
     ShortcutTable Table{vantroo::testing::CompareIgnoringCase};
-    int Add(const std::string& path, TShortCut tag = 0) { return Table.Add(Binding(Registrar, path, tag)); }
+    int Add(const std::string& path, ShortcutCode tag = 0) { return Table.Add(Binding(Registrar, path, tag)); }
 };
 
 }  // namespace
@@ -67,9 +67,9 @@ TEST(ShortcutTable, DeleteClosesTheGapFreesTheBindingAndRejectsBadPositions)
     TableRig rig;
     rig.Add("/a");
     rig.Table.Add([&] {
-        auto bound = std::make_unique<TfisHotKey>(rig.Registrar);
+        auto bound = std::make_unique<FolderHotKey>(rig.Registrar);
         bound->SetData("/b");
-        bound->SetKey(TShortCut(scCtrl | scAlt | 'B'));
+        bound->SetKey(ShortcutCode(kCodeCtrl | kCodeAlt | 'B'));
         return bound;
     }());
     rig.Add("/c");
@@ -86,7 +86,7 @@ TEST(ShortcutTable, TakeHandsTheBindingBackAndIndexOfForgetsIt)
     TableRig rig;
     rig.Add("/a", 1);
     rig.Add("/b", 2);
-    const TfisHotKey* second = &rig.Table[1];
+    const FolderHotKey* second = &rig.Table[1];
     EXPECT_EQ(rig.Table.IndexOf(second), 1);
     auto taken = rig.Table.Take(1);
     EXPECT_EQ(taken.get(), second);
@@ -101,10 +101,10 @@ TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
     TableRig atOnce;
     oneByOne.Add("/a", 100);
     atOnce.Add("/a", 100);
-    std::vector<std::unique_ptr<TfisHotKey>> bindings;
+    std::vector<std::unique_ptr<FolderHotKey>> bindings;
     for (int i = 0; i < int(paths.size()); ++i) {
-        oneByOne.Add(paths[std::size_t(i)], TShortCut(i + 1));
-        bindings.push_back(Binding(atOnce.Registrar, paths[std::size_t(i)], TShortCut(i + 1)));
+        oneByOne.Add(paths[std::size_t(i)], ShortcutCode(i + 1));
+        bindings.push_back(Binding(atOnce.Registrar, paths[std::size_t(i)], ShortcutCode(i + 1)));
     }
     atOnce.Table.AddAll(std::move(bindings));
     ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
@@ -126,13 +126,13 @@ TEST(ShortcutTable, AddAllKeepsTheOneByOneOrderAmongManyEquals)
         oneByOne.Add(path, 0);
         atOnce.Add(path, 0);
     }
-    std::vector<std::unique_ptr<TfisHotKey>> bindings;
+    std::vector<std::unique_ptr<FolderHotKey>> bindings;
     unsigned seed = 12345;
     for (int i = 1; i <= 2000; ++i) {
         seed = seed * 1103515245u + 12345u;
         const std::string& path = spellings[(seed >> 16) % spellings.size()];
-        oneByOne.Add(path, TShortCut(i));
-        bindings.push_back(Binding(atOnce.Registrar, path, TShortCut(i)));
+        oneByOne.Add(path, ShortcutCode(i));
+        bindings.push_back(Binding(atOnce.Registrar, path, ShortcutCode(i)));
     }
     atOnce.Table.AddAll(std::move(bindings));
     ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());

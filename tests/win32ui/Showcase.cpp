@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "Fakes.h"
-#include "ui/win32/MainForm.h"
-#include "ui/win32/NewShortcut.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/ShortcutDialog.h"
 
 using namespace vantroo;
 using namespace vantroo::testing;
@@ -33,8 +33,8 @@ int main(int argc, char** argv)
         "4Path=C:\\Windows\\Temp\n4ShortCut=32884\n";              // Alt+F5
     MainController controller(MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
                                                      CompareIgnoringCase, path, {}});
-    win32::TVantrooMainForm form(controller, {});
-    win32::TDlgNewShortcut dialog(form.Handle());
+    win32::MainWindow form(controller, {});
+    win32::ShortcutDialog dialog(form.Handle());
     controller.AttachViews(&form, &dialog);
     form.FormCreate();
     form.SetOnClosed([] { PostQuitMessage(0); });
@@ -42,11 +42,11 @@ int main(int argc, char** argv)
     if (what == "tray") {
         form.ShowAtStart(false);
     } else if (what == "dialog") {
-        form.SetCurrentPage(win32::TVantrooMainForm::PageShortcuts);
+        form.SetCurrentPage(win32::MainWindow::PageShortcuts);
         form.ShowAtStart(true);
         dialog.SetCaption("New Folder Shortcut - Vantroo");
         dialog.SetFolder("C:\\Users\\Anna\\Music");
-        dialog.SetKey(TShortCut('M' | scCtrl | scAlt));
+        dialog.SetKey(ShortcutCode('M' | kCodeCtrl | kCodeAlt));
         dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
         dialog.Execute();
     } else {

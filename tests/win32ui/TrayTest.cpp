@@ -73,17 +73,17 @@ TEST(Tray, RightButtonOpensTheMenuOfTheTableAndAChosenItemRuns)
     // Down to the fourth item, "Configure Options" (the separator is skipped).
     RunInModalLoop({[&] { items = OpenMenuItems(); }, [] { MenuKey(VK_DOWN); }, [] { MenuKey(VK_DOWN); },
                     [] { MenuKey(VK_DOWN); }, [] { MenuKey(VK_DOWN); }, [] { MenuKey(VK_RETURN); }});
-    SendMessageW(rig.Form.Handle(), TVantrooMainForm::kTrayMessage, 1, WM_RBUTTONUP);
+    SendMessageW(rig.Form.Handle(), MainWindow::kTrayMessage, 1, WM_RBUTTONUP);
     ExpectAllStepsRan();
     EXPECT_EQ(items, (std::vector<std::wstring>{L"C:\\A\tCtrl+Alt+A", L"C:\\B && B", L"-", L"Configure Shortcuts",
                                                  L"Configure Options", L"About Vantroo", L"-", L"Help",
                                                  L"Exit Vantroo"}));
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageOptions);
+    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
 
     // Opened again: the same items, not twice as many; Escape closes it and runs nothing.
     RunInModalLoop({[&] { items = OpenMenuItems(); }, [] { MenuKey(VK_ESCAPE); }});
-    SendMessageW(rig.Form.Handle(), TVantrooMainForm::kTrayMessage, 1, WM_RBUTTONUP);
+    SendMessageW(rig.Form.Handle(), MainWindow::kTrayMessage, 1, WM_RBUTTONUP);
     ExpectAllStepsRan();
     EXPECT_EQ(items.size(), 9u);
     EXPECT_TRUE(rig.Shell.Explored.empty());
@@ -99,7 +99,7 @@ TEST(Tray, ExitFromTheMenuEndsWithoutAskingAndTakesTheIconAway)
     rig.Form.SetOnClosed([&] { ++closed; });
     // "Exit Vantroo" is the last item: up from the top wraps round to it.
     RunInModalLoop({[] { MenuKey(VK_UP); }, [] { MenuKey(VK_RETURN); }});
-    SendMessageW(rig.Form.Handle(), TVantrooMainForm::kTrayMessage, 1, WM_RBUTTONUP);
+    SendMessageW(rig.Form.Handle(), MainWindow::kTrayMessage, 1, WM_RBUTTONUP);
     ExpectAllStepsRan();
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(rig.Messages.Shown.empty()) << "no question, whatever the option says";

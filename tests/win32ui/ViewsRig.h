@@ -16,18 +16,18 @@
 
 #include "Fakes.h"
 #include "platform/win32/Paths.h"
-#include "ui/win32/MainForm.h"
-#include "ui/win32/NewShortcut.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/ShortcutDialog.h"
 #include "ui/win32/TrayMenu.h"
 #include "ui/win32/Win32Views.h"
 
 namespace vantroo::testing {
 
-using win32::TDlgNewShortcut;
-using win32::TVantrooMainForm;
-using Id = TVantrooMainForm::ControlId;
+using win32::ShortcutDialog;
+using win32::MainWindow;
+using Id = MainWindow::ControlId;
 
-constexpr TShortCut kCtrlAlt = scCtrl | scAlt;
+constexpr ShortcutCode kCtrlAlt = kCodeCtrl | kCodeAlt;
 
 inline std::string SettingsWith(const std::vector<std::pair<std::string, int>>& shortcuts, const std::string& options = "")
 {
@@ -98,13 +98,13 @@ struct Rig {
                                                      [] { return HelpDocumentPath(ExecutablePath()); }}};
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
-    TVantrooMainForm Form{Controller,
+    MainWindow Form{Controller,
                           Win32WindowHooks{[this](const std::string& path) {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());
                                            },
                                            [this] { ++SessionEnds; }}};
-    TDlgNewShortcut Dialog{Form.Handle()};
+    ShortcutDialog Dialog{Form.Handle()};
 
     // The controls are made after loading, as at the first showing of a
     // window started in the tray; without makeControls they wait for it.
@@ -126,7 +126,7 @@ struct Rig {
     std::vector<std::wstring> Rows() const
     {
         std::vector<std::wstring> rows;
-        HWND list = Item(Id::IdRzTabbedListBox1);
+        HWND list = Item(Id::IdShortcutList);
         for (int i = 0; i < int(SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i)
             rows.push_back(ListRow(list, i));
         return rows;

@@ -50,10 +50,10 @@ TEST(CopyData, AnsiBlocksAreConvertedAndTaggedBlocksAreUtf8)
 TEST(HotKeyValue, ShortCutCodesRoundTripThroughTheControlsValue)
 {
     const std::uint8_t keys[] = {'D', VK_F5, VK_HOME, VK_NUMPAD7, VK_OEM_1};
-    const TShortCut modifierSets[] = {0, scShift, scCtrl, scAlt, kCtrlAlt, scShift | scCtrl | scAlt};
+    const ShortcutCode modifierSets[] = {0, kCodeShift, kCodeCtrl, kCodeAlt, kCtrlAlt, kCodeShift | kCodeCtrl | kCodeAlt};
     for (std::uint8_t key : keys)
-        for (TShortCut modifiers : modifierSets) {
-            const TShortCut code = TShortCut(key | modifiers);
+        for (ShortcutCode modifiers : modifierSets) {
+            const ShortcutCode code = ShortcutCode(key | modifiers);
             EXPECT_EQ(win32::ShortCutFromHotKeyValue(win32::HotKeyValueFromShortCut(code)), code) << code;
         }
     EXPECT_EQ(win32::HotKeyValueFromShortCut(0), 0);
@@ -67,7 +67,7 @@ TEST(HotKeyValue, ShortCutCodesRoundTripThroughTheControlsValue)
 TEST(TrayMenu, FoldersComeFirstWithTheirKeysThenTheFixedItems)
 {
     const std::vector<TrayFolderItem> folders = {
-        {"C:\\A", TShortCut('A' | kCtrlAlt), "Ctrl+Alt+A"},
+        {"C:\\A", ShortcutCode('A' | kCtrlAlt), "Ctrl+Alt+A"},
         {"C:\\Tom & Jerry", 0, ""},
         {"C:\\Tab\there", 0, ""},
     };
@@ -128,7 +128,7 @@ TEST(Resources, GoldenFolderInEverySizeManifestAndVersion13)
 
 // ---- the main window ------------------------------------------------------------
 
-TEST(MainForm, WindowClassCaptionAndFrame)
+TEST(MainWindow, WindowClassCaptionAndFrame)
 {
     Rig rig;
     EXPECT_EQ(FindWindowW(L"TVantrooMainForm", nullptr), rig.Form.Handle());
@@ -141,10 +141,10 @@ TEST(MainForm, WindowClassCaptionAndFrame)
     EXPECT_FALSE(style & WS_SYSMENU) << "no close box, no window menu";
     EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
     EXPECT_FALSE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageAbout);
+    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageAbout);
 }
 
-TEST(MainForm, ControlsStandWhereTheLayoutPutsThemForTheDpi)
+TEST(MainWindow, ControlsStandWhereTheLayoutPutsThemForTheDpi)
 {
     Rig rig;
     const int dpi = win32::DpiOf(rig.Form.Handle());
@@ -153,10 +153,10 @@ TEST(MainForm, ControlsStandWhereTheLayoutPutsThemForTheDpi)
         RECT Design;  // left, top, right, bottom in the parent at 96 dpi; right -1: grows with its text
     };
     const Case cases[] = {
-        {Id::IdPageControl1, {3, 6, 454, 239}},      {Id::IdButton3, {245, 249, 310, 274}},
-        {Id::IdButton1, {389, 249, 454, 274}},       {Id::IdLabelStatus, {56, 243, 233, 276}},
-        {Id::IdButtonDelete, {181, 6, 272, 31}},     {Id::IdRzTabbedListBox1, {6, 38, 438, 199}},
-        {Id::IdCheckBoxRunOnStarup, {8, 176, -1, 193}},
+        {Id::IdPages, {3, 6, 454, 239}},      {Id::IdHelpButton, {245, 249, 310, 274}},
+        {Id::IdTrayButton, {389, 249, 454, 274}},       {Id::IdStatusLabel, {56, 243, 233, 276}},
+        {Id::IdDeleteButton, {181, 6, 272, 31}},     {Id::IdShortcutList, {6, 38, 438, 199}},
+        {Id::IdRunAtStartupBox, {8, 176, -1, 193}},
     };
     const auto scaled = [dpi](int design) { return win32::Scale(design, dpi); };
     for (const Case& c : cases) {
@@ -174,52 +174,52 @@ TEST(MainForm, ControlsStandWhereTheLayoutPutsThemForTheDpi)
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(rig.Item(id), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
         return logFont;
     };
-    EXPECT_EQ(font(Id::IdButton3).lfHeight, -scaled(11));
-    EXPECT_EQ(std::wstring(font(Id::IdButton3).lfFaceName), L"Tahoma");
-    EXPECT_EQ(font(Id::IdButton3).lfWeight, FW_NORMAL);
-    EXPECT_EQ(font(Id::IdButton1).lfWeight, FW_BOLD);
-    EXPECT_EQ(font(Id::IdLabelStatus).lfWeight, FW_BOLD);
+    EXPECT_EQ(font(Id::IdHelpButton).lfHeight, -scaled(11));
+    EXPECT_EQ(std::wstring(font(Id::IdHelpButton).lfFaceName), L"Tahoma");
+    EXPECT_EQ(font(Id::IdHelpButton).lfWeight, FW_NORMAL);
+    EXPECT_EQ(font(Id::IdTrayButton).lfWeight, FW_BOLD);
+    EXPECT_EQ(font(Id::IdStatusLabel).lfWeight, FW_BOLD);
 }
 
-TEST(MainForm, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)
+TEST(MainWindow, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)
 {
     Rig empty;
     EXPECT_TRUE(empty.Rows().empty());
-    EXPECT_EQ(win32::WindowText(empty.Item(Id::IdLabelStatus)), L"Currently, there are no folder shortcuts defined.");
-    EXPECT_FALSE(empty.Enabled(Id::IdButtonEdit));
-    EXPECT_FALSE(empty.Enabled(Id::IdButtonDelete));
-    EXPECT_TRUE(empty.Enabled(Id::IdButtonNew));
+    EXPECT_EQ(win32::WindowText(empty.Item(Id::IdStatusLabel)), L"Currently, there are no folder shortcuts defined.");
+    EXPECT_FALSE(empty.Enabled(Id::IdEditButton));
+    EXPECT_FALSE(empty.Enabled(Id::IdDeleteButton));
+    EXPECT_TRUE(empty.Enabled(Id::IdNewButton));
 
     Rig rig(SettingsWith({{"C:\\Beta", 'B' | kCtrlAlt}, {"C:\\Alpha \xC3\xA9", 0}}));
     EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha \u00E9", L"Ctrl+Alt+B\tC:\\Beta"}));
-    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdLabelStatus)), L"");
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdStatusLabel)), L"");
     EXPECT_EQ(rig.Form.SelectedIndex(), -1);
-    EXPECT_FALSE(rig.Enabled(Id::IdButtonEdit));
+    EXPECT_FALSE(rig.Enabled(Id::IdEditButton));
 
     // A selection by the user enables Edit and Delete through the list's notification.
-    HWND list = rig.Item(Id::IdRzTabbedListBox1);
+    HWND list = rig.Item(Id::IdShortcutList);
     SendMessageW(list, LB_SETCURSEL, 1, 0);
-    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(Id::IdRzTabbedListBox1, LBN_SELCHANGE),
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(Id::IdShortcutList, LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
-    EXPECT_TRUE(rig.Enabled(Id::IdButtonEdit));
-    EXPECT_TRUE(rig.Enabled(Id::IdButtonDelete));
+    EXPECT_TRUE(rig.Enabled(Id::IdEditButton));
+    EXPECT_TRUE(rig.Enabled(Id::IdDeleteButton));
 
     // Delete through the button: the last row goes, the new last row is selected.
-    rig.Click(Id::IdButtonDelete);
+    rig.Click(Id::IdDeleteButton);
     EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha \u00E9"}));
     EXPECT_EQ(rig.Form.SelectedIndex(), 0);
-    EXPECT_TRUE(rig.Enabled(Id::IdButtonDelete));
+    EXPECT_TRUE(rig.Enabled(Id::IdDeleteButton));
 }
 
 // Started for the tray, the window makes its controls only when first shown,
 // and then shows the table, the options and the page as they are by then.
-TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
+TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
 {
     Rig rig("[Options]\nConfirmExit=0\n[Shortcuts]\nCount=1\n0Path=C:\\Beta\n0ShortCut=49218\n", false);
     rig.Form.ShowAtStart(false);
     EXPECT_FALSE(rig.Form.ControlsCreated());
     EXPECT_EQ(rig.Form.SelectedIndex(), -1);
-    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    rig.Form.SetCurrentPage(MainWindow::PageOptions);
     ASSERT_TRUE(rig.Controller.AddShortcut("C:\\Alpha", 0));
     rig.Controller.RefreshShortcutList();
     EXPECT_FALSE(rig.Form.ControlsCreated());
@@ -227,19 +227,19 @@ TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
     rig.Form.ShowMainWindow();
     ASSERT_TRUE(rig.Form.ControlsCreated());
     EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"(No HotKey)\tC:\\Alpha", L"Ctrl+Alt+B\tC:\\Beta"}));
-    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdLabelStatus)), L"");
-    EXPECT_FALSE(rig.Enabled(Id::IdButtonEdit));
-    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxWeakWarn));
-    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxConfirmExit));
-    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
-    EXPECT_TRUE(IsWindowVisible(rig.Form.Control(Id::IdCheckBoxWeakWarn)));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdStatusLabel)), L"");
+    EXPECT_FALSE(rig.Enabled(Id::IdEditButton));
+    EXPECT_TRUE(rig.Checked(Id::IdWarnWeakKeyBox));
+    EXPECT_FALSE(rig.Checked(Id::IdConfirmExitBox));
+    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
+    EXPECT_TRUE(IsWindowVisible(rig.Form.Control(Id::IdWarnWeakKeyBox)));
 }
 
-TEST(MainForm, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
+TEST(MainWindow, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
 {
     const std::string longPath = "C:\\" + std::string(150, 'x');
     Rig rig(SettingsWith({{"C:\\short", 'S' | kCtrlAlt}, {longPath, 'L' | kCtrlAlt}}));
-    rig.Form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+    rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
     rig.Form.ShowMainWindow();
     Pump();
     if (GetForegroundWindow() != rig.Form.Handle())
@@ -261,31 +261,31 @@ TEST(MainForm, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
     EXPECT_FALSE(list.HintShown()) << "a row that fits has no hint";
 }
 
-TEST(MainForm, CheckBoxesShowTheLoadedOptionsAndStoreClicksInMemoryOnly)
+TEST(MainWindow, CheckBoxesShowTheLoadedOptionsAndStoreClicksInMemoryOnly)
 {
     Rig rig("[Options]\nWarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
-    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxWeakWarn));
-    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxConfirmExit));
-    EXPECT_TRUE(rig.Checked(Id::IdCheckBoxDClickEdit));
-    EXPECT_FALSE(rig.Checked(Id::IdCheckBoxRunOnStarup));
-    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdCheckBoxDClickEdit)),
+    EXPECT_FALSE(rig.Checked(Id::IdWarnWeakKeyBox));
+    EXPECT_TRUE(rig.Checked(Id::IdConfirmExitBox));
+    EXPECT_TRUE(rig.Checked(Id::IdDoubleClickEditsBox));
+    EXPECT_FALSE(rig.Checked(Id::IdRunAtStartupBox));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdDoubleClickEditsBox)),
               L"Double-click on folder in Folder Shortcuts edits shortcut instead of opening Explorer.");
-    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdCheckBoxRunOnStarup)),
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdRunAtStartupBox)),
               L"Run Vantroo automatically when Windows starts.");
 
     const int writes = rig.Storage.Writes;
-    rig.Click(Id::IdCheckBoxWeakWarn);
-    rig.Click(Id::IdCheckBoxConfirmExit);
-    rig.Click(Id::IdCheckBoxRunOnStarup);
+    rig.Click(Id::IdWarnWeakKeyBox);
+    rig.Click(Id::IdConfirmExitBox);
+    rig.Click(Id::IdRunAtStartupBox);
     const Options& options = rig.Controller.CurrentOptions();
     EXPECT_TRUE(options.WarnWeakKey);
     EXPECT_FALSE(options.ConfirmExit);
-    EXPECT_TRUE(options.DClickEdits);
-    EXPECT_TRUE(options.RunOnStarup);
+    EXPECT_TRUE(options.DoubleClickEdits);
+    EXPECT_TRUE(options.RunAtStartup);
     EXPECT_EQ(rig.Storage.Writes, writes);
 }
 
-TEST(MainForm, CopyDataReachesTheHookInsideTheWindowProcedure)
+TEST(MainWindow, CopyDataReachesTheHookInsideTheWindowProcedure)
 {
     Rig rig;
     const char ansi[] = "C:\\From another program";
@@ -301,7 +301,7 @@ TEST(MainForm, CopyDataReachesTheHookInsideTheWindowProcedure)
     EXPECT_EQ(rig.CopyData, (std::vector<std::string>{"C:\\From another program", utf8}));
 }
 
-TEST(MainForm, SessionEndRemovesTheIconAndCallsTheHookOnlyWhenTheSessionReallyEnds)
+TEST(MainWindow, SessionEndRemovesTheIconAndCallsTheHookOnlyWhenTheSessionReallyEnds)
 {
     Rig rig;
     EXPECT_EQ(SendMessageW(rig.Form.Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
@@ -312,13 +312,13 @@ TEST(MainForm, SessionEndRemovesTheIconAndCallsTheHookOnlyWhenTheSessionReallyEn
     EXPECT_FALSE(rig.Form.TrayIconAdded());
 }
 
-TEST(MainForm, ExitAsksWhenConfirmingAndACloseRequestSavesWithoutAsking)
+TEST(MainWindow, ExitAsksWhenConfirmingAndACloseRequestSavesWithoutAsking)
 {
     Rig rig(SettingsWith({{"C:\\Kept", 'K' | kCtrlAlt}}));
     int closed = 0;
     rig.Form.SetOnClosed([&] { ++closed; });
     rig.Messages.Answers = {false};
-    rig.Click(Id::IdButton2);
+    rig.Click(Id::IdExitButton);
     EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{"question: Confirmation"}));
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'K'));
@@ -330,22 +330,22 @@ TEST(MainForm, ExitAsksWhenConfirmingAndACloseRequestSavesWithoutAsking)
     EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'K'));
 }
 
-TEST(MainForm, AFailedSaveKeepsVantrooRunning)
+TEST(MainWindow, AFailedSaveKeepsVantrooRunning)
 {
     Rig rig;
     int closed = 0;
     rig.Form.SetOnClosed([&] { ++closed; });
     rig.Storage.FailWrites = true;
-    rig.Form.TrayMenuCommand(win32::DisableandExit1);
+    rig.Form.TrayMenuCommand(win32::ExitItem);
     EXPECT_EQ(closed, 0);
     ASSERT_EQ(rig.Messages.Shown.size(), 1u);
     EXPECT_EQ(rig.Messages.Shown[0].rfind("error: Unable to write to", 0), 0u);
 }
 
-TEST(MainForm, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
+TEST(MainWindow, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
 {
     Rig rig(SettingsWith({{"C:\\B & B", 0}, {"C:\\A", 'A' | kCtrlAlt}}));
-    HMENU menu = rig.Form.PopupMenuTrayPopup();
+    HMENU menu = rig.Form.TrayMenuAboutToShow();
     std::vector<std::wstring> items;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         wchar_t text[256] = {};
@@ -361,36 +361,36 @@ TEST(MainForm, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
     rig.Form.TrayMenuCommand(win32::FirstFolderItem + 1);
     EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"C:\\B & B"}));
 
-    rig.Form.TrayMenuCommand(win32::ConfigureOptions1);
+    rig.Form.TrayMenuCommand(win32::ShowOptionsItem);
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageOptions);
-    EXPECT_TRUE(IsWindowVisible(GetParent(rig.Item(Id::IdCheckBoxWeakWarn))));
-    EXPECT_FALSE(IsWindowVisible(GetParent(rig.Item(Id::IdRzTabbedListBox1))));
+    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
+    EXPECT_TRUE(IsWindowVisible(GetParent(rig.Item(Id::IdWarnWeakKeyBox))));
+    EXPECT_FALSE(IsWindowVisible(GetParent(rig.Item(Id::IdShortcutList))));
 
-    rig.Form.TrayMenuCommand(win32::Help1);
+    rig.Form.TrayMenuCommand(win32::HelpItem);
     ASSERT_EQ(rig.Shell.Documents.size(), 1u);
     EXPECT_NE(rig.Shell.Documents[0].find("\\help\\help_index.html"), std::string::npos);
 }
 
-TEST(MainForm, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
+TEST(MainWindow, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
 {
     Rig rig;
-    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    rig.Form.SetCurrentPage(MainWindow::PageOptions);
     rig.Form.ShowMainWindow();
     RECT first = {};
     GetWindowRect(rig.Form.Handle(), &first);
     SetWindowPos(rig.Form.Handle(), nullptr, first.left + 17, first.top + 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    rig.Click(Id::IdButton1);
+    rig.Click(Id::IdTrayButton);
     // Under a display without a tray the window is minimised instead of hidden.
     EXPECT_TRUE(!IsWindowVisible(rig.Form.Handle()) || IsIconic(rig.Form.Handle()));
-    SendMessageW(rig.Form.Handle(), TVantrooMainForm::kTrayMessage, 1, WM_LBUTTONDOWN);
+    SendMessageW(rig.Form.Handle(), MainWindow::kTrayMessage, 1, WM_LBUTTONDOWN);
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
     EXPECT_FALSE(IsIconic(rig.Form.Handle()));
     RECT again = {};
     GetWindowRect(rig.Form.Handle(), &again);
     EXPECT_EQ(again.left, first.left + 17);
     EXPECT_EQ(again.top, first.top + 9);
-    EXPECT_EQ(rig.Form.CurrentPage(), TVantrooMainForm::PageOptions);
+    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
 }
 
 // ---- the shortcut dialog --------------------------------------------------------
@@ -398,28 +398,28 @@ TEST(MainForm, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
 TEST(ShortcutDialog, ShowsWhatTheCommandSetAndReadsBackAfterOk)
 {
     Rig rig;
-    TDlgNewShortcut& dialog = rig.Dialog;
+    ShortcutDialog& dialog = rig.Dialog;
     dialog.SetCaption("New Folder Shortcut - Vantroo");
     dialog.SetFolder("C:\\Caf\xC3\xA9");
-    dialog.SetKey(TShortCut(VK_HOME | kCtrlAlt));
+    dialog.SetKey(ShortcutCode(VK_HOME | kCtrlAlt));
     dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
     std::wstring caption, folder;
     HWND focus = nullptr, hotKey = nullptr;
     RunInModalLoop([&] {
         HWND window = dialog.Window();
         caption = win32::WindowText(window);
-        folder = win32::WindowText(GetDlgItem(window, TDlgNewShortcut::IdEdit1));
-        hotKey = GetDlgItem(window, TDlgNewShortcut::IdHotKey1);
+        folder = win32::WindowText(GetDlgItem(window, ShortcutDialog::IdFolderEdit));
+        hotKey = GetDlgItem(window, ShortcutDialog::IdKeyField);
         focus = GetFocus();
-        SetWindowTextW(GetDlgItem(window, TDlgNewShortcut::IdEdit1), L"D:\\Typed");
-        SendMessageW(GetDlgItem(window, TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0);
+        SetWindowTextW(GetDlgItem(window, ShortcutDialog::IdFolderEdit), L"D:\\Typed");
+        SendMessageW(GetDlgItem(window, ShortcutDialog::IdOkButton), BM_CLICK, 0, 0);
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(caption, L"New Folder Shortcut - Vantroo");
     EXPECT_EQ(folder, L"C:\\Caf\u00E9");
     EXPECT_EQ(focus, hotKey);
     EXPECT_EQ(dialog.Folder(), "D:\\Typed");
-    EXPECT_EQ(dialog.Key(), TShortCut(VK_HOME | kCtrlAlt));
+    EXPECT_EQ(dialog.Key(), ShortcutCode(VK_HOME | kCtrlAlt));
 }
 
 TEST(ShortcutDialog, EnterAndEscapeDoNotCloseItTheCloseBoxCancels)
@@ -443,25 +443,25 @@ TEST(ShortcutDialog, TheHotKeyControlAddsCtrlAltToAKeyAloneOrWithShiftOnly)
 {
     struct Case {
         std::initializer_list<WORD> Pressed;
-        TShortCut Expected;
+        ShortcutCode Expected;
     };
     const Case cases[] = {
-        {{VK_F5}, TShortCut(VK_F5 | kCtrlAlt)},
-        {{VK_SHIFT, VK_F5}, TShortCut(VK_F5 | scShift | kCtrlAlt)},
-        {{VK_CONTROL, VK_F5}, TShortCut(VK_F5 | scCtrl)},
-        {{VK_MENU, VK_SHIFT, VK_F5}, TShortCut(VK_F5 | scAlt | scShift)},
-        {{VK_CONTROL, VK_MENU, 'W'}, TShortCut('W' | kCtrlAlt)},
-        {{'W'}, TShortCut('W' | kCtrlAlt)},
+        {{VK_F5}, ShortcutCode(VK_F5 | kCtrlAlt)},
+        {{VK_SHIFT, VK_F5}, ShortcutCode(VK_F5 | kCodeShift | kCtrlAlt)},
+        {{VK_CONTROL, VK_F5}, ShortcutCode(VK_F5 | kCodeCtrl)},
+        {{VK_MENU, VK_SHIFT, VK_F5}, ShortcutCode(VK_F5 | kCodeAlt | kCodeShift)},
+        {{VK_CONTROL, VK_MENU, 'W'}, ShortcutCode('W' | kCtrlAlt)},
+        {{'W'}, ShortcutCode('W' | kCtrlAlt)},
     };
     Rig rig;
     for (const Case& c : cases) {
         rig.Dialog.SetKey(0);
         rig.Dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
-        TShortCut captured = 1;
+        ShortcutCode captured = 1;
         RunInModalLoop({[&] { Press(c.Pressed); },
                         [&] {
                             captured = rig.Dialog.Key();
-                            SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonCancel),
+                            SendMessageW(GetDlgItem(rig.Dialog.Window(), ShortcutDialog::IdCancelButton),
                                          BM_CLICK, 0, 0);
                         }});
         EXPECT_FALSE(rig.Dialog.Execute());
@@ -482,13 +482,13 @@ TEST(ShortcutDialog, FolderBrowserReplacesTheTextOrLeavesItOnCancel)
     rig.Dialog.SetFolder("");
     std::wstring afterCancel, afterChoice;
     RunInModalLoop([&] {
-        HWND edit = GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdEdit1);
-        rig.Dialog.ButtonBrowseClick();
+        HWND edit = GetDlgItem(rig.Dialog.Window(), ShortcutDialog::IdFolderEdit);
+        rig.Dialog.ChooseFolder();
         afterCancel = win32::WindowText(edit);
         answer = L"C:\\Chosen\\Folder";
-        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonBrowse), BM_CLICK, 0, 0);
+        SendMessageW(GetDlgItem(rig.Dialog.Window(), ShortcutDialog::IdBrowseButton), BM_CLICK, 0, 0);
         afterChoice = win32::WindowText(edit);
-        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0);
+        SendMessageW(GetDlgItem(rig.Dialog.Window(), ShortcutDialog::IdOkButton), BM_CLICK, 0, 0);
     });
     EXPECT_TRUE(rig.Dialog.Execute());
     EXPECT_EQ(title, L"Select folder for shortcut.");
@@ -524,17 +524,17 @@ TEST(ShortcutDialog, NewCommandThroughTheRealDialogAddsTheTypedShortcut)
     rig.Shell.EveryPathIsAFolder = true;
     RunInModalLoop({[&] {
                         HWND window = rig.Dialog.Window();
-                        SetWindowTextW(GetDlgItem(window, TDlgNewShortcut::IdEdit1), L"C:\\Work");
-                        SetFocus(GetDlgItem(window, TDlgNewShortcut::IdHotKey1));
+                        SetWindowTextW(GetDlgItem(window, ShortcutDialog::IdFolderEdit), L"C:\\Work");
+                        SetFocus(GetDlgItem(window, ShortcutDialog::IdKeyField));
                         Press({'W'});
                     },
                     [&] {
-                        SendMessageW(GetDlgItem(rig.Dialog.Window(), TDlgNewShortcut::IdButtonOK), BM_CLICK, 0, 0); }});
-    rig.Click(Id::IdButtonNew);
+                        SendMessageW(GetDlgItem(rig.Dialog.Window(), ShortcutDialog::IdOkButton), BM_CLICK, 0, 0); }});
+    rig.Click(Id::IdNewButton);
     ExpectAllStepsRan();
     EXPECT_EQ(rig.Rows(), (std::vector<std::wstring>{L"Ctrl+Alt+W\tC:\\Work"}));
     EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'W'));
-    EXPECT_TRUE(rig.Enabled(Id::IdButtonNew));
+    EXPECT_TRUE(rig.Enabled(Id::IdNewButton));
 }
 
 TEST(ShortcutDialog, QuittingTheApplicationWhileItIsOpenCancels)

@@ -23,7 +23,7 @@
 
 #include "app/Desktop.h"
 #include "core/LazyShortcutDialog.h"
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
@@ -40,8 +40,8 @@
 #include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11KeyLabels.h"
 #include "platform/x11/X11Keycodes.h"
-#include "ui/qt/MainForm.h"
-#include "ui/qt/NewShortcut.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/ShortcutDialog.h"
 #include "ui/qt/QtMessageUi.h"
 
 namespace vantroo {
@@ -83,7 +83,7 @@ void ShowNotice(const std::string& text)
 // The name of a shortcut's folder, as GNOME's list of shortcuts shows it.
 std::string FolderName(const void* binding)
 {
-    std::string path = static_cast<const TfisHotKey*>(binding)->Data();
+    std::string path = static_cast<const FolderHotKey*>(binding)->Data();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     const std::size_t slash = path.rfind('/');
@@ -110,20 +110,20 @@ class QtMainWindow : public IMainWindow {
 public:
     QtMainWindow(MainController& controller, const IKeyLabels* keyLabels)
         : FForm(controller, LinuxDesktopTexts()),
-          FDialog([this, keyLabels] { return std::make_unique<TDlgNewShortcut>(&FForm, keyLabels); })
+          FDialog([this, keyLabels] { return std::make_unique<ShortcutDialog>(&FForm, keyLabels); })
     {
         controller.AttachViews(&FForm, &FDialog);
     }
     void FormCreate() override { FForm.FormCreate(); }
     void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
-    TVantrooMainForm& Form() { return FForm; }
+    MainWindow& Form() { return FForm; }
     void OnClosed(std::function<void()> handler) override
     {
-        QObject::connect(&FForm, &TVantrooMainForm::Closed, [handler = std::move(handler)] { handler(); });
+        QObject::connect(&FForm, &MainWindow::Closed, [handler = std::move(handler)] { handler(); });
     }
 
 private:
-    TVantrooMainForm FForm;
+    MainWindow FForm;
     LazyShortcutDialog FDialog;  // after the form, its parent
 };
 
@@ -373,7 +373,7 @@ private:
             reply(0);
             return;
         }
-        const std::optional<TShortCut> code = HotKeyRequestCode(request);
+        const std::optional<ShortcutCode> code = HotKeyRequestCode(request);
         if (!code) {
             reply(kControlUnknown);
             return;
@@ -406,7 +406,7 @@ private:
     std::unique_ptr<QSocketNotifier> FSignalNotifier;
     std::function<void()> FSessionEnd;
     GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
-    TVantrooMainForm* FForm = nullptr;         // likewise
+    MainWindow* FForm = nullptr;         // likewise
 };
 
 }  // namespace

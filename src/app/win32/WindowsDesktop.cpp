@@ -13,7 +13,7 @@
 #include "platform/win32/CopyData.h"
 #include "platform/win32/FileStorage.h"
 #include "platform/win32/FolderShell.h"
-#include "platform/win32/HotKeyRegistrar.h"
+#include "platform/win32/Win32HotKeyRegistrar.h"
 #include "platform/win32/InstanceMutex.h"
 #include "platform/win32/KeyLabels.h"
 #include "platform/win32/Paths.h"

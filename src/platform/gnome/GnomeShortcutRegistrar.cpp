@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 #include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
@@ -143,13 +143,13 @@ std::string AcceleratorLabel(const std::string& text, const IKeyLabels* labels)
         return {};
     std::string label = accelerator->Other ? "Super+" : "";
     if (accelerator->Vk != 0) {
-        TShortCut code = accelerator->Vk;
+        ShortcutCode code = accelerator->Vk;
         if (accelerator->Shift)
-            code |= scShift;
+            code |= kCodeShift;
         if (accelerator->Ctrl)
-            code |= scCtrl;
+            code |= kCodeCtrl;
         if (accelerator->Alt)
-            code |= scAlt;
+            code |= kCodeAlt;
         const std::string text = ShortCutToText(code, labels);
         if (!text.empty())
             return label + text;
@@ -171,7 +171,7 @@ bool IsVantrooEntryPath(const std::string& path)
     return path.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string VantrooEntryPath(TShortCut code)
+std::string VantrooEntryPath(ShortcutCode code)
 {
     return std::string(kCustomKeybindingsFolder) + kEntryPrefix + std::to_string(code) + "/";
 }
@@ -192,7 +192,7 @@ std::vector<std::string> MergedCustomList(const std::vector<std::string>& curren
 struct GnomeShortcutRegistrar::Binding {
     const void* Owner = nullptr;
     HotKeyCombination Combination;
-    TShortCut Code = 0;
+    ShortcutCode Code = 0;
     std::string Path;
     PressHandler OnPress;
     GSettings* Entry = nullptr;
@@ -291,7 +291,7 @@ GnomeShortcutRegistrar::~GnomeShortcutRegistrar()
         g_settings_schema_unref(FSettings->EntrySchema);
 }
 
-std::string GnomeShortcutRegistrar::CommandFor(TShortCut code) const
+std::string GnomeShortcutRegistrar::CommandFor(ShortcutCode code) const
 {
     // gsd splits the command as a shell would, without running one.
     std::string command;
@@ -406,7 +406,7 @@ std::string GnomeShortcutRegistrar::DesktopTrigger(const void* owner) const
     return {};
 }
 
-IHotKeyRegistrar::PressHandler GnomeShortcutRegistrar::PressOf(TShortCut code) const
+IHotKeyRegistrar::PressHandler GnomeShortcutRegistrar::PressOf(ShortcutCode code) const
 {
     // A copy: the handler may free the binding (a dialog's nested loop).
     for (const auto& binding : FBindings)

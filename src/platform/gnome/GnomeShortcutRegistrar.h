@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "hotkeys/HotKeyRegistrar.h"
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
@@ -63,7 +63,7 @@ std::string AcceleratorLabel(const std::string& text, const IKeyLabels* labels);
 std::vector<std::string> MergedCustomList(const std::vector<std::string>& current,
                                           const std::vector<std::string>& ours);
 bool IsVantrooEntryPath(const std::string& path);
-std::string VantrooEntryPath(TShortCut code);
+std::string VantrooEntryPath(ShortcutCode code);
 
 class GnomeShortcutRegistrar final : public IHotKeyRegistrar {
 public:
@@ -88,14 +88,14 @@ public:
 
     // The desktop ran the command of code's entry: what a press of the
     // binding that holds code calls; empty when no binding holds it.
-    PressHandler PressOf(TShortCut code) const;
+    PressHandler PressOf(ShortcutCode code) const;
 
     // Where a combination is taken in GNOME's settings ("org.gnome.desktop.wm.keybindings
     // switch-to-workspace-1", "custom shortcut Terminal"); "" when it is free.
     std::string TakenBy(HotKeyCombination combination) const;
 
     // The entry's command for code, quoted for gsd's shell-like parsing.
-    std::string CommandFor(TShortCut code) const;
+    std::string CommandFor(ShortcutCode code) const;
 
 private:
     struct Binding;

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 
 namespace vantroo {
 

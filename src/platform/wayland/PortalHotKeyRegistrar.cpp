@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <set>
 
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 #include "platform/linux/VirtualKeys.h"
 
 namespace {

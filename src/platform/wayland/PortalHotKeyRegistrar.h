@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "hotkeys/HotKeyRegistrar.h"
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 class QDBusMessage;
 class QDBusObjectPath;

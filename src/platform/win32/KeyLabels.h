@@ -1,7 +1,7 @@
 #pragma once
 // Key names from the current keyboard layout.
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 

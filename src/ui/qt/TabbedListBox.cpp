@@ -16,7 +16,7 @@ namespace {
 // Draws a row's pieces at their tab stops, clipped to the row.
 class TabbedRowDelegate : public QStyledItemDelegate {
 public:
-    explicit TabbedRowDelegate(TTabbedListBox* list) : QStyledItemDelegate(list), FList(list) {}
+    explicit TabbedRowDelegate(TabbedListBox* list) : QStyledItemDelegate(list), FList(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -39,8 +39,8 @@ public:
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const QFontMetrics metrics(option.font);
         const QStringList pieces = row.split(QLatin1Char('\t'));
-        const QList<int> positions = TTabbedListBox::PiecePositions(row, metrics, FList->TabStopWidth());
-        const int left = option.rect.left() + TTabbedListBox::TextIndent;
+        const QList<int> positions = TabbedListBox::PiecePositions(row, metrics, FList->TabStopWidth());
+        const int left = option.rect.left() + TabbedListBox::TextIndent;
         for (int i = 0; i < pieces.size(); ++i) {
             const QRect pieceRect(left + positions[i], option.rect.top(),
                                   metrics.horizontalAdvance(pieces[i]) + 1, option.rect.height());
@@ -56,12 +56,12 @@ public:
     }
 
 private:
-    TTabbedListBox* FList;
+    TabbedListBox* FList;
 };
 
 }  // namespace
 
-TTabbedListBox::TTabbedListBox(QWidget* parent) : QListWidget(parent), FHint(new QLabel(this))
+TabbedListBox::TabbedListBox(QWidget* parent) : QListWidget(parent), FHint(new QLabel(this))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,10 +84,10 @@ TTabbedListBox::TTabbedListBox(QWidget* parent) : QListWidget(parent), FHint(new
     FHint->setMargin(1);
     FHint->hide();
 
-    connect(this, &QListWidget::itemSelectionChanged, this, &TTabbedListBox::SelectionChanged);
+    connect(this, &QListWidget::itemSelectionChanged, this, &TabbedListBox::SelectionChanged);
 }
 
-void TTabbedListBox::SetRows(const QStringList& rows)
+void TabbedListBox::SetRows(const QStringList& rows)
 {
     HideItemHint();
     ++FSelecting;
@@ -96,7 +96,7 @@ void TTabbedListBox::SetRows(const QStringList& rows)
     --FSelecting;
 }
 
-QStringList TTabbedListBox::Rows() const
+QStringList TabbedListBox::Rows() const
 {
     QStringList rows;
     for (int i = 0; i < count(); ++i)
@@ -104,13 +104,13 @@ QStringList TTabbedListBox::Rows() const
     return rows;
 }
 
-int TTabbedListBox::SelectedIndex() const
+int TabbedListBox::SelectedIndex() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void TTabbedListBox::SetSelectedIndex(int index)
+void TabbedListBox::SetSelectedIndex(int index)
 {
     ++FSelecting;
     if (index >= 0 && index < count()) {
@@ -122,18 +122,18 @@ void TTabbedListBox::SetSelectedIndex(int index)
     --FSelecting;
 }
 
-void TTabbedListBox::SelectionChanged()
+void TabbedListBox::SelectionChanged()
 {
     if (FSelecting == 0)
         Q_EMIT UserSelectionChanged();
 }
 
-int TTabbedListBox::TabStopWidth() const
+int TabbedListBox::TabStopWidth() const
 {
     return fontMetrics().averageCharWidth() * TabStopChars;
 }
 
-QList<int> TTabbedListBox::PiecePositions(const QString& row, const QFontMetrics& metrics, int tabStopWidth)
+QList<int> TabbedListBox::PiecePositions(const QString& row, const QFontMetrics& metrics, int tabStopWidth)
 {
     QList<int> positions;
     int x = 0;
@@ -147,7 +147,7 @@ QList<int> TTabbedListBox::PiecePositions(const QString& row, const QFontMetrics
     return positions;
 }
 
-QString TTabbedListBox::ItemHintText(int row) const
+QString TabbedListBox::ItemHintText(int row) const
 {
     if (row < 0 || row >= count())
         return {};
@@ -159,7 +159,7 @@ QString TTabbedListBox::ItemHintText(int row) const
     return text.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
 }
 
-void TTabbedListBox::ShowItemHint(const QPoint& viewportPos)
+void TabbedListBox::ShowItemHint(const QPoint& viewportPos)
 {
     const QModelIndex index = indexAt(viewportPos);
     const QString text = index.isValid() ? ItemHintText(index.row()) : QString();
@@ -180,13 +180,13 @@ void TTabbedListBox::ShowItemHint(const QPoint& viewportPos)
     FHint->show();
 }
 
-void TTabbedListBox::HideItemHint()
+void TabbedListBox::HideItemHint()
 {
     FHint->hide();
     FHintRow = -1;
 }
 
-bool TTabbedListBox::viewportEvent(QEvent* event)
+bool TabbedListBox::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ToolTip:
@@ -208,13 +208,13 @@ bool TTabbedListBox::viewportEvent(QEvent* event)
     return QListWidget::viewportEvent(event);
 }
 
-void TTabbedListBox::mouseDoubleClickEvent(QMouseEvent* event)
+void TabbedListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListWidget::mouseDoubleClickEvent(event);
     Q_EMIT DoubleClicked();
 }
 
-void TTabbedListBox::hideEvent(QHideEvent* event)
+void TabbedListBox::hideEvent(QHideEvent* event)
 {
     HideItemHint();
     QListWidget::hideEvent(event);

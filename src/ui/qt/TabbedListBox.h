@@ -15,14 +15,14 @@ class QLabel;
 
 namespace vantroo {
 
-class TTabbedListBox : public QListWidget {
+class TabbedListBox : public QListWidget {
     Q_OBJECT
 public:
     static constexpr int TabStopChars = 17;
     // Gap between the list's left edge and the start of a row's text.
     static constexpr int TextIndent = 2;
 
-    explicit TTabbedListBox(QWidget* parent = nullptr);
+    explicit TabbedListBox(QWidget* parent = nullptr);
 
     // Replaces every row. Raises no selection-change signal.
     void SetRows(const QStringList& rows);

@@ -34,7 +34,7 @@ QString DBusMenuLiteral(const std::string& text)
 
 QString FolderItemText(const TrayFolderItem& item, QString (*literal)(const std::string&))
 {
-    QString text = literal(item.Caption);
+    QString text = literal(item.Path);
     if (!item.KeyText.empty())
         text += QLatin1Char('\t') + literal(item.KeyText);
     return text;
@@ -85,7 +85,7 @@ void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<T
     bool same = current.size() == qsizetype(items.size());
     for (qsizetype i = 0; same && i < current.size(); ++i)
         same = current[i]->text() == TrayFolderItemText(items[std::size_t(i)], form) &&
-               PathOf(current[i]) == QByteArray::fromStdString(items[std::size_t(i)].Caption);
+               PathOf(current[i]) == QByteArray::fromStdString(items[std::size_t(i)].Path);
     if (!same) {
         for (QAction* old : current) {
             menu.removeAction(old);
@@ -94,7 +94,7 @@ void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<T
         for (const TrayFolderItem& item : items) {
             auto* action = new QAction(TrayFolderItemText(item, form), &menu);
             // The path travels as its own bytes: the text above is for display.
-            const std::string path = item.Caption;
+            const std::string path = item.Path;
             action->setData(QByteArray::fromStdString(path));
             // Queued: a missing folder's message must not run inside the
             // menu's (or the tray host's D-Bus call's) own handling.

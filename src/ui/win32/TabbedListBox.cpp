@@ -29,7 +29,7 @@ SIZE TextSize(HWND window, HFONT font, const std::wstring& text)
 
 }  // namespace
 
-TTabbedListBox::TTabbedListBox(HWND parent, int id)
+TabbedListBox::TabbedListBox(HWND parent, int id)
 {
     FList = CreateChild(parent, WC_LISTBOXW, L"",
                         WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
@@ -53,13 +53,13 @@ TTabbedListBox::TTabbedListBox(HWND parent, int id)
     SetWindowLongPtrW(FHint, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-TTabbedListBox::~TTabbedListBox()
+TabbedListBox::~TabbedListBox()
 {
     RemoveWindowSubclass(FList, ListProc, 0);
     DestroyWindow(FHint);
 }
 
-void TTabbedListBox::FontChanged()
+void TabbedListBox::FontChanged()
 {
     // One value: the list repeats it at every multiple.
     int stop = kTabStopQuarterChars;
@@ -70,7 +70,7 @@ void TTabbedListBox::FontChanged()
     InvalidateRect(FList, nullptr, TRUE);
 }
 
-std::wstring TTabbedListBox::RowText(int index) const
+std::wstring TabbedListBox::RowText(int index) const
 {
     const LRESULT length = SendMessageW(FList, LB_GETTEXTLEN, WPARAM(index), 0);
     if (length == LB_ERR)
@@ -81,7 +81,7 @@ std::wstring TTabbedListBox::RowText(int index) const
     return text;
 }
 
-std::wstring TTabbedListBox::HintTextOf(const std::wstring& row)
+std::wstring TabbedListBox::HintTextOf(const std::wstring& row)
 {
     std::wstring text;
     for (wchar_t c : row)
@@ -89,7 +89,7 @@ std::wstring TTabbedListBox::HintTextOf(const std::wstring& row)
     return text;
 }
 
-bool TTabbedListBox::RowTooWide(int index) const
+bool TabbedListBox::RowTooWide(int index) const
 {
     RECT client = {};
     GetClientRect(FList, &client);
@@ -97,7 +97,7 @@ bool TTabbedListBox::RowTooWide(int index) const
     return TextSize(FList, font, RowText(index)).cx > client.right - 2;
 }
 
-void TTabbedListBox::UpdateHint(POINT point)
+void TabbedListBox::UpdateHint(POINT point)
 {
     const LRESULT hit = SendMessageW(FList, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y));
     const int row = HIWORD(hit) == 0 ? int(LOWORD(hit)) : -1;
@@ -109,7 +109,7 @@ void TTabbedListBox::UpdateHint(POINT point)
         ShowHint(row);
 }
 
-void TTabbedListBox::ShowHint(int index)
+void TabbedListBox::ShowHint(int index)
 {
     FHintRow = index;
     FHintText = HintTextOf(RowText(index));
@@ -127,17 +127,17 @@ void TTabbedListBox::ShowHint(int index)
     InvalidateRect(FHint, nullptr, TRUE);
 }
 
-void TTabbedListBox::HideHint()
+void TabbedListBox::HideHint()
 {
     FHintRow = -1;
     if (FHint && IsWindowVisible(FHint))
         ShowWindow(FHint, SW_HIDE);
 }
 
-LRESULT CALLBACK TTabbedListBox::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK TabbedListBox::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR data)
 {
-    auto* self = reinterpret_cast<TTabbedListBox*>(data);
+    auto* self = reinterpret_cast<TabbedListBox*>(data);
     switch (message) {
     case WM_MOUSEMOVE:
         if (!self->FTracking) {
@@ -159,7 +159,7 @@ LRESULT CALLBACK TTabbedListBox::ListProc(HWND window, UINT message, WPARAM wPar
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TTabbedListBox::HintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TabbedListBox::HintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_NCHITTEST:
@@ -168,7 +168,7 @@ LRESULT CALLBACK TTabbedListBox::HintProc(HWND window, UINT message, WPARAM wPar
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_PAINT: {
-        auto* self = reinterpret_cast<TTabbedListBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<TabbedListBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         if (self) {

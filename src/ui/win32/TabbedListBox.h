@@ -2,20 +2,20 @@
 // The shortcut list: a list box with one tab stop every 17 average
 // character widths, and item hints that show a row too wide for the list.
 
-#include "ui/win32/Design.h"
+#include "ui/win32/Layout.h"
 
 #include <string>
 
 namespace vantroo::win32 {
 
-class TTabbedListBox {
+class TabbedListBox {
 public:
     static constexpr int kTabStopQuarterChars = 17 * 4;
 
-    TTabbedListBox(HWND parent, int id);
-    ~TTabbedListBox();
-    TTabbedListBox(const TTabbedListBox&) = delete;
-    TTabbedListBox& operator=(const TTabbedListBox&) = delete;
+    TabbedListBox(HWND parent, int id);
+    ~TabbedListBox();
+    TabbedListBox(const TabbedListBox&) = delete;
+    TabbedListBox& operator=(const TabbedListBox&) = delete;
 
     HWND Handle() const { return FList; }
     // The tab stop is measured in the list's font: set again after a font change.

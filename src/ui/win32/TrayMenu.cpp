@@ -20,7 +20,7 @@ std::vector<TrayMenuEntry> TrayMenuEntries(const std::vector<TrayFolderItem>& fo
 {
     std::vector<TrayMenuEntry> entries;
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        std::wstring text = MenuLiteral(folders[i].Caption);
+        std::wstring text = MenuLiteral(folders[i].Path);
         if (!folders[i].KeyText.empty())
             text += L'\t' + MenuLiteral(folders[i].KeyText);
         entries.push_back({unsigned(FirstFolderItem + i), std::move(text)});
@@ -28,12 +28,12 @@ std::vector<TrayMenuEntry> TrayMenuEntries(const std::vector<TrayFolderItem>& fo
     // Separators at the top of a menu are hidden: this one shows only below folders.
     if (!folders.empty())
         entries.push_back({0, L""});
-    entries.push_back({ConfigureShortcuts1, L"Configure Shortcuts"});
-    entries.push_back({ConfigureOptions1, L"Configure Options"});
-    entries.push_back({About1, L"About Vantroo"});
+    entries.push_back({ShowShortcutsItem, L"Configure Shortcuts"});
+    entries.push_back({ShowOptionsItem, L"Configure Options"});
+    entries.push_back({AboutItem, L"About Vantroo"});
     entries.push_back({0, L""});
-    entries.push_back({Help1, L"Help"});
-    entries.push_back({DisableandExit1, L"Exit Vantroo"});
+    entries.push_back({HelpItem, L"Help"});
+    entries.push_back({ExitItem, L"Exit Vantroo"});
     return entries;
 }
 

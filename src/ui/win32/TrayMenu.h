@@ -9,11 +9,11 @@
 namespace vantroo::win32 {
 
 enum TrayCommand : unsigned {
-    ConfigureShortcuts1 = 1,
-    ConfigureOptions1,
-    About1,
-    Help1,
-    DisableandExit1,
+    ShowShortcutsItem = 1,
+    ShowOptionsItem,
+    AboutItem,
+    HelpItem,
+    ExitItem,
     FirstFolderItem = 100,  // folder item i has FirstFolderItem + i
 };
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/win32/CopyData.h"
-#include "platform/win32/HotKeyRegistrar.h"
+#include "platform/win32/Win32HotKeyRegistrar.h"
 #include "platform/win32/KeyLabels.h"
 #include "platform/win32/Text.h"
 

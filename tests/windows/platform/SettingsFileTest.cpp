@@ -126,9 +126,9 @@ std::multiset<std::string> OriginalProgramsPaths(const std::string& file)
 struct Table {
     testing::FakeRegistrar Registrar;
     ShortcutTable Entries{[](const std::string& a, const std::string& b) { return a.compare(b); }};
-    void Add(const std::string& path, TShortCut key)
+    void Add(const std::string& path, ShortcutCode key)
     {
-        auto binding = std::make_unique<TfisHotKey>(Registrar);
+        auto binding = std::make_unique<FolderHotKey>(Registrar);
         binding->SetEnabled(false);
         binding->SetData(path);
         binding->SetKey(key);

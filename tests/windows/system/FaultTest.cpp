@@ -29,12 +29,12 @@ bool FullForm()
 
 // Controls of the main window.
 constexpr int kButtonExit = 103;
-constexpr int kButtonNew = 105;
-constexpr int kButtonEdit = 106;
-constexpr int kButtonDelete = 107;
+constexpr int kNewButton = 105;
+constexpr int kEditButton = 106;
+constexpr int kDeleteButton = 107;
 constexpr int kList = 108;
-constexpr int kButtonCancel = 1005;
-constexpr int kEdit1 = 1001;
+constexpr int kCancelButton = 1005;
+constexpr int kFolderEdit = 1001;
 
 // True when the message box shows an icon (Windows and Wine number its
 // control differently).
@@ -127,7 +127,7 @@ TEST_F(VantrooFaults, AReadOnlySettingsFileKeepsEveryChangeInMemoryAndExitKeepsV
     EXPECT_TRUE(CtrlAltHeld('N'));
 
     SelectRow(1);  // b
-    PostCommand(kButtonEdit);
+    PostCommand(kEditButton);
     const Window edit = WaitForWindow(FVantroo->Id(), L"#32770", L"Edit Folder Shortcut - Vantroo");
     ASSERT_TRUE(edit.Handle) << "no Edit dialog";
     AnswerDialog(edit.Handle, 'E');
@@ -136,7 +136,7 @@ TEST_F(VantrooFaults, AReadOnlySettingsFileKeepsEveryChangeInMemoryAndExitKeepsV
     EXPECT_FALSE(CtrlAltHeld('M'));
 
     SelectRow(0);  // a
-    PostCommand(kButtonDelete);
+    PostCommand(kDeleteButton);
     ExpectWriteRefused("Delete");
     EXPECT_FALSE(CtrlAltHeld('K'));
 
@@ -220,7 +220,7 @@ TEST_F(VantrooFaults, OnAFullDriveTheOldFileStaysWholeAndNoTemporaryFileIsLeft)
         if (i > 0) {
             // The refused entry stays in memory: deleted (refused too) for the next try.
             SelectRow(1);
-            PostCommand(kButtonDelete);
+            PostCommand(kDeleteButton);
             ExpectWriteRefused("Delete on a full drive");
         }
         NewThroughRequest(b, 'N');
@@ -298,7 +298,7 @@ TEST_F(VantrooFaults, KilledAtRandomMomentsWhileSavingTheFileIsAlwaysOneWholeGen
         const DWORD started = ::GetTickCount();
         for (int i = 0; i < kBurst; ++i) {
             SelectRow(0);
-            PostCommand(kButtonDelete);
+            PostCommand(kDeleteButton);
         }
         if (round == 0) {
             // Measured once: how long the saves take on this machine.
@@ -343,7 +343,7 @@ LRESULT SendCopyData(HWND window, ULONG_PTR dwData, const void* data, DWORD size
 std::wstring DialogFolder(HWND dialog)
 {
     wchar_t text[4096] = {};
-    ::GetDlgItemTextW(dialog, kEdit1, text, 4096);
+    ::GetDlgItemTextW(dialog, kFolderEdit, text, 4096);
     return text;
 }
 
@@ -409,7 +409,7 @@ TEST_F(VantrooFaults, HostileCopyDataIsTakenSafelyOneDialogAtATimeAndEverySender
         } else if (c.shown != L"<any>") {
             EXPECT_EQ(folder, c.shown);
         }
-        Click(dialog.Handle, kButtonCancel);
+        Click(dialog.Handle, kCancelButton);
         ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "sender not answered";
         EXPECT_EQ(sent.get(), 0);
     }
@@ -443,7 +443,7 @@ TEST_F(VantrooFaults, HostileCopyDataIsTakenSafelyOneDialogAtATimeAndEverySender
             ++moreThanOne;
         const std::wstring folder = DialogFolder(dialog.Handle);
         EXPECT_TRUE(shown.insert(folder).second) << "shown twice: " << Utf8(folder);
-        Click(dialog.Handle, kButtonCancel);
+        Click(dialog.Handle, kCancelButton);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog.Handle) || !::IsWindowVisible(dialog.Handle); }));
     }
     int servedAtOnce = 0;
@@ -471,7 +471,7 @@ TEST_F(VantrooFaults, HostileCopyDataIsTakenSafelyOneDialogAtATimeAndEverySender
         ASSERT_TRUE(dialog.Handle) << "no dialog for client " << i;
         EXPECT_EQ(VisibleDialogs(FVantroo->Id()), 1);
         asked.insert(DialogFolder(dialog.Handle));
-        Click(dialog.Handle, kButtonCancel);
+        Click(dialog.Handle, kCancelButton);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog.Handle) || !::IsWindowVisible(dialog.Handle); }));
     }
     EXPECT_EQ(asked.size(), 3u);

@@ -326,8 +326,8 @@ protected:
     // The open shortcut dialog, filled in and answered with OK.
     static void AnswerDialog(HWND dialog, WORD vk)
     {
-        ::SendDlgItemMessageW(dialog, kHotKey1, HKM_SETHOTKEY, MAKEWORD(vk, HOTKEYF_CONTROL | HOTKEYF_ALT), 0);
-        Click(dialog, kButtonOK);
+        ::SendDlgItemMessageW(dialog, kKeyField, HKM_SETHOTKEY, MAKEWORD(vk, HOTKEYF_CONTROL | HOTKEYF_ALT), 0);
+        Click(dialog, kOkButton);
     }
     Window WaitForDialog() const
     {
@@ -336,8 +336,8 @@ protected:
 
     static constexpr const wchar_t* kExploreCommand = L"Folder\\shell\\explore\\command";
     static constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-    static constexpr int kHotKey1 = 1003;
-    static constexpr int kButtonOK = 1004;
+    static constexpr int kKeyField = 1003;
+    static constexpr int kOkButton = 1004;
     static inline std::wstring SavedExploreCommand;
     static inline int FCounter = 0;
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
-#include "ui/qt/HotKeyEdit.h"
-#include "ui/qt/NewShortcut.h"
+#include "ui/qt/HotKeyField.h"
+#include "ui/qt/ShortcutDialog.h"
 
 using namespace vantroo;
 
@@ -23,9 +23,9 @@ protected:
     NewShortcutDialog()
     {
         FMain.setGeometry(100, 100, 500, 300);  // never shown, as in tray mode
-        FDlg = new TDlgNewShortcut(&FMain, nullptr);
-        FEdit1 = Child<QLineEdit>("Edit1");
-        FHotKey1 = Child<THotKeyEdit>("HotKey1");
+        FDlg = new ShortcutDialog(&FMain, nullptr);
+        FFolderEdit = Child<QLineEdit>("FolderEdit");
+        FKeyField = Child<HotKeyField>("KeyField");
     }
 
     template <typename T>
@@ -71,9 +71,9 @@ protected:
     }
 
     QWidget FMain;
-    TDlgNewShortcut* FDlg;  // owned by FMain
-    QLineEdit* FEdit1;
-    THotKeyEdit* FHotKey1;
+    ShortcutDialog* FDlg;  // owned by FMain
+    QLineEdit* FFolderEdit;
+    HotKeyField* FKeyField;
 };
 
 TEST_F(NewShortcutDialog, ControlsSitWhereTheLayoutPutsThem)
@@ -84,16 +84,16 @@ TEST_F(NewShortcutDialog, ControlsSitWhereTheLayoutPutsThem)
         const char* Text;
         const char* ToolTip;
     } controls[] = {
-        {"Label1", {8, 8, 34, 13}, "Folder:", ""},
-        {"Edit1", {8, 24, 361, 21}, "",
+        {"FolderLabel", {8, 8, 34, 13}, "Folder:", ""},
+        {"FolderEdit", {8, 24, 361, 21}, "",
          "Path of folder the shortcut will point to. Click \"...\" to browse a folder."},
-        {"ButtonBrowse", {376, 24, 19, 21}, "...", "Click to browse to a folder."},
-        {"Label2", {8, 56, 39, 13}, "HotKey:", ""},
-        {"HotKey1", {8, 72, 209, 19}, "",
+        {"BrowseButton", {376, 24, 19, 21}, "...", "Click to browse to a folder."},
+        {"KeyLabel", {8, 56, 39, 13}, "HotKey:", ""},
+        {"KeyField", {8, 72, 209, 19}, "",
          "The HotKey combination of the shortcut. Click here and then perform the key "
          "combination you desire for the shortcut."},
-        {"ButtonOK", {240, 72, 75, 25}, "OK", ""},
-        {"ButtonCancel", {320, 72, 75, 25}, "Cancel", ""},
+        {"OkButton", {240, 72, 75, 25}, "OK", ""},
+        {"CancelButton", {320, 72, 75, 25}, "Cancel", ""},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.Name);
@@ -139,29 +139,29 @@ TEST_F(NewShortcutDialog, WindowIsAFixedDialogWithACloseBoxOnly)
 TEST_F(NewShortcutDialog, TabVisitsTheControlsInOrder)
 {
     ShowAndActivate();
-    FEdit1->setFocus();
+    FFolderEdit->setFocus();
     QStringList visited;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(visited.join(' '), "ButtonBrowse HotKey1 ButtonOK ButtonCancel Edit1");
+    EXPECT_EQ(visited.join(' '), "BrowseButton KeyField OkButton CancelButton FolderEdit");
     FDlg->hide();
 }
 
 TEST_F(NewShortcutDialog, EnterAndEscapeCloseNothingButEnterPressesAFocusedButton)
 {
     ShowAndActivate();
-    FEdit1->setFocus();
-    QTest::keyClick(FEdit1, Qt::Key_Return);
-    QTest::keyClick(FEdit1, Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyClick(FEdit1, Qt::Key_Escape);
-    FHotKey1->setFocus();
-    QTest::keyClick(FHotKey1, Qt::Key_Escape);
+    FFolderEdit->setFocus();
+    QTest::keyClick(FFolderEdit, Qt::Key_Return);
+    QTest::keyClick(FFolderEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(FFolderEdit, Qt::Key_Escape);
+    FKeyField->setFocus();
+    QTest::keyClick(FKeyField, Qt::Key_Escape);
     EXPECT_TRUE(FDlg->isVisible());
-    EXPECT_EQ(FHotKey1->Key(), 0xC01B);
+    EXPECT_EQ(FKeyField->Key(), 0xC01B);
 
-    auto* cancel = Child<QPushButton>("ButtonCancel");
+    auto* cancel = Child<QPushButton>("CancelButton");
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Escape);
     EXPECT_TRUE(FDlg->isVisible());
@@ -172,8 +172,8 @@ TEST_F(NewShortcutDialog, EnterAndEscapeCloseNothingButEnterPressesAFocusedButto
 
 TEST_F(NewShortcutDialog, ExecuteAnswersOkOrCancelAndTheCloseBoxIsCancel)
 {
-    EXPECT_TRUE(ExecuteWhile([&] { Child<QPushButton>("ButtonOK")->click(); }));
-    EXPECT_FALSE(ExecuteWhile([&] { Child<QPushButton>("ButtonCancel")->click(); }));
+    EXPECT_TRUE(ExecuteWhile([&] { Child<QPushButton>("OkButton")->click(); }));
+    EXPECT_FALSE(ExecuteWhile([&] { Child<QPushButton>("CancelButton")->click(); }));
     EXPECT_FALSE(ExecuteWhile([&] {
         EXPECT_FALSE(FDlg->Execute());  // already open: refused, the dialog stays
         EXPECT_TRUE(FDlg->isVisible());
@@ -186,18 +186,18 @@ TEST_F(NewShortcutDialog, InitialFocusIsAppliedOnEveryShowing)
     FDlg->SetFolder("/srv/data");
     FDlg->SetInitialFocus(IShortcutDialog::Focus::Key);
     ExecuteWhile([&] {
-        EXPECT_EQ(QApplication::focusWidget(), FHotKey1);
+        EXPECT_EQ(QApplication::focusWidget(), FKeyField);
         FDlg->reject();
     });
     FDlg->SetInitialFocus(IShortcutDialog::Focus::Folder);
     ExecuteWhile([&] {
-        EXPECT_EQ(QApplication::focusWidget(), FEdit1);
-        EXPECT_EQ(FEdit1->selectedText(), "/srv/data");
-        FHotKey1->setFocus();  // the user moves on; the next showing starts over
+        EXPECT_EQ(QApplication::focusWidget(), FFolderEdit);
+        EXPECT_EQ(FFolderEdit->selectedText(), "/srv/data");
+        FKeyField->setFocus();  // the user moves on; the next showing starts over
         FDlg->reject();
     });
     ExecuteWhile([&] {
-        EXPECT_EQ(QApplication::focusWidget(), FEdit1);
+        EXPECT_EQ(QApplication::focusWidget(), FFolderEdit);
         FDlg->reject();
     });
 }
@@ -241,7 +241,7 @@ TEST_F(NewShortcutDialog, BrowseReplacesTheFolderOnlyWhenOneIsChosen)
             return c.Chosen;
         });
         FDlg->SetFolder(c.Before);
-        Child<QPushButton>("ButtonBrowse")->click();
+        Child<QPushButton>("BrowseButton")->click();
         EXPECT_EQ(FDlg->Folder(), c.After);
         EXPECT_EQ(owner, FDlg);
         EXPECT_EQ(title, "Select folder for shortcut.");
@@ -255,12 +255,12 @@ TEST_F(NewShortcutDialog, FieldsReadBackWhatWasSetOrTyped)
 
     FDlg->SetKey(0x0044);
     EXPECT_EQ(FDlg->Key(), 0x0044);
-    EXPECT_EQ(FHotKey1->text(), "D");
+    EXPECT_EQ(FKeyField->text(), "D");
     FDlg->SetKey(0);
     EXPECT_EQ(FDlg->Key(), 0);
 
     FDlg->SetFolder("/home/zoë/ folder ");  // nothing is trimmed
-    EXPECT_EQ(FEdit1->text(), QString::fromUtf8("/home/zoë/ folder "));
+    EXPECT_EQ(FFolderEdit->text(), QString::fromUtf8("/home/zoë/ folder "));
     EXPECT_EQ(FDlg->Folder(), "/home/zoë/ folder ");
 }
 
@@ -280,11 +280,11 @@ TEST_F(NewShortcutDialog, AFolderThatIsNoUtf8IsKeptAsSetUntilTheUserTypes)
                 return;
             poll.stop();
             if (!typed.isEmpty()) {
-                FEdit1->setFocus();
-                FEdit1->end(false);
-                QTest::keyClicks(FEdit1, typed);
+                FFolderEdit->setFocus();
+                FFolderEdit->end(false);
+                QTest::keyClicks(FFolderEdit, typed);
             }
-            Child<QPushButton>("ButtonOK")->click();
+            Child<QPushButton>("OkButton")->click();
         });
         poll.start();
         rig.Controller.NewShortcutRequest(raw, nullptr);

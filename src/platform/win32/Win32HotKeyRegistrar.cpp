@@ -1,4 +1,4 @@
-#include "platform/win32/HotKeyRegistrar.h"
+#include "platform/win32/Win32HotKeyRegistrar.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "ui/win32/NewShortcut.h"
+#include "ui/win32/ShortcutDialog.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -62,80 +62,80 @@ std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& titl
 
 }  // namespace
 
-TShortCut ShortCutFromHotKeyValue(WORD value)
+ShortcutCode ShortCutFromHotKeyValue(WORD value)
 {
     const BYTE vk = LOBYTE(value);
     const BYTE flags = HIBYTE(value);
     if (vk == 0)
         return 0;
-    TShortCut code = vk;
+    ShortcutCode code = vk;
     if (flags & HOTKEYF_SHIFT)
-        code |= scShift;
+        code |= kCodeShift;
     if (flags & HOTKEYF_CONTROL)
-        code |= scCtrl;
+        code |= kCodeCtrl;
     if (flags & HOTKEYF_ALT)
-        code |= scAlt;
+        code |= kCodeAlt;
     return code;
 }
 
-WORD HotKeyValueFromShortCut(TShortCut code)
+WORD HotKeyValueFromShortCut(ShortcutCode code)
 {
     const BYTE vk = BYTE(code & 0xFF);
     if (code == 0)
         return 0;
     BYTE flags = 0;
-    if (code & scShift)
+    if (code & kCodeShift)
         flags |= HOTKEYF_SHIFT;
-    if (code & scCtrl)
+    if (code & kCodeCtrl)
         flags |= HOTKEYF_CONTROL;
-    if (code & scAlt)
+    if (code & kCodeAlt)
         flags |= HOTKEYF_ALT;
     if (IsExtendedKey(vk))
         flags |= HOTKEYF_EXT;
     return MAKEWORD(vk, flags);
 }
 
-TDlgNewShortcut::TDlgNewShortcut(HWND mainWindow) : FMainWindow(mainWindow), FChooseFolder(BrowseForFolder) {}
+ShortcutDialog::ShortcutDialog(HWND mainWindow) : FMainWindow(mainWindow), FChooseFolder(BrowseForFolder) {}
 
-void TDlgNewShortcut::SetCaption(const std::string& caption)
+void ShortcutDialog::SetCaption(const std::string& caption)
 {
     FCaption = Widen(caption);
     if (FWindow)
         SetWindowTextW(FWindow, FCaption.c_str());
 }
 
-void TDlgNewShortcut::SetFolder(const std::string& folder)
+void ShortcutDialog::SetFolder(const std::string& folder)
 {
     FFolderText = Widen(folder);
     if (FWindow)
-        SetWindowTextW(Edit1, FFolderText.c_str());
+        SetWindowTextW(FolderEdit, FFolderText.c_str());
 }
 
-std::string TDlgNewShortcut::Folder() const
+std::string ShortcutDialog::Folder() const
 {
-    return Narrow(FWindow ? WindowText(Edit1) : FFolderText);
+    return Narrow(FWindow ? WindowText(FolderEdit) : FFolderText);
 }
 
-void TDlgNewShortcut::SetKey(TShortCut key)
+void ShortcutDialog::SetKey(ShortcutCode key)
 {
     FKey = key;
     if (FWindow)
-        SendMessageW(HotKey1, HKM_SETHOTKEY, HotKeyValueFromShortCut(key), 0);
+        SendMessageW(KeyField, HKM_SETHOTKEY, HotKeyValueFromShortCut(key), 0);
 }
 
-TShortCut TDlgNewShortcut::Key() const
+ShortcutCode ShortcutDialog::Key() const
 {
     if (FWindow)
-        return ShortCutFromHotKeyValue(WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0)));
+        return ShortCutFromHotKeyValue(WORD(SendMessageW(KeyField, HKM_GETHOTKEY, 0, 0)));
     return FKey;
 }
 
-void TDlgNewShortcut::SetInitialFocus(Focus focus)
+void ShortcutDialog::SetInitialFocus(Focus focus)
 {
     FInitialFocus = focus;
 }
 
-bool TDlgNewShortcut::Execute()
+bool ShortcutDialog::Execute()
 {
     if (FWindow)
         return false;
@@ -155,46 +155,46 @@ bool TDlgNewShortcut::Execute()
     return FResult == IDOK;
 }
 
-INT_PTR CALLBACK TDlgNewShortcut::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK ShortcutDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        reinterpret_cast<TDlgNewShortcut*>(lParam)->FWindow = window;
+        reinterpret_cast<ShortcutDialog*>(lParam)->FWindow = window;
     }
-    auto* self = reinterpret_cast<TDlgNewShortcut*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = reinterpret_cast<ShortcutDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     return self ? self->HandleMessage(message, wParam, lParam) : FALSE;
 }
 
-void TDlgNewShortcut::CreateControls()
+void ShortcutDialog::CreateControls()
 {
     using K = Layout::FontKind;
     HWND label1 = CreateChild(FWindow, WC_STATICW, L"Folder:", SS_LEFT | SS_NOPREFIX, -1);
-    Edit1 = CreateChild(FWindow, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IdEdit1, WS_EX_CLIENTEDGE);
-    ButtonBrowse = CreateChild(FWindow, WC_BUTTONW, L"...", WS_TABSTOP | BS_PUSHBUTTON, IdButtonBrowse);
+    FolderEdit = CreateChild(FWindow, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IdFolderEdit, WS_EX_CLIENTEDGE);
+    BrowseButton = CreateChild(FWindow, WC_BUTTONW, L"...", WS_TABSTOP | BS_PUSHBUTTON, IdBrowseButton);
     HWND label2 = CreateChild(FWindow, WC_STATICW, L"HotKey:", SS_LEFT | SS_NOPREFIX, -1);
-    HotKey1 = CreateChild(FWindow, HOTKEY_CLASSW, L"", WS_TABSTOP, IdHotKey1, WS_EX_CLIENTEDGE);
-    HWND ok = CreateChild(FWindow, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, IdButtonOK);
-    HWND cancel = CreateChild(FWindow, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IdButtonCancel);
+    KeyField = CreateChild(FWindow, HOTKEY_CLASSW, L"", WS_TABSTOP, IdKeyField, WS_EX_CLIENTEDGE);
+    HWND ok = CreateChild(FWindow, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, IdOkButton);
+    HWND cancel = CreateChild(FWindow, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IdCancelButton);
     // A key alone gets Ctrl+Alt added. Shift alone is left to
     // ApplyTypingRule: some hot-key controls replace Shift where Windows'
     // adds to it.
-    SendMessageW(HotKey1, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+    SendMessageW(KeyField, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
 
     FLayout.Clear();
     FLayout.Add(label1, 8, 8, 34, 13, K::Normal, true);
-    FLayout.Add(Edit1, 8, 24, 361, 21);
-    FLayout.Add(ButtonBrowse, 376, 24, 19, 21);
+    FLayout.Add(FolderEdit, 8, 24, 361, 21);
+    FLayout.Add(BrowseButton, 376, 24, 19, 21);
     FLayout.Add(label2, 8, 56, 39, 13, K::Normal, true);
-    FLayout.Add(HotKey1, 8, 72, 209, 19);
+    FLayout.Add(KeyField, 8, 72, 209, 19);
     FLayout.Add(ok, 240, 72, 75, 25);
     FLayout.Add(cancel, 320, 72, 75, 25);
 
     FTooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 0, 0, 0, 0, FWindow, nullptr, ResourceModule(), nullptr);
     const std::pair<HWND, const wchar_t*> tips[] = {
-        {Edit1, L"Path of folder the shortcut will point to. Click \"...\" to browse a folder."},
-        {ButtonBrowse, L"Click to browse to a folder."},
-        {HotKey1, L"The HotKey combination of the shortcut. Click here and then perform the key combination "
+        {FolderEdit, L"Path of folder the shortcut will point to. Click \"...\" to browse a folder."},
+        {BrowseButton, L"Click to browse to a folder."},
+        {KeyField, L"The HotKey combination of the shortcut. Click here and then perform the key combination "
                   L"you desire for the shortcut."},
     };
     for (const auto& [control, text] : tips) {
@@ -208,7 +208,7 @@ void TDlgNewShortcut::CreateControls()
     }
 }
 
-void TDlgNewShortcut::Place()
+void ShortcutDialog::Place()
 {
     const int dpi = DpiOf(FWindow);
     FLayout.Apply(dpi);
@@ -226,46 +226,46 @@ void TDlgNewShortcut::Place()
     SetWindowPos(FWindow, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TDlgNewShortcut::ReadFields()
+void ShortcutDialog::ReadFields()
 {
-    FFolderText = WindowText(Edit1);
-    FKey = ShortCutFromHotKeyValue(WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0)));
+    FFolderText = WindowText(FolderEdit);
+    FKey = ShortCutFromHotKeyValue(WORD(SendMessageW(KeyField, HKM_GETHOTKEY, 0, 0)));
     RECT rect = {};
     GetWindowRect(FWindow, &rect);
     FPosition = POINT{rect.left, rect.top};
 }
 
-void TDlgNewShortcut::Close(INT_PTR result)
+void ShortcutDialog::Close(INT_PTR result)
 {
     FResult = result;
     EndDialog(FWindow, result);
 }
 
-INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ShortcutDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
         KeepSystemFromScaling(FWindow);
         CreateControls();
         SetWindowTextW(FWindow, FCaption.c_str());
-        SetWindowTextW(Edit1, FFolderText.c_str());
-        SendMessageW(HotKey1, HKM_SETHOTKEY, HotKeyValueFromShortCut(FKey), 0);
+        SetWindowTextW(FolderEdit, FFolderText.c_str());
+        SendMessageW(KeyField, HKM_SETHOTKEY, HotKeyValueFromShortCut(FKey), 0);
         Place();
         SetForegroundWindow(FWindow);
-        SetFocus(FInitialFocus == Focus::Key ? HotKey1 : Edit1);
+        SetFocus(FInitialFocus == Focus::Key ? KeyField : FolderEdit);
         return FALSE;  // the focus is set
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IdButtonOK:
+        case IdOkButton:
             Close(IDOK);
             return TRUE;
-        case IdButtonCancel:
+        case IdCancelButton:
             Close(IDCANCEL);
             return TRUE;
-        case IdButtonBrowse:
-            ButtonBrowseClick();
+        case IdBrowseButton:
+            ChooseFolder();
             return TRUE;
-        case IdHotKey1:
+        case IdKeyField:
             if (HIWORD(wParam) == EN_CHANGE)
                 ApplyTypingRule();
             return TRUE;
@@ -293,24 +293,24 @@ INT_PTR TDlgNewShortcut::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     return FALSE;
 }
 
-void TDlgNewShortcut::ApplyTypingRule()
+void ShortcutDialog::ApplyTypingRule()
 {
-    const WORD value = WORD(SendMessageW(HotKey1, HKM_GETHOTKEY, 0, 0));
-    const TShortCut typed = ShortCutFromHotKeyValue(value);
-    const TShortCut ruled = TypedShortCut(typed);
+    const WORD value = WORD(SendMessageW(KeyField, HKM_GETHOTKEY, 0, 0));
+    const ShortcutCode typed = ShortCutFromHotKeyValue(value);
+    const ShortcutCode ruled = TypedShortCut(typed);
     if (ruled == typed)
         return;
     // The control's own extended-key flag stays as it set it.
     const BYTE flags = BYTE((HIBYTE(HotKeyValueFromShortCut(ruled)) & ~HOTKEYF_EXT) | (HIBYTE(value) & HOTKEYF_EXT));
-    SendMessageW(HotKey1, HKM_SETHOTKEY, MAKEWORD(LOBYTE(value), flags), 0);
+    SendMessageW(KeyField, HKM_SETHOTKEY, MAKEWORD(LOBYTE(value), flags), 0);
 }
 
-void TDlgNewShortcut::ButtonBrowseClick()
+void ShortcutDialog::ChooseFolder()
 {
     if (!FChooseFolder)
         return;
     if (const std::optional<std::wstring> folder = FChooseFolder(FWindow, kBrowseTitle))
-        SetWindowTextW(Edit1, folder->c_str());
+        SetWindowTextW(FolderEdit, folder->c_str());
 }
 
 }  // namespace vantroo::win32

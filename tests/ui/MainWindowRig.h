@@ -13,11 +13,11 @@
 #include "Fakes.h"
 #include "platform/linux/DesktopTexts.h"
 #include "platform/linux/Paths.h"
-#include "ui/qt/MainForm.h"
+#include "ui/qt/MainWindow.h"
 
 namespace vantroo::testing {
 
-struct MainFormRig {
+struct MainWindowRig {
     static constexpr const char* kPath = "/cfg/vantroo.ini";
     FakeRegistrar Registrar;
     FakeStorage Storage;
@@ -31,9 +31,9 @@ struct MainFormRig {
             const std::string executable = ExecutablePath();
             return HelpDocumentPath(executable.substr(0, executable.rfind('/')));
         }}};
-    TVantrooMainForm Form{Controller, LinuxDesktopTexts()};
+    MainWindow Form{Controller, LinuxDesktopTexts()};
 
-    explicit MainFormRig(const std::string& settings = "")
+    explicit MainWindowRig(const std::string& settings = "")
     {
         if (!settings.empty())
             Storage.Files[kPath] = settings;

@@ -7,28 +7,28 @@
 
 namespace vantroo {
 
-using TShortCut = std::uint16_t;
+using ShortcutCode = std::uint16_t;
 
-constexpr TShortCut scShift = 0x2000;
-constexpr TShortCut scCtrl = 0x4000;
-constexpr TShortCut scAlt = 0x8000;
-constexpr TShortCut scKeyMask = 0x1FFF;
+constexpr ShortcutCode kCodeShift = 0x2000;
+constexpr ShortcutCode kCodeCtrl = 0x4000;
+constexpr ShortcutCode kCodeAlt = 0x8000;
+constexpr ShortcutCode kCodeKeyMask = 0x1FFF;
 
-struct TShiftState {
-    bool ssShift = false;
-    bool ssAlt = false;
-    bool ssCtrl = false;
+struct ModifierKeys {
+    bool Shift = false;
+    bool Alt = false;
+    bool Ctrl = false;
 
-    int Count() const { return int(ssShift) + int(ssAlt) + int(ssCtrl); }
-    bool operator==(const TShiftState&) const = default;
+    int Count() const { return int(Shift) + int(Alt) + int(Ctrl); }
+    bool operator==(const ModifierKeys&) const = default;
 };
 
-struct TKeyAndShift {
+struct KeyAndModifiers {
     std::uint16_t Key = 0;  // code AND 0x1FFF
-    TShiftState Shift;
+    ModifierKeys Modifiers;
 };
 
-TKeyAndShift ShortCutToKey(TShortCut shortCut);
+KeyAndModifiers ShortCutToKey(ShortcutCode shortCut);
 
 // Where the names of keys outside the fixed tables come from: the current
 // keyboard layout on a real desktop, a table in tests.
@@ -41,6 +41,6 @@ public:
 
 // "Shift+Ctrl+Alt+" prefixes and the key's name; "" when the key has no name.
 // labels may be null: keys outside the fixed tables then have no name.
-std::string ShortCutToText(TShortCut shortCut, const IKeyLabels* labels);
+std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels);
 
 }  // namespace vantroo

@@ -20,13 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include "MainFormRig.h"
-#include "ui/qt/NewShortcut.h"
+#include "MainWindowRig.h"
+#include "ui/qt/ShortcutDialog.h"
 #include "ui/qt/QtMessageUi.h"
 #include "ui/qt/TabbedListBox.h"
 
 using namespace vantroo;
-using vantroo::testing::MainFormRig;
+using vantroo::testing::MainWindowRig;
 using vantroo::testing::SettingsWith;
 
 namespace {
@@ -59,10 +59,10 @@ int FirstInkColumn(const QImage& image, int top, int bottom, int from = 0, int d
 
 }  // namespace
 
-TEST(MainForm, FrameAndPagesAsDesigned)
+TEST(MainWindow, FrameAndPagesAsDesigned)
 {
-    MainFormRig rig;
-    TVantrooMainForm& form = rig.Form;
+    MainWindowRig rig;
+    MainWindow& form = rig.Form;
     EXPECT_EQ(form.windowTitle(), "Orbelle Vantroo");
     EXPECT_EQ(form.size(), QSize(457, 277));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
@@ -73,27 +73,27 @@ TEST(MainForm, FrameAndPagesAsDesigned)
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 
-    auto* pages = rig.Find<QTabWidget>("PageControl1");
+    auto* pages = rig.Find<QTabWidget>("Pages");
     ASSERT_EQ(pages->count(), 3);
-    const char* const sheets[] = {"TabSheet4", "TabSheet5", "TabSheet6"};
+    const char* const sheets[] = {"ShortcutsPage", "OptionsPage", "AboutPage"};
     const char* const titles[] = {"Folder Shortcuts", "Options", "About"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), sheets[i]);
         EXPECT_EQ(pages->tabText(i), titles[i]);
     }
-    EXPECT_EQ(pages->currentIndex(), int(TVantrooMainForm::PageAbout));
+    EXPECT_EQ(pages->currentIndex(), int(MainWindow::PageAbout));
 
     for (QPushButton* button : form.findChildren<QPushButton*>())
         EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
-    EXPECT_TRUE(rig.Find<QLabel>("LabelStatus")->font().bold());
-    EXPECT_TRUE(rig.Find<QLabel>("LabelStatus")->wordWrap());
-    EXPECT_TRUE(rig.Find<QPushButton>("Button1")->font().bold());
-    const QFont title = rig.Find<QLabel>("Label1")->font();
+    EXPECT_TRUE(rig.Find<QLabel>("StatusLabel")->font().bold());
+    EXPECT_TRUE(rig.Find<QLabel>("StatusLabel")->wordWrap());
+    EXPECT_TRUE(rig.Find<QPushButton>("TrayButton")->font().bold());
+    const QFont title = rig.Find<QLabel>("TitleLabel")->font();
     EXPECT_TRUE(title.bold() && title.italic());
     EXPECT_EQ(title.pixelSize(), 27);
 }
 
-TEST(MainForm, ControlsAtTheirPlacesWithTheirCaptions)
+TEST(MainWindow, ControlsAtTheirPlacesWithTheirCaptions)
 {
     struct TPlaced {
         const char* Name;
@@ -101,29 +101,29 @@ TEST(MainForm, ControlsAtTheirPlacesWithTheirCaptions)
         const char* Caption;
     };
     const TPlaced controls[] = {
-        {"PageControl1", {3, 6, 451, 233}, nullptr},
-        {"LabelStatus", {56, 243, 177, 33}, "Currently, there are no folder shortcuts defined."},
-        {"Button3", {245, 249, 65, 25}, "Help"},
-        {"Button2", {317, 249, 65, 25}, "Exit"},
-        {"Button1", {389, 249, 65, 25}, "Tray"},
-        {"ButtonNew", {6, 6, 81, 25}, "New Shortcut"},
-        {"ButtonEdit", {93, 6, 81, 25}, "Edit Selected"},
-        {"ButtonDelete", {181, 6, 91, 25}, "Delete Selected"},
-        {"RzTabbedListBox1", {6, 38, 432, 161}, nullptr},
-        {"CheckBoxWeakWarn", {8, 16, 433, 0}, "Warn when selected shortcut key combination is \"weak.\""},
-        {"CheckBoxConfirmExit", {8, 40, 425, 0}, "Confirm on exit button click."},
+        {"Pages", {3, 6, 451, 233}, nullptr},
+        {"StatusLabel", {56, 243, 177, 33}, "Currently, there are no folder shortcuts defined."},
+        {"HelpButton", {245, 249, 65, 25}, "Help"},
+        {"ExitButton", {317, 249, 65, 25}, "Exit"},
+        {"TrayButton", {389, 249, 65, 25}, "Tray"},
+        {"NewButton", {6, 6, 81, 25}, "New Shortcut"},
+        {"EditButton", {93, 6, 81, 25}, "Edit Selected"},
+        {"DeleteButton", {181, 6, 91, 25}, "Delete Selected"},
+        {"ShortcutList", {6, 38, 432, 161}, nullptr},
+        {"WarnWeakKeyBox", {8, 16, 433, 0}, "Warn when selected shortcut key combination is \"weak.\""},
+        {"ConfirmExitBox", {8, 40, 425, 0}, "Confirm on exit button click."},
         // The Linux desktop's words: a file manager, and a session one logs in to.
-        {"CheckBoxDClickEdit", {8, 64, 425, 0},
+        {"DoubleClickEditsBox", {8, 64, 425, 0},
          "Double-click on folder in Folder Shortcuts edits shortcut instead of opening the file manager."},
-        {"CheckBoxRunOnStarup", {8, 176, 425, 0}, "Run Vantroo automatically when you log in."},
-        {"Label1", {8, 8, 425, 32}, "Orbelle Vantroo"},
-        {"Label2", {8, 46, 0, 0}, "Version 1.3"},
-        {"RzURLLabel1", {8, 128, 0, 0}, "https://www.example.com/vantroo"},
-        {"RzURLLabel2", {8, 147, 0, 0}, "Email: vantroo@example.com"},
-        {"Label3", {185, 176, 255, 26}, nullptr},
-        {"Label4", {8, 73, 321, 39}, nullptr},
+        {"RunAtStartupBox", {8, 176, 425, 0}, "Run Vantroo automatically when you log in."},
+        {"TitleLabel", {8, 8, 425, 32}, "Orbelle Vantroo"},
+        {"VersionLabel", {8, 46, 0, 0}, "Version 1.3"},
+        {"WebSiteLink", {8, 128, 0, 0}, "https://www.example.com/vantroo"},
+        {"EmailLink", {8, 147, 0, 0}, "Email: vantroo@example.com"},
+        {"CopyrightLabel", {185, 176, 255, 26}, nullptr},
+        {"FreewareLabel", {8, 73, 321, 39}, nullptr},
     };
-    MainFormRig rig;
+    MainWindowRig rig;
     for (const TPlaced& placed : controls) {
         SCOPED_TRACE(placed.Name);
         QWidget* widget = rig.Find<QWidget>(placed.Name);
@@ -139,25 +139,25 @@ TEST(MainForm, ControlsAtTheirPlacesWithTheirCaptions)
             EXPECT_EQ(Caption(widget), QString::fromUtf8(placed.Caption));
         }
     }
-    EXPECT_TRUE(Caption(rig.Find<QLabel>("Label3")).startsWith(QString::fromUtf8("Copyright © 2026 Orbelle Software\n")));
-    EXPECT_TRUE(rig.Find<QLabel>("Label3")->alignment() & Qt::AlignRight);
-    EXPECT_EQ(Caption(rig.Find<QLabel>("Label4")).count(QLatin1Char('\n')), 2);
+    EXPECT_TRUE(Caption(rig.Find<QLabel>("CopyrightLabel")).startsWith(QString::fromUtf8("Copyright © 2026 Orbelle Software\n")));
+    EXPECT_TRUE(rig.Find<QLabel>("CopyrightLabel")->alignment() & Qt::AlignRight);
+    EXPECT_EQ(Caption(rig.Find<QLabel>("FreewareLabel")).count(QLatin1Char('\n')), 2);
 }
 
-TEST(MainForm, TabOrderFollowsTheDesign)
+TEST(MainWindow, TabOrderFollowsTheDesign)
 {
-    MainFormRig rig;
-    const char* const order[] = {"PageControl1",        "ButtonDelete",       "ButtonNew",
-                                 "ButtonEdit",          "RzTabbedListBox1",   "CheckBoxWeakWarn",
-                                 "CheckBoxConfirmExit", "CheckBoxDClickEdit", "CheckBoxRunOnStarup",
-                                 "Button3",             "Button2",            "Button1"};
+    MainWindowRig rig;
+    const char* const order[] = {"Pages",        "DeleteButton",       "NewButton",
+                                 "EditButton",          "ShortcutList",   "WarnWeakKeyBox",
+                                 "ConfirmExitBox", "DoubleClickEditsBox", "RunAtStartupBox",
+                                 "HelpButton",             "ExitButton",            "TrayButton"};
     QStringList chain;
-    QWidget* widget = rig.Find<QWidget>("PageControl1");
+    QWidget* widget = rig.Find<QWidget>("Pages");
     do {
         if (!widget->objectName().isEmpty())
             chain.append(widget->objectName());
         widget = widget->nextInFocusChain();
-    } while (widget != rig.Find<QWidget>("PageControl1"));
+    } while (widget != rig.Find<QWidget>("Pages"));
     int previous = -1;
     for (const char* name : order) {
         const int at = int(chain.indexOf(QString::fromLatin1(name)));
@@ -167,9 +167,9 @@ TEST(MainForm, TabOrderFollowsTheDesign)
 }
 
 // The desktop's font is wider than the one the layout was drawn for.
-TEST(MainForm, NoCaptionIsCut)
+TEST(MainWindow, NoCaptionIsCut)
 {
-    MainFormRig rig;
+    MainWindowRig rig;
     rig.Form.CreateControls();
     for (QWidget* widget : rig.Form.findChildren<QWidget*>()) {
         SCOPED_TRACE(widget->objectName().toStdString());
@@ -194,8 +194,8 @@ TEST(MainForm, NoCaptionIsCut)
         }
     }
     // A box grown for its caption must not reach the one below it, nor leave its page.
-    const char* const boxes[] = {"CheckBoxWeakWarn", "CheckBoxConfirmExit", "CheckBoxDClickEdit",
-                                 "CheckBoxRunOnStarup"};
+    const char* const boxes[] = {"WarnWeakKeyBox", "ConfirmExitBox", "DoubleClickEditsBox",
+                                 "RunAtStartupBox"};
     for (int i = 0; i + 1 < 4; ++i)
         EXPECT_LT(rig.Find<QWidget>(boxes[i])->geometry().bottom(), rig.Find<QWidget>(boxes[i + 1])->y()) << boxes[i];
     rig.Form.show();
@@ -203,32 +203,32 @@ TEST(MainForm, NoCaptionIsCut)
     EXPECT_LE(last->geometry().bottom(), last->parentWidget()->height());
 }
 
-TEST(MainForm, RowsAndStatusFollowTheTable)
+TEST(MainWindow, RowsAndStatusFollowTheTable)
 {
-    MainFormRig rig;
-    auto* list = rig.Find<TTabbedListBox>("RzTabbedListBox1");
-    auto* status = rig.Find<QLabel>("LabelStatus");
+    MainWindowRig rig;
+    auto* list = rig.Find<TabbedListBox>("ShortcutList");
+    auto* status = rig.Find<QLabel>("StatusLabel");
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(status->text(), "Currently, there are no folder shortcuts defined.");
-    EXPECT_FALSE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
-    EXPECT_FALSE(rig.Find<QPushButton>("ButtonDelete")->isEnabled());
-    EXPECT_TRUE(rig.Find<QPushButton>("ButtonNew")->isEnabled());
+    EXPECT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
+    EXPECT_FALSE(rig.Find<QPushButton>("DeleteButton")->isEnabled());
+    EXPECT_TRUE(rig.Find<QPushButton>("NewButton")->isEnabled());
 
     ASSERT_TRUE(rig.Controller.AddShortcut("/b", 0));
     ASSERT_TRUE(rig.Controller.AddShortcut("/a", kCtrlAltD));
     rig.Controller.RefreshShortcutList();
     EXPECT_EQ(list->Rows(), QStringList({"Ctrl+Alt+D\t/a", "(No HotKey)\t/b"}));
     EXPECT_EQ(status->text(), "");
-    EXPECT_FALSE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
+    EXPECT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
 }
 
-TEST(MainForm, SelectionIsKeptByPositionWithoutRaisingTheHandler)
+TEST(MainWindow, SelectionIsKeptByPositionWithoutRaisingTheHandler)
 {
-    MainFormRig rig(SettingsWith({{"/b", 0}, {"/c", 0}, {"/d", 0}, {"/e", 0}}));
-    auto* list = rig.Find<TTabbedListBox>("RzTabbedListBox1");
-    auto* edit = rig.Find<QPushButton>("ButtonEdit");
-    auto* remove = rig.Find<QPushButton>("ButtonDelete");
-    QSignalSpy handler(list, &TTabbedListBox::UserSelectionChanged);
+    MainWindowRig rig(SettingsWith({{"/b", 0}, {"/c", 0}, {"/d", 0}, {"/e", 0}}));
+    auto* list = rig.Find<TabbedListBox>("ShortcutList");
+    auto* edit = rig.Find<QPushButton>("EditButton");
+    auto* remove = rig.Find<QPushButton>("DeleteButton");
+    QSignalSpy handler(list, &TabbedListBox::UserSelectionChanged);
 
     // Third row selected, a new shortcut sorted in at the top: still the third row.
     rig.Form.SetSelectedIndex(2);
@@ -254,15 +254,15 @@ TEST(MainForm, SelectionIsKeptByPositionWithoutRaisingTheHandler)
     EXPECT_EQ(handler.count(), 0);
 }
 
-TEST(MainForm, UserSelectionByKeyboardOrMouseEnablesEditAndDelete)
+TEST(MainWindow, UserSelectionByKeyboardOrMouseEnablesEditAndDelete)
 {
     for (const bool byKeyboard : {true, false}) {
         SCOPED_TRACE(byKeyboard ? "keyboard" : "mouse");
-        MainFormRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}));
-        rig.Form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+        MainWindowRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}));
+        rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
         rig.Form.show();
-        auto* list = rig.Find<TTabbedListBox>("RzTabbedListBox1");
-        ASSERT_FALSE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
+        auto* list = rig.Find<TabbedListBox>("ShortcutList");
+        ASSERT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
         if (byKeyboard) {
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Down);
@@ -271,19 +271,19 @@ TEST(MainForm, UserSelectionByKeyboardOrMouseEnablesEditAndDelete)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
             EXPECT_EQ(rig.Form.SelectedIndex(), 1);
         }
-        EXPECT_TRUE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
-        EXPECT_TRUE(rig.Find<QPushButton>("ButtonDelete")->isEnabled());
+        EXPECT_TRUE(rig.Find<QPushButton>("EditButton")->isEnabled());
+        EXPECT_TRUE(rig.Find<QPushButton>("DeleteButton")->isEnabled());
     }
 }
 
-TEST(MainForm, DoubleClickOpensOrEditsTheRow)
+TEST(MainWindow, DoubleClickOpensOrEditsTheRow)
 {
     for (const bool edits : {false, true}) {
         SCOPED_TRACE(edits ? "edits" : "opens");
-        MainFormRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}, edits ? "DClickEdits=1\n" : ""));
-        rig.Form.SetCurrentPage(TVantrooMainForm::PageShortcuts);
+        MainWindowRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}, edits ? "DClickEdits=1\n" : ""));
+        rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
         rig.Form.show();
-        auto* list = rig.Find<TTabbedListBox>("RzTabbedListBox1");
+        auto* list = rig.Find<TabbedListBox>("ShortcutList");
         const QPoint row = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
@@ -300,7 +300,7 @@ TEST(MainForm, DoubleClickOpensOrEditsTheRow)
 
 TEST(TabbedListBox, PathStandsAtTheNextTabStop)
 {
-    TTabbedListBox list;
+    TabbedListBox list;
     const QFontMetrics metrics = list.fontMetrics();
     const int stop = list.TabStopWidth();
     ASSERT_EQ(stop, metrics.averageCharWidth() * 17);
@@ -319,18 +319,18 @@ TEST(TabbedListBox, PathStandsAtTheNextTabStop)
         {"(No HotKey)\t/a\tb", {0, stop, 2 * stop}},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TTabbedListBox::PiecePositions(c.Row, metrics, stop), c.Positions) << c.Row.toStdString();
+        EXPECT_EQ(TabbedListBox::PiecePositions(c.Row, metrics, stop), c.Positions) << c.Row.toStdString();
 }
 
 TEST(TabbedListBox, RowsAreDrawnAtTheirTabStops)
 {
-    TTabbedListBox list;
+    TabbedListBox list;
     list.resize(400, 100);
     const QString wideKey = QStringLiteral("Shift+Ctrl+Alt+Scroll Lock");
     list.SetRows({"\tX", wideKey + "\tX"});
     list.show();
     const QImage image = list.viewport()->grab().toImage();
-    const int indent = list.visualItemRect(list.item(0)).left() + TTabbedListBox::TextIndent;
+    const int indent = list.visualItemRect(list.item(0)).left() + TabbedListBox::TextIndent;
     const struct {
         int Row;
         int SkipTo;  // past the key text
@@ -350,7 +350,7 @@ TEST(TabbedListBox, RowsAreDrawnAtTheirTabStops)
 
 TEST(TabbedListBox, HintOnlyForRowsWiderThanTheList)
 {
-    TTabbedListBox list;
+    TabbedListBox list;
     list.resize(300, 100);
     const QString key = QStringLiteral("Ctrl+Alt+D");
     const QString path = QStringLiteral("/home/user/a/folder/with/a/rather/long/name");
@@ -386,19 +386,19 @@ TEST(TabbedListBox, HintOnlyForRowsWiderThanTheList)
     EXPECT_FALSE(list.ItemHint()->isVisible());
 }
 
-TEST(MainForm, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
+TEST(MainWindow, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
 {
-    MainFormRig rig(SettingsWith({}, "WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n"));
+    MainWindowRig rig(SettingsWith({}, "WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n"));
     struct TBox {
         const char* Name;
         bool Options::*Flag;
         bool Loaded;
     };
     const TBox boxes[] = {
-        {"CheckBoxWeakWarn", &Options::WarnWeakKey, false},
-        {"CheckBoxConfirmExit", &Options::ConfirmExit, true},
-        {"CheckBoxDClickEdit", &Options::DClickEdits, true},
-        {"CheckBoxRunOnStarup", &Options::RunOnStarup, false},
+        {"WarnWeakKeyBox", &Options::WarnWeakKey, false},
+        {"ConfirmExitBox", &Options::ConfirmExit, true},
+        {"DoubleClickEditsBox", &Options::DoubleClickEdits, true},
+        {"RunAtStartupBox", &Options::RunAtStartup, false},
     };
     const int writes = rig.Storage.Writes;
     for (const TBox& b : boxes) {
@@ -413,7 +413,7 @@ TEST(MainForm, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
     EXPECT_EQ(rig.Storage.Writes, writes);
 }
 
-TEST(MainForm, ExitAsksOnlyWhenConfirmationIsOn)
+TEST(MainWindow, ExitAsksOnlyWhenConfirmationIsOn)
 {
     struct TCase {
         const char* Options;
@@ -428,10 +428,10 @@ TEST(MainForm, ExitAsksOnlyWhenConfirmationIsOn)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Options) + (c.Ends ? " ends" : " stays"));
-        MainFormRig rig(SettingsWith({{"/a", kCtrlAltD}}, c.Options));
+        MainWindowRig rig(SettingsWith({{"/a", kCtrlAltD}}, c.Options));
         rig.Messages.Answers = c.Answers;
-        QSignalSpy closed(&rig.Form, &TVantrooMainForm::Closed);
-        rig.Find<QPushButton>("Button2")->click();
+        QSignalSpy closed(&rig.Form, &MainWindow::Closed);
+        rig.Find<QPushButton>("ExitButton")->click();
         EXPECT_EQ(std::count(rig.Messages.Shown.begin(), rig.Messages.Shown.end(), "question: Confirmation"),
                   c.Questions);
         EXPECT_EQ(closed.count(), c.Ends ? 1 : 0);
@@ -441,14 +441,14 @@ TEST(MainForm, ExitAsksOnlyWhenConfirmationIsOn)
     }
 }
 
-TEST(MainForm, FailedSaveKeepsVantrooRunning)
+TEST(MainWindow, FailedSaveKeepsVantrooRunning)
 {
-    MainFormRig rig(SettingsWith({{"/a", kCtrlAltD}}, "ConfirmExit=0\n"));
+    MainWindowRig rig(SettingsWith({{"/a", kCtrlAltD}}, "ConfirmExit=0\n"));
     rig.Storage.FailWrites = true;
     rig.Form.show();
-    QSignalSpy closed(&rig.Form, &TVantrooMainForm::Closed);
+    QSignalSpy closed(&rig.Form, &MainWindow::Closed);
 
-    rig.Find<QPushButton>("Button2")->click();
+    rig.Find<QPushButton>("ExitButton")->click();
     // A close request from the window manager takes the same path.
     EXPECT_FALSE(rig.Form.close());
 
@@ -463,15 +463,15 @@ TEST(MainForm, FailedSaveKeepsVantrooRunning)
     EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'D'));
 }
 
-TEST(MainForm, TrayButtonHidesOrMinimizesWithoutATray)
+TEST(MainWindow, TrayButtonHidesOrMinimizesWithoutATray)
 {
     for (const bool trayAvailable : {true, false}) {
         SCOPED_TRACE(trayAvailable ? "tray" : "no tray");
-        MainFormRig rig;
+        MainWindowRig rig;
         rig.Form.SetTrayIconEnabled(true);
         rig.Form.SetTrayAvailableCheck([trayAvailable] { return trayAvailable; });
         rig.Form.show();
-        rig.Find<QPushButton>("Button1")->click();
+        rig.Find<QPushButton>("TrayButton")->click();
         if (trayAvailable) {
             EXPECT_FALSE(rig.Form.isVisible());
         } else {
@@ -482,11 +482,11 @@ TEST(MainForm, TrayButtonHidesOrMinimizesWithoutATray)
     }
 }
 
-TEST(MainForm, StartedForTheTrayStaysHiddenWithOrWithoutATray)
+TEST(MainWindow, StartedForTheTrayStaysHiddenWithOrWithoutATray)
 {
     for (const bool trayAvailable : {true, false}) {
         SCOPED_TRACE(trayAvailable ? "tray" : "no tray");
-        MainFormRig rig;
+        MainWindowRig rig;
         rig.Form.SetTrayAvailableCheck([trayAvailable] { return trayAvailable; });
         rig.Form.ShowAtStart(false);
         EXPECT_TRUE(rig.Form.TrayIcon()->isVisible());
@@ -499,31 +499,31 @@ TEST(MainForm, StartedForTheTrayStaysHiddenWithOrWithoutATray)
     }
 }
 
-TEST(MainForm, CentredAtFirstShowingThenWhereTheUserLeftIt)
+TEST(MainWindow, CentredAtFirstShowingThenWhereTheUserLeftIt)
 {
-    MainFormRig rig;
+    MainWindowRig rig;
     rig.Form.ShowAtStart(true);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(rig.Form.geometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(rig.Form.geometry().center().y() - screen.center().y()), 1);
-    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageAbout));
+    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageAbout));
 
-    rig.Form.SetCurrentPage(TVantrooMainForm::PageOptions);
+    rig.Form.SetCurrentPage(MainWindow::PageOptions);
     rig.Form.move(20, 30);
-    rig.Find<QPushButton>("Button1")->click();
+    rig.Find<QPushButton>("TrayButton")->click();
     ASSERT_FALSE(rig.Form.isVisible());
-    rig.Form.RzTrayIcon1LButtonDown();
+    rig.Form.ShowFromTray();
     EXPECT_TRUE(rig.Form.isVisible());
     EXPECT_EQ(rig.Form.pos(), QPoint(20, 30));
-    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageOptions));
+    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
 }
 
-TEST(MainForm, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
+TEST(MainWindow, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
 {
     // Started in the tray, a request opens the dialog before the window has ever been shown.
-    MainFormRig rig;
+    MainWindowRig rig;
     rig.Form.ShowAtStart(false);
-    TDlgNewShortcut dialog(&rig.Form, nullptr);
+    ShortcutDialog dialog(&rig.Form, nullptr);
     QPoint centre;
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }, 30000));
@@ -541,9 +541,9 @@ TEST(MainForm, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
     EXPECT_LE((rig.Form.geometry().center() - screen).manhattanLength(), 4);
 }
 
-TEST(MainForm, IconPaintedInTheBottomLeftCorner)
+TEST(MainWindow, IconPaintedInTheBottomLeftCorner)
 {
-    MainFormRig rig;
+    MainWindowRig rig;
     const QImage image = rig.Form.grab().toImage();
     const QColor centre = image.pixelColor(3 + 16, rig.Form.height() - 34 + 20);
     const QColor background = image.pixelColor(40, rig.Form.height() - 3);
@@ -565,19 +565,19 @@ public Q_SLOTS:
 
 }  // namespace
 
-TEST(MainForm, LinkLabelsOpenTheirTargetsAndTurnPurple)
+TEST(MainWindow, LinkLabelsOpenTheirTargetsAndTurnPurple)
 {
-    MainFormRig rig;
+    MainWindowRig rig;
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "Open");
     QDesktopServices::setUrlHandler("mailto", &catcher, "Open");
     const std::pair<const char*, const char*> links[] = {
-        {"RzURLLabel1", "https://www.example.com/vantroo"},
-        {"RzURLLabel2", "mailto:vantroo@example.com?subject=Orbelle%20Vantroo"},
+        {"WebSiteLink", "https://www.example.com/vantroo"},
+        {"EmailLink", "mailto:vantroo@example.com?subject=Orbelle%20Vantroo"},
     };
     for (const auto& [name, target] : links) {
         SCOPED_TRACE(name);
-        auto* label = rig.Find<TUrlLabel>(name);
+        auto* label = rig.Find<LinkLabel>(name);
         EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_TRUE(label->font().underline());
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -669,13 +669,13 @@ TEST(QtMessageUi, BoxesHaveTheirCaptionsIconsAndButtons)
     }
 }
 
-#include "MainFormTest.moc"
+#include "MainWindowTest.moc"
 
 // Started for the tray, the window makes its controls only when first shown,
 // and then shows what it would have shown all along.
-TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
+TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
 {
-    MainFormRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}, "DClickEdits=1\nConfirmExit=0\n"));
+    MainWindowRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}, "DClickEdits=1\nConfirmExit=0\n"));
     rig.Form.ShowAtStart(false);
     EXPECT_FALSE(rig.Form.ControlsCreated());
     EXPECT_EQ(rig.Form.findChild<QTabWidget*>(), nullptr);
@@ -684,18 +684,18 @@ TEST(MainForm, ControlsMadeAtFirstShowingShowTheLoadedState)
     // Changed before the window exists: the window shows the change.
     ASSERT_TRUE(rig.Controller.AddShortcut("/c", 0));
     rig.Controller.RefreshShortcutList();
-    rig.Form.RzTrayIcon1LButtonDown();
+    rig.Form.ShowFromTray();
     ASSERT_TRUE(rig.Form.ControlsCreated());
     EXPECT_TRUE(rig.Form.isVisible());
-    EXPECT_EQ(rig.Find<TTabbedListBox>("RzTabbedListBox1")->Rows(),
+    EXPECT_EQ(rig.Find<TabbedListBox>("ShortcutList")->Rows(),
               QStringList({"Ctrl+Alt+D\t/a", "(No HotKey)\t/b", "(No HotKey)\t/c"}));
-    EXPECT_EQ(rig.Find<QLabel>("LabelStatus")->text(), "");
-    EXPECT_FALSE(rig.Find<QPushButton>("ButtonEdit")->isEnabled());
-    EXPECT_TRUE(rig.Find<QCheckBox>("CheckBoxWeakWarn")->isChecked());
-    EXPECT_FALSE(rig.Find<QCheckBox>("CheckBoxConfirmExit")->isChecked());
-    EXPECT_TRUE(rig.Find<QCheckBox>("CheckBoxDClickEdit")->isChecked());
-    EXPECT_EQ(rig.Form.CurrentPage(), int(TVantrooMainForm::PageAbout));
+    EXPECT_EQ(rig.Find<QLabel>("StatusLabel")->text(), "");
+    EXPECT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
+    EXPECT_TRUE(rig.Find<QCheckBox>("WarnWeakKeyBox")->isChecked());
+    EXPECT_FALSE(rig.Find<QCheckBox>("ConfirmExitBox")->isChecked());
+    EXPECT_TRUE(rig.Find<QCheckBox>("DoubleClickEditsBox")->isChecked());
+    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageAbout));
     // The boxes were set from the options, not the options from the boxes.
-    EXPECT_TRUE(rig.Controller.CurrentOptions().DClickEdits);
+    EXPECT_TRUE(rig.Controller.CurrentOptions().DoubleClickEdits);
     EXPECT_FALSE(rig.Controller.CurrentOptions().ConfirmExit);
 }

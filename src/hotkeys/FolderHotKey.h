@@ -5,19 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 #include "hotkeys/HotKeyRegistrar.h"
 
 namespace vantroo {
 
-class TfisHotKey {
+class FolderHotKey {
 public:
-    using TNotifyEvent = std::function<void(TfisHotKey* sender)>;
+    using PressedHandler = std::function<void(FolderHotKey* sender)>;
 
-    explicit TfisHotKey(IHotKeyRegistrar& registrar);
-    ~TfisHotKey();
-    TfisHotKey(const TfisHotKey&) = delete;
-    TfisHotKey& operator=(const TfisHotKey&) = delete;
+    explicit FolderHotKey(IHotKeyRegistrar& registrar);
+    ~FolderHotKey();
+    FolderHotKey(const FolderHotKey&) = delete;
+    FolderHotKey& operator=(const FolderHotKey&) = delete;
 
     const std::string& Data() const { return FData; }
     void SetData(const std::string& value) { FData = value; }
@@ -26,16 +26,16 @@ public:
     // Always acts, so enabling again retries a refused registration.
     void SetEnabled(bool value);
 
-    TShortCut Key() const { return FKey; }
+    ShortcutCode Key() const { return FKey; }
     // Does nothing for the code already held, even when it is unregistered.
-    void SetKey(TShortCut value);
+    void SetKey(ShortcutCode value);
 
     bool Registered() const { return FRegistered; }
     // What the desktop bound instead of Key, when it differs; "" otherwise.
     std::string DesktopTrigger() const;
 
-    const TNotifyEvent& OnHotKey() const { return FOnHotKey; }
-    void SetOnHotKey(TNotifyEvent handler) { FOnHotKey = std::move(handler); }
+    const PressedHandler& OnHotKey() const { return FOnHotKey; }
+    void SetOnHotKey(PressedHandler handler) { FOnHotKey = std::move(handler); }
 
 private:
     void RegisterKey();
@@ -47,8 +47,8 @@ private:
     bool FEnabled = true;
     bool FRegistered = false;
     bool FRegistering = false;
-    TShortCut FKey = 0;
-    TNotifyEvent FOnHotKey;
+    ShortcutCode FKey = 0;
+    PressedHandler FOnHotKey;
     // Cleared on destruction: a registration that runs the event loop may
     // see its binding freed before it returns.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -57,8 +57,8 @@ private:
 // The combination that a shortcut code registers: its modifier bits as
 // registrar flags and the low byte of its key part (bits 8 to 12 never reach
 // the system).
-HotKeyCombination CombinationOf(TShortCut key);
+HotKeyCombination CombinationOf(ShortcutCode key);
 // The shortcut code of a combination, as a desktop's settings name it.
-TShortCut ShortCutOfCombination(HotKeyCombination combination);
+ShortcutCode ShortCutOfCombination(HotKeyCombination combination);
 
 }  // namespace vantroo

@@ -16,28 +16,28 @@
 
 #include <QLineEdit>
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 class QKeyEvent;
 
 namespace vantroo {
 
-class THotKeyEdit : public QLineEdit {
+class HotKeyField : public QLineEdit {
     Q_OBJECT
 
 public:
     // Maps a key event to a virtual-key code; 0 = let the default mapping try.
-    using TKeyMapper = std::function<std::uint8_t(const QKeyEvent&)>;
+    using KeyMapper = std::function<std::uint8_t(const QKeyEvent&)>;
 
-    explicit THotKeyEdit(QWidget* parent = nullptr);
+    explicit HotKeyField(QWidget* parent = nullptr);
 
-    TShortCut Key() const { return FKey; }
-    void SetKey(TShortCut key);
+    ShortcutCode Key() const { return FKey; }
+    void SetKey(ShortcutCode key);
 
     // Names keys outside the fixed tables; may be null.
     void SetKeyLabels(const IKeyLabels* labels);
     // Tried before the default mapping, e.g. to map by the X keycode.
-    void SetKeyMapper(TKeyMapper mapper) { FKeyMapper = std::move(mapper); }
+    void SetKeyMapper(KeyMapper mapper) { FKeyMapper = std::move(mapper); }
 
 protected:
     bool event(QEvent* event) override;
@@ -49,10 +49,10 @@ private:
     void ShowHeldModifiers(Qt::KeyboardModifiers held);
     void ShowKey();
 
-    TShortCut FKey = 0;
+    ShortcutCode FKey = 0;
     bool FShowingHeld = false;  // the text shows held modifiers, not FKey
     const IKeyLabels* FLabels = nullptr;
-    TKeyMapper FKeyMapper;
+    KeyMapper FKeyMapper;
 };
 
 }  // namespace vantroo

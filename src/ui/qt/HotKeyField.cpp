@@ -1,4 +1,4 @@
-#include "ui/qt/HotKeyEdit.h"
+#include "ui/qt/HotKeyField.h"
 
 #include <QKeyEvent>
 
@@ -37,18 +37,18 @@ bool IsFocusKey(int key)
     return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
 
-TShiftState ShiftStateOf(Qt::KeyboardModifiers held)
+ModifierKeys ShiftStateOf(Qt::KeyboardModifiers held)
 {
-    TShiftState state;
-    state.ssShift = held & Qt::ShiftModifier;
-    state.ssCtrl = held & Qt::ControlModifier;
-    state.ssAlt = held & Qt::AltModifier;
+    ModifierKeys state;
+    state.Shift = held & Qt::ShiftModifier;
+    state.Ctrl = held & Qt::ControlModifier;
+    state.Alt = held & Qt::AltModifier;
     return state;
 }
 
 }  // namespace
 
-THotKeyEdit::THotKeyEdit(QWidget* parent)
+HotKeyField::HotKeyField(QWidget* parent)
     : QLineEdit(parent)
 {
     // Read-only keeps paste, drops, undo and input methods away; the keys
@@ -59,19 +59,19 @@ THotKeyEdit::THotKeyEdit(QWidget* parent)
     ShowKey();
 }
 
-void THotKeyEdit::SetKey(TShortCut key)
+void HotKeyField::SetKey(ShortcutCode key)
 {
     FKey = key;
     ShowKey();
 }
 
-void THotKeyEdit::SetKeyLabels(const IKeyLabels* labels)
+void HotKeyField::SetKeyLabels(const IKeyLabels* labels)
 {
     FLabels = labels;
     ShowKey();
 }
 
-bool THotKeyEdit::event(QEvent* event)
+bool HotKeyField::event(QEvent* event)
 {
     // Every key but the focus keys belongs to the field, not to shortcuts
     // of the window or the application.
@@ -85,7 +85,7 @@ bool THotKeyEdit::event(QEvent* event)
     return QLineEdit::event(event);
 }
 
-void THotKeyEdit::keyPressEvent(QKeyEvent* event)
+void HotKeyField::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (IsFocusKey(key)) {
@@ -112,7 +112,7 @@ void THotKeyEdit::keyPressEvent(QKeyEvent* event)
     SetKey(KeyFieldCapture(vk, ShiftStateOf(held)));
 }
 
-void THotKeyEdit::keyReleaseEvent(QKeyEvent* event)
+void HotKeyField::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (IsFocusKey(key)) {
@@ -130,20 +130,20 @@ void THotKeyEdit::keyReleaseEvent(QKeyEvent* event)
         ShowKey();
 }
 
-void THotKeyEdit::focusOutEvent(QFocusEvent* event)
+void HotKeyField::focusOutEvent(QFocusEvent* event)
 {
     if (FShowingHeld)
         ShowKey();
     QLineEdit::focusOutEvent(event);
 }
 
-void THotKeyEdit::ShowHeldModifiers(Qt::KeyboardModifiers held)
+void HotKeyField::ShowHeldModifiers(Qt::KeyboardModifiers held)
 {
     FShowingHeld = true;
     setText(QString::fromStdString(HeldModifiersText(ShiftStateOf(held))));
 }
 
-void THotKeyEdit::ShowKey()
+void HotKeyField::ShowKey()
 {
     FShowingHeld = false;
     setText(QString::fromStdString(KeyFieldText(FKey, FLabels)));

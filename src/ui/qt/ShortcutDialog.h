@@ -14,38 +14,38 @@
 #include "core/Views.h"
 
 namespace Ui {
-class TDlgNewShortcut;
+class ShortcutDialog;
 }
 
 namespace vantroo {
 
-class THotKeyEdit;
+class HotKeyField;
 
-class TDlgNewShortcut : public QDialog, public IShortcutDialog {
+class ShortcutDialog : public QDialog, public IShortcutDialog {
     Q_OBJECT
 
 public:
     // Asks the user for a folder; an empty result means cancelled.
-    using TFolderChooser = std::function<QString(QWidget* owner, const QString& title)>;
+    using FolderChooser = std::function<QString(QWidget* owner, const QString& title)>;
 
     // mainWindow is the parent; the first showing is centred over it.
     // labels names keys outside the fixed tables; may be null.
-    TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels);
-    ~TDlgNewShortcut() override;
+    ShortcutDialog(QWidget* mainWindow, const IKeyLabels* labels);
+    ~ShortcutDialog() override;
 
     void SetCaption(const std::string& caption) override;
     void SetFolder(const std::string& folder) override;
     std::string Folder() const override;
-    void SetKey(TShortCut key) override;
-    TShortCut Key() const override;
+    void SetKey(ShortcutCode key) override;
+    ShortcutCode Key() const override;
     void SetInitialFocus(Focus focus) override;
     // Shows the dialog modally. Refuses (false) while it is already shown:
     // one command at a time.
     bool Execute() override;
 
-    void ButtonBrowseClick();
-    void SetFolderChooser(TFolderChooser chooser) { FChooseFolder = std::move(chooser); }
-    THotKeyEdit* HotKeyField() const;
+    void ChooseFolder();
+    void SetFolderChooser(FolderChooser chooser) { FChooseFolder = std::move(chooser); }
+    HotKeyField* KeyField() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,9 +53,9 @@ protected:
 private:
     void PlaceOverMainWindow();
 
-    std::unique_ptr<Ui::TDlgNewShortcut> FUi;
+    std::unique_ptr<Ui::ShortcutDialog> FUi;
     QPointer<QWidget> FMainWindow;
-    TFolderChooser FChooseFolder;
+    FolderChooser FChooseFolder;
     Focus FInitialFocus = Focus::Folder;
     bool FPlaced = false;
 };

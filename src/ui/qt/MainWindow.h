@@ -21,7 +21,7 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace Ui {
-class TVantrooMainForm;
+class MainWindow;
 }
 
 namespace vantroo {
@@ -31,10 +31,10 @@ QIcon ApplicationIcon();
 
 // A link: blue and underlined, the hand cursor over it, purple once its
 // target has been opened.
-class TUrlLabel : public QLabel {
+class LinkLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TUrlLabel(QWidget* parent = nullptr);
+    explicit LinkLabel(QWidget* parent = nullptr);
     void SetTarget(const QUrl& target) { FTarget = target; }
     QUrl Target() const { return FTarget; }
     bool Visited() const { return FVisited; }
@@ -49,14 +49,14 @@ private:
     bool FVisited = false;
 };
 
-class TVantrooMainForm : public QWidget, public IShortcutListView, public IMainFormView {
+class MainWindow : public QWidget, public IShortcutListView, public IMainWindowView {
     Q_OBJECT
 public:
     enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
 
     // Attaches itself to controller as its main form while it exists.
-    TVantrooMainForm(MainController& controller, const PlatformTexts& texts, QWidget* parent = nullptr);
-    ~TVantrooMainForm() override;
+    MainWindow(MainController& controller, const PlatformTexts& texts, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The controller's creation (options, shortcuts, list, check boxes). The
     // form must be attached to the controller as its list view first.
@@ -73,15 +73,15 @@ public:
 
     // Adds or removes the tray icon.
     void SetTrayIconEnabled(bool enabled);
-    QSystemTrayIcon* TrayIcon() const { return RzTrayIcon1; }
-    QMenu* TrayMenu() const { return PopupMenuTray; }
+    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+    QMenu* TrayMenu() const { return FTrayMenu; }
     // Whether a tray can hold the icon; replaceable for tests.
     void SetTrayAvailableCheck(std::function<bool()> check) { FTrayAvailable = std::move(check); }
 
     int CurrentPage() const;
     void SetCurrentPage(int page);
 
-    // IMainFormView
+    // IMainWindowView
     void ShowMainWindow() override;
     void BringLastActiveForward() override;
     void HideMainWindow() override;
@@ -103,8 +103,8 @@ public:
     void SetEditDeleteEnabled(bool enabled) override;
 
     // Tray icon and menu.
-    void RzTrayIcon1LButtonDown();
-    void PopupMenuTrayPopup();
+    void ShowFromTray();
+    void TrayMenuAboutToShow();
 
 Q_SIGNALS:
     // The close path has run: the application is ending.
@@ -125,11 +125,11 @@ private:
 
     MainController& FController;
     const PlatformTexts FTexts;
-    std::unique_ptr<Ui::TVantrooMainForm> FUi;
+    std::unique_ptr<Ui::MainWindow> FUi;
 
-    QSystemTrayIcon* RzTrayIcon1 = nullptr;
-    QMenu* PopupMenuTray = nullptr;
-    QAction* N3_TopOfMenu = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr;
+    QMenu* FTrayMenu = nullptr;
+    QAction* FixedItemsSeparator = nullptr;
     std::function<bool()> FTrayAvailable;
     QIcon FIcon;
 

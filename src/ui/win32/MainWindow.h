@@ -3,7 +3,7 @@
 // Help, Exit and Tray buttons, and the tray icon with its menu. Decisions
 // are the controller's; this window forwards to it.
 
-#include "ui/win32/Design.h"
+#include "ui/win32/Layout.h"
 
 #include <array>
 #include <functional>
@@ -20,22 +20,22 @@ namespace vantroo::win32 {
 
 inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
 
-class TVantrooMainForm : public IShortcutListView, public IMainFormView {
+class MainWindow : public IShortcutListView, public IMainWindowView {
 public:
     enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
     enum ControlId {
-        IdPageControl1 = 100, IdLabelStatus, IdButton1, IdButton2, IdButton3,
-        IdButtonNew, IdButtonEdit, IdButtonDelete, IdRzTabbedListBox1,
-        IdCheckBoxWeakWarn, IdCheckBoxConfirmExit, IdCheckBoxDClickEdit, IdCheckBoxRunOnStarup,
-        IdRzURLLabel1, IdRzURLLabel2,
+        IdPages = 100, IdStatusLabel, IdTrayButton, IdExitButton, IdHelpButton,
+        IdNewButton, IdEditButton, IdDeleteButton, IdShortcutList,
+        IdWarnWeakKeyBox, IdConfirmExitBox, IdDoubleClickEditsBox, IdRunAtStartupBox,
+        IdWebSiteLink, IdEmailLink,
     };
     // The tray icon's messages to this window.
     static constexpr UINT kTrayMessage = WM_APP + 1;
     // Attaches itself to controller as its main form while it exists.
-    TVantrooMainForm(MainController& controller, Win32WindowHooks hooks);
-    ~TVantrooMainForm() override;
-    TVantrooMainForm(const TVantrooMainForm&) = delete;
-    TVantrooMainForm& operator=(const TVantrooMainForm&) = delete;
+    MainWindow(MainController& controller, Win32WindowHooks hooks);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     HWND Handle() const { return FWindow; }
     HWND Control(ControlId id) const;
@@ -50,11 +50,11 @@ public:
     // The window's controls, made at its first showing (or by this call);
     // until then the list view's calls are left to the controls' making.
     void CreateControls();
-    bool ControlsCreated() const { return PageControl1 != nullptr; }
+    bool ControlsCreated() const { return Pages != nullptr; }
     int CurrentPage() const;
     void SetCurrentPage(int page);
 
-    // IMainFormView
+    // IMainWindowView
     void ShowMainWindow() override;
     void BringLastActiveForward() override;
     void HideMainWindow() override;
@@ -77,12 +77,12 @@ public:
 
     // Tray icon and menu.
     bool TrayIconAdded() const { return FTrayAdded; }
-    void RzTrayIcon1LButtonDown();
+    void ShowFromTray();
     // The menu's items as the next opening shows them, in a fresh menu.
-    HMENU PopupMenuTrayPopup();
+    HMENU TrayMenuAboutToShow();
     // Runs a chosen item of the menu last built.
     void TrayMenuCommand(unsigned id);
-    TTabbedListBox& List() { return *FList; }
+    TabbedListBox& List() { return *FList; }
 
 private:
     void CentreOnWorkArea();
@@ -108,11 +108,11 @@ private:
     std::function<void()> FOnClosed;
 
     HWND FWindow = nullptr;
-    HWND PageControl1 = nullptr;
-    HWND Label1 = nullptr;
+    HWND Pages = nullptr;
+    HWND TitleLabel = nullptr;
     std::array<HWND, 3> FPages = {};
     std::array<HWND, 15> FControls = {};
-    std::unique_ptr<TTabbedListBox> FList;
+    std::unique_ptr<TabbedListBox> FList;
     Layout FLayout;      // controls on the window
     Layout FPageLayout;  // controls on the pages, placed once the pages are
     HFONT FTitleFont = nullptr;

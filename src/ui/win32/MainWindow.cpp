@@ -1,10 +1,10 @@
-#include "ui/win32/MainForm.h"
+#include "ui/win32/MainWindow.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 #include <uxtheme.h>
 
-#include "ui/win32/NewShortcut.h"
+#include "ui/win32/ShortcutDialog.h"
 
 namespace vantroo::win32 {
 
@@ -17,7 +17,7 @@ constexpr UINT kTrayIconId = 1;
 
 // The window whose keyboard messages the message hook hands to the dialog
 // manager (Tab, arrows and mnemonics between the controls).
-TVantrooMainForm* gKeyboardTarget = nullptr;
+MainWindow* gKeyboardTarget = nullptr;
 
 void RegisterClasses(HICON large, HICON small)
 {
@@ -59,7 +59,7 @@ void AllowMessage(HWND window, UINT message)
 
 }  // namespace
 
-TVantrooMainForm::TVantrooMainForm(MainController& controller, Win32WindowHooks hooks)
+MainWindow::MainWindow(MainController& controller, Win32WindowHooks hooks)
     : FController(controller), FHooks(std::move(hooks))
 {
     RegisterClasses(Icon(32), Icon(16));
@@ -87,12 +87,12 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, Win32WindowHooks 
 
     gKeyboardTarget = this;
     FKeyboardHook = SetWindowsHookExW(WH_GETMESSAGE, KeyboardHook, nullptr, GetCurrentThreadId());
-    FController.AttachMainForm(this);
+    FController.AttachMainWindow(this);
 }
 
-TVantrooMainForm::~TVantrooMainForm()
+MainWindow::~MainWindow()
 {
-    FController.AttachMainForm(nullptr);
+    FController.AttachMainWindow(nullptr);
     if (gKeyboardTarget == this)
         gKeyboardTarget = nullptr;
     if (FKeyboardHook)
@@ -108,29 +108,29 @@ TVantrooMainForm::~TVantrooMainForm()
         DeleteObject(FTitleFont);
 }
 
-HWND TVantrooMainForm::Control(ControlId id) const
+HWND MainWindow::Control(ControlId id) const
 {
-    return FControls[std::size_t(id - IdPageControl1)];
+    return FControls[std::size_t(id - IdPages)];
 }
 
-HICON TVantrooMainForm::Icon(int size) const
+HICON MainWindow::Icon(int size) const
 {
     auto icon = static_cast<HICON>(LoadImageW(ResourceModule(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
     return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
-HWND TVantrooMainForm::CreatePage()
+HWND MainWindow::CreatePage()
 {
     HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                                PageControl1, nullptr, ResourceModule(), nullptr);
+                                Pages, nullptr, ResourceModule(), nullptr);
     SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageProc));
     return page;
 }
 
-void TVantrooMainForm::CreateControls()
+void MainWindow::CreateControls()
 {
-    if (PageControl1)
+    if (Pages)
         return;
     InitCommonControlClasses();
     MakeControls();
@@ -141,32 +141,32 @@ void TVantrooMainForm::CreateControls()
     FController.RefreshShortcutList();
 }
 
-void TVantrooMainForm::MakeControls()
+void MainWindow::MakeControls()
 {
     using K = Layout::FontKind;
     auto keep = [this](ControlId id, HWND control) {
-        FControls[std::size_t(id - IdPageControl1)] = control;
+        FControls[std::size_t(id - IdPages)] = control;
         return control;
     };
 
     // In tab order: the page control (its pages' controls follow it), then
     // the buttons below it.
-    PageControl1 = keep(IdPageControl1, CreateChild(FWindow, WC_TABCONTROLW, L"",
+    Pages = keep(IdPages, CreateChild(FWindow, WC_TABCONTROLW, L"",
                                                     WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_HOTTRACK,
-                                                    IdPageControl1, WS_EX_CONTROLPARENT));
+                                                    IdPages, WS_EX_CONTROLPARENT));
     const wchar_t* captions[] = {L"Folder Shortcuts", L"Options", L"About"};
     for (int i = 0; i < 3; ++i) {
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<wchar_t*>(captions[i]);
-        SendMessageW(PageControl1, TCM_INSERTITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(Pages, TCM_INSERTITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
         FPages[std::size_t(i)] = CreatePage();
     }
-    HWND status = keep(IdLabelStatus, CreateChild(FWindow, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, IdLabelStatus));
-    HWND help = keep(IdButton3, CreateChild(FWindow, WC_BUTTONW, L"Help", WS_TABSTOP, IdButton3));
-    HWND exit = keep(IdButton2, CreateChild(FWindow, WC_BUTTONW, L"Exit", WS_TABSTOP, IdButton2));
-    HWND tray = keep(IdButton1, CreateChild(FWindow, WC_BUTTONW, L"Tray", WS_TABSTOP, IdButton1));
-    FLayout.Add(PageControl1, 3, 6, 451, 233);
+    HWND status = keep(IdStatusLabel, CreateChild(FWindow, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, IdStatusLabel));
+    HWND help = keep(IdHelpButton, CreateChild(FWindow, WC_BUTTONW, L"Help", WS_TABSTOP, IdHelpButton));
+    HWND exit = keep(IdExitButton, CreateChild(FWindow, WC_BUTTONW, L"Exit", WS_TABSTOP, IdExitButton));
+    HWND tray = keep(IdTrayButton, CreateChild(FWindow, WC_BUTTONW, L"Tray", WS_TABSTOP, IdTrayButton));
+    FLayout.Add(Pages, 3, 6, 451, 233);
     FLayout.Add(status, 56, 243, 177, 33, K::Bold);
     FLayout.Add(help, 245, 249, 65, 25);
     FLayout.Add(exit, 317, 249, 65, 25);
@@ -174,13 +174,13 @@ void TVantrooMainForm::MakeControls()
 
     // "Folder Shortcuts"
     HWND shortcuts = FPages[PageShortcuts];
-    HWND buttonDelete = keep(IdButtonDelete, CreateChild(shortcuts, WC_BUTTONW, L"Delete Selected", WS_TABSTOP,
-                                                         IdButtonDelete));
-    HWND buttonNew = keep(IdButtonNew, CreateChild(shortcuts, WC_BUTTONW, L"New Shortcut", WS_TABSTOP, IdButtonNew));
-    HWND buttonEdit = keep(IdButtonEdit, CreateChild(shortcuts, WC_BUTTONW, L"Edit Selected", WS_TABSTOP,
-                                                     IdButtonEdit));
-    FList = std::make_unique<TTabbedListBox>(shortcuts, IdRzTabbedListBox1);
-    keep(IdRzTabbedListBox1, FList->Handle());
+    HWND buttonDelete = keep(IdDeleteButton, CreateChild(shortcuts, WC_BUTTONW, L"Delete Selected", WS_TABSTOP,
+                                                         IdDeleteButton));
+    HWND buttonNew = keep(IdNewButton, CreateChild(shortcuts, WC_BUTTONW, L"New Shortcut", WS_TABSTOP, IdNewButton));
+    HWND buttonEdit = keep(IdEditButton, CreateChild(shortcuts, WC_BUTTONW, L"Edit Selected", WS_TABSTOP,
+                                                     IdEditButton));
+    FList = std::make_unique<TabbedListBox>(shortcuts, IdShortcutList);
+    keep(IdShortcutList, FList->Handle());
     EnableWindow(buttonDelete, FALSE);
     FPageLayout.Add(buttonNew, 6, 6, 81, 25);
     FPageLayout.Add(buttonEdit, 93, 6, 81, 25);
@@ -195,11 +195,11 @@ void TVantrooMainForm::MakeControls()
         int Width;
     };
     const Box boxes[] = {
-        {IdCheckBoxWeakWarn, L"Warn when selected shortcut key combination is \"weak.\"", 16, 433},
-        {IdCheckBoxConfirmExit, L"Confirm on exit button click.", 40, 425},
-        {IdCheckBoxDClickEdit,
+        {IdWarnWeakKeyBox, L"Warn when selected shortcut key combination is \"weak.\"", 16, 433},
+        {IdConfirmExitBox, L"Confirm on exit button click.", 40, 425},
+        {IdDoubleClickEditsBox,
          L"Double-click on folder in Folder Shortcuts edits shortcut instead of opening Explorer.", 64, 425},
-        {IdCheckBoxRunOnStarup, L"Run Vantroo automatically when Windows starts.", 176, 425},
+        {IdRunAtStartupBox, L"Run Vantroo automatically when Windows starts.", 176, 425},
     };
     for (const Box& box : boxes) {
         HWND check = keep(box.Id, CreateChild(FPages[PageOptions], WC_BUTTONW, box.Caption,
@@ -214,15 +214,15 @@ void TVantrooMainForm::MakeControls()
     HWND label4 = CreateChild(about, WC_STATICW,
                               L"Vantroo is a free program. Enjoy!\n\nVisit our web site for more of our software.",
                               SS_LEFT | SS_NOPREFIX, -1);
-    HWND link1 = keep(IdRzURLLabel1,
+    HWND link1 = keep(IdWebSiteLink,
                       CreateChild(about, WC_LINK,
                                   L"<a href=\"https://www.example.com/vantroo\">https://www.example.com/vantroo</a>",
-                                  WS_TABSTOP, IdRzURLLabel1));
-    HWND link2 = keep(IdRzURLLabel2,
+                                  WS_TABSTOP, IdWebSiteLink));
+    HWND link2 = keep(IdEmailLink,
                       CreateChild(about, WC_LINK,
                                   L"<a href=\"mailto:vantroo@example.com?subject=Orbelle%20Vantroo\">"
                                   L"Email: vantroo@example.com</a>",
-                                  WS_TABSTOP, IdRzURLLabel2));
+                                  WS_TABSTOP, IdEmailLink));
     HWND label3 = CreateChild(about, WC_STATICW,
                               L"Copyright \u00A9 2026 Orbelle Software\n1 Example Way, Sampletown, Nowhereland",
                               SS_RIGHT | SS_NOPREFIX, -1);
@@ -232,27 +232,27 @@ void TVantrooMainForm::MakeControls()
     FPageLayout.Add(link1, 8, 128, 129, 13, K::Normal, true);
     FPageLayout.Add(link2, 8, 147, 175, 13, K::Normal, true);
     FPageLayout.Add(label3, 185, 176, 255, 26);
-    Label1 = label1;  // its own font: see ApplyDpi
+    TitleLabel = label1;  // its own font: see ApplyDpi
 }
 
-void TVantrooMainForm::ApplyDpi(int dpi)
+void MainWindow::ApplyDpi(int dpi)
 {
     const SIZE outer = OuterSizeFor(FWindow, 457, 277, dpi);
     SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (!PageControl1)
+    if (!Pages)
         return;
     FLayout.Apply(dpi);
     // The pages fill the page control's display area.
     RECT display = {};
-    GetClientRect(PageControl1, &display);
-    SendMessageW(PageControl1, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    GetClientRect(Pages, &display);
+    SendMessageW(Pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     for (HWND page : FPages)
         SetWindowPos(page, HWND_TOP, display.left, display.top, display.right - display.left,
                      display.bottom - display.top, SWP_NOACTIVATE);
     FPageLayout.Apply(dpi);
 
     HFONT title = CreateDesignFont(L"Arial", 27, dpi, true, true, ANSI_CHARSET);
-    SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(title), TRUE);
+    SendMessageW(TitleLabel, WM_SETFONT, reinterpret_cast<WPARAM>(title), TRUE);
     if (FTitleFont)
         DeleteObject(FTitleFont);
     FTitleFont = title;
@@ -262,17 +262,17 @@ void TVantrooMainForm::ApplyDpi(int dpi)
 
 // ---- window messages ---------------------------------------------------------
 
-LRESULT CALLBACK TVantrooMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<TVantrooMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
     return self->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TVantrooMainForm::PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MainWindow::PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<TVantrooMainForm*>(GetWindowLongPtrW(page, GWLP_USERDATA));
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(page, GWLP_USERDATA));
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -301,7 +301,7 @@ LRESULT CALLBACK TVantrooMainForm::PageProc(HWND page, UINT message, WPARAM wPar
     return DefWindowProcW(page, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TVantrooMainForm::KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MainWindow::KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && wParam == PM_REMOVE && gKeyboardTarget) {
         MSG* message = reinterpret_cast<MSG*>(lParam);
@@ -311,7 +311,7 @@ LRESULT CALLBACK TVantrooMainForm::KeyboardHook(int code, WPARAM wParam, LPARAM 
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-bool TVantrooMainForm::TranslateKeyboard(MSG& message)
+bool MainWindow::TranslateKeyboard(MSG& message)
 {
     if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !IsWindowVisible(FWindow) ||
         !(message.hwnd == FWindow || IsChild(FWindow, message.hwnd)))
@@ -326,7 +326,7 @@ bool TVantrooMainForm::TranslateKeyboard(MSG& message)
     return IsDialogMessageW(FWindow, &message) != FALSE;
 }
 
-LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == FTaskbarCreated && FTaskbarCreated != 0) {
         // The taskbar started anew: its icons are gone.
@@ -347,7 +347,7 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     case kTrayMessage:
         switch (LOWORD(lParam)) {
         case WM_LBUTTONDOWN:
-            RzTrayIcon1LButtonDown();
+            ShowFromTray();
             break;
         case WM_RBUTTONUP:
             OpenTrayMenu();
@@ -391,7 +391,7 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
                    IsWindowEnabled(FLastFocus)) {
             SetFocus(FLastFocus);
         } else {
-            SetFocus(PageControl1);
+            SetFocus(Pages);
         }
         return 0;
     case WM_DPICHANGED: {
@@ -405,41 +405,41 @@ LRESULT TVantrooMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(FWindow, message, wParam, lParam);
 }
 
-void TVantrooMainForm::OnCommand(int id, int code)
+void MainWindow::OnCommand(int id, int code)
 {
     const auto checked = [this](ControlId box) {
         return SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
     };
-    if (id == IdRzTabbedListBox1) {
+    if (id == IdShortcutList) {
         if (code == LBN_SELCHANGE)
             FController.ListSelectionChanged();
         else if (code == LBN_DBLCLK)
-            FController.RzTabbedListBox1DblClick();
+            FController.ActivateSelected();
         return;
     }
     if (code != BN_CLICKED)
         return;
     switch (id) {
-    case IdButtonNew: FController.ButtonNewClick(); break;
-    case IdButtonEdit: FController.ButtonEditClick(); break;
-    case IdButtonDelete: FController.ButtonDeleteClick(); break;
-    case IdButton1: FController.Button1Click(); break;
-    case IdButton2: FController.Button2Click(); break;
-    case IdButton3: FController.Button3Click(); break;
-    case IdCheckBoxWeakWarn: FController.CheckBoxWeakWarnClick(checked(IdCheckBoxWeakWarn)); break;
-    case IdCheckBoxConfirmExit: FController.CheckBoxConfirmExitClick(checked(IdCheckBoxConfirmExit)); break;
-    case IdCheckBoxDClickEdit: FController.CheckBoxDClickEditClick(checked(IdCheckBoxDClickEdit)); break;
-    case IdCheckBoxRunOnStarup: FController.CheckBoxRunOnStarupClick(checked(IdCheckBoxRunOnStarup)); break;
+    case IdNewButton: FController.NewShortcut(); break;
+    case IdEditButton: FController.EditSelected(); break;
+    case IdDeleteButton: FController.DeleteSelected(); break;
+    case IdTrayButton: FController.HideToTray(); break;
+    case IdExitButton: FController.Exit(); break;
+    case IdHelpButton: FController.OpenHelp(); break;
+    case IdWarnWeakKeyBox: FController.SetWarnWeakKey(checked(IdWarnWeakKeyBox)); break;
+    case IdConfirmExitBox: FController.SetConfirmExit(checked(IdConfirmExitBox)); break;
+    case IdDoubleClickEditsBox: FController.SetDoubleClickEdits(checked(IdDoubleClickEditsBox)); break;
+    case IdRunAtStartupBox: FController.SetRunAtStartup(checked(IdRunAtStartupBox)); break;
     }
 }
 
-void TVantrooMainForm::OnNotify(const NMHDR& header)
+void MainWindow::OnNotify(const NMHDR& header)
 {
-    if (header.hwndFrom == PageControl1 && header.code == TCN_SELCHANGE) {
+    if (header.hwndFrom == Pages && header.code == TCN_SELCHANGE) {
         ShowPage(CurrentPage());
         return;
     }
-    if ((header.idFrom == IdRzURLLabel1 || header.idFrom == IdRzURLLabel2) &&
+    if ((header.idFrom == IdWebSiteLink || header.idFrom == IdEmailLink) &&
         (header.code == NM_CLICK || header.code == NM_RETURN)) {
         const auto& link = reinterpret_cast<const NMLINK&>(header);
         SHELLEXECUTEINFOW execute = {};
@@ -459,7 +459,7 @@ void TVantrooMainForm::OnNotify(const NMHDR& header)
     }
 }
 
-void TVantrooMainForm::OnPaint()
+void MainWindow::OnPaint()
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(FWindow, &paint);
@@ -474,42 +474,42 @@ void TVantrooMainForm::OnPaint()
 
 // ---- start, pages, close ---------------------------------------------------------
 
-void TVantrooMainForm::FormCreate()
+void MainWindow::FormCreate()
 {
     FController.FormCreate();
 }
 
-void TVantrooMainForm::SetOptionChecks(const Options& options)
+void MainWindow::SetOptionChecks(const Options& options)
 {
-    if (!PageControl1)
+    if (!Pages)
         return;
     const std::pair<ControlId, bool> boxes[] = {
-        {IdCheckBoxWeakWarn, options.WarnWeakKey},
-        {IdCheckBoxConfirmExit, options.ConfirmExit},
-        {IdCheckBoxDClickEdit, options.DClickEdits},
-        {IdCheckBoxRunOnStarup, options.RunOnStarup},
+        {IdWarnWeakKeyBox, options.WarnWeakKey},
+        {IdConfirmExitBox, options.ConfirmExit},
+        {IdDoubleClickEditsBox, options.DoubleClickEdits},
+        {IdRunAtStartupBox, options.RunAtStartup},
     };
     for (const auto& [box, value] : boxes)
         SendMessageW(Control(box), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void TVantrooMainForm::ShowAtStart(bool showMainWindow)
+void MainWindow::ShowAtStart(bool showMainWindow)
 {
     FController.ShowAtStart(showMainWindow);
 }
 
-void TVantrooMainForm::ShowTrayIcon()
+void MainWindow::ShowTrayIcon()
 {
     FTrayEnabled = true;
     AddTrayIcon();
 }
 
-void TVantrooMainForm::StartTrayGrace(int ms)
+void MainWindow::StartTrayGrace(int ms)
 {
     SetTimer(FWindow, kTrayGraceTimer, UINT(ms), nullptr);
 }
 
-void TVantrooMainForm::CentreOnWorkArea()
+void MainWindow::CentreOnWorkArea()
 {
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -520,7 +520,7 @@ void TVantrooMainForm::CentreOnWorkArea()
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TVantrooMainForm::ShowMainWindow()
+void MainWindow::ShowMainWindow()
 {
     CreateControls();
     if (!FPlaced) {
@@ -532,58 +532,58 @@ void TVantrooMainForm::ShowMainWindow()
     SetForegroundWindow(FWindow);
 }
 
-int TVantrooMainForm::CurrentPage() const
+int MainWindow::CurrentPage() const
 {
-    if (!PageControl1)
+    if (!Pages)
         return FPage;
-    return int(SendMessageW(PageControl1, TCM_GETCURSEL, 0, 0));
+    return int(SendMessageW(Pages, TCM_GETCURSEL, 0, 0));
 }
 
-void TVantrooMainForm::SetCurrentPage(int page)
+void MainWindow::SetCurrentPage(int page)
 {
     FPage = page;
-    if (!PageControl1)
+    if (!Pages)
         return;
-    SendMessageW(PageControl1, TCM_SETCURSEL, WPARAM(page), 0);
+    SendMessageW(Pages, TCM_SETCURSEL, WPARAM(page), 0);
     ShowPage(page);
 }
 
-MainPage TVantrooMainForm::ActivePage() const
+MainPage MainWindow::ActivePage() const
 {
     return MainPage(CurrentPage());
 }
 
-void TVantrooMainForm::SetActivePage(MainPage page)
+void MainWindow::SetActivePage(MainPage page)
 {
     SetCurrentPage(int(page));
 }
 
-bool TVantrooMainForm::MainWindowVisible() const
+bool MainWindow::MainWindowVisible() const
 {
     return IsWindowVisible(FWindow) != FALSE;
 }
 
-void TVantrooMainForm::HideMainWindow()
+void MainWindow::HideMainWindow()
 {
     ShowWindow(FWindow, SW_HIDE);
 }
 
-void TVantrooMainForm::MinimizeMainWindow()
+void MainWindow::MinimizeMainWindow()
 {
     ShowWindow(FWindow, SW_MINIMIZE);
 }
 
-void TVantrooMainForm::ShowPage(int page)
+void MainWindow::ShowPage(int page)
 {
     HWND focus = GetFocus();
     for (int i = 0; i < 3; ++i)
         ShowWindow(FPages[std::size_t(i)], i == page ? SW_SHOWNA : SW_HIDE);
     // The focus may have been on a page now hidden.
     if (focus && !IsWindowVisible(focus) && IsChild(FWindow, focus))
-        SetFocus(PageControl1);
+        SetFocus(Pages);
 }
 
-void TVantrooMainForm::EndApplication()
+void MainWindow::EndApplication()
 {
     KillTimer(FWindow, kTrayGraceTimer);
     RemoveTrayIcon();
@@ -595,7 +595,7 @@ void TVantrooMainForm::EndApplication()
 
 // ---- list view -------------------------------------------------------------------
 
-int TVantrooMainForm::SelectedIndex() const
+int MainWindow::SelectedIndex() const
 {
     if (!FList)
         return -1;
@@ -603,14 +603,14 @@ int TVantrooMainForm::SelectedIndex() const
     return index == LB_ERR ? -1 : int(index);
 }
 
-void TVantrooMainForm::SetSelectedIndex(int index)
+void MainWindow::SetSelectedIndex(int index)
 {
     if (!FList)
         return;
     SendMessageW(FList->Handle(), LB_SETCURSEL, WPARAM(index), 0);
 }
 
-void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
+void MainWindow::SetRows(const std::vector<std::string>& rows)
 {
     if (!FList)
         return;
@@ -624,28 +624,28 @@ void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
     InvalidateRect(list, nullptr, TRUE);
 }
 
-void TVantrooMainForm::SetStatusText(const std::string& text)
+void MainWindow::SetStatusText(const std::string& text)
 {
-    if (!PageControl1)
+    if (!Pages)
         return;
-    SetWindowTextW(Control(IdLabelStatus), Widen(text).c_str());
+    SetWindowTextW(Control(IdStatusLabel), Widen(text).c_str());
 }
 
-void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
+void MainWindow::SetEditDeleteEnabled(bool enabled)
 {
-    if (!PageControl1)
+    if (!Pages)
         return;
     // A disabled button cannot keep the focus: the list takes it.
     HWND focus = GetFocus();
-    if (!enabled && (focus == Control(IdButtonDelete) || focus == Control(IdButtonEdit)))
+    if (!enabled && (focus == Control(IdDeleteButton) || focus == Control(IdEditButton)))
         SetFocus(FList->Handle());
-    EnableWindow(Control(IdButtonDelete), enabled);
-    EnableWindow(Control(IdButtonEdit), enabled);
+    EnableWindow(Control(IdDeleteButton), enabled);
+    EnableWindow(Control(IdEditButton), enabled);
 }
 
 // ---- tray ------------------------------------------------------------------------
 
-void TVantrooMainForm::AddTrayIcon()
+void MainWindow::AddTrayIcon()
 {
     NOTIFYICONDATAW icon = {};
     icon.cbSize = sizeof icon;
@@ -659,7 +659,7 @@ void TVantrooMainForm::AddTrayIcon()
     FTrayAdded = Shell_NotifyIconW(NIM_ADD, &icon) || Shell_NotifyIconW(NIM_MODIFY, &icon);
 }
 
-void TVantrooMainForm::RemoveTrayIcon()
+void MainWindow::RemoveTrayIcon()
 {
     if (!FTrayAdded)
         return;
@@ -671,24 +671,24 @@ void TVantrooMainForm::RemoveTrayIcon()
     FTrayAdded = false;
 }
 
-void TVantrooMainForm::RzTrayIcon1LButtonDown()
+void MainWindow::ShowFromTray()
 {
-    FController.RzTrayIcon1LButtonDown();
+    FController.ShowFromTray();
 }
 
-void TVantrooMainForm::BringLastActiveForward()
+void MainWindow::BringLastActiveForward()
 {
     HWND last = GetLastActivePopup(FWindow);
     if (last && IsWindowVisible(last) && IsWindowEnabled(last))
         SetForegroundWindow(last);
 }
 
-HMENU TVantrooMainForm::PopupMenuTrayPopup()
+HMENU MainWindow::TrayMenuAboutToShow()
 {
     const std::vector<TrayFolderItem> folders = FController.TrayFolderItems();
     FTrayFolders.clear();
     for (const TrayFolderItem& item : folders)
-        FTrayFolders.push_back(item.Caption);
+        FTrayFolders.push_back(item.Path);
     HMENU menu = CreatePopupMenu();
     for (const TrayMenuEntry& entry : TrayMenuEntries(folders)) {
         if (entry.Id == 0)
@@ -699,13 +699,13 @@ HMENU TVantrooMainForm::PopupMenuTrayPopup()
     return menu;
 }
 
-void TVantrooMainForm::OpenTrayMenu()
+void MainWindow::OpenTrayMenu()
 {
     POINT at = {};
     GetCursorPos(&at);
     // Without this the menu would not close when the user clicks elsewhere.
     SetForegroundWindow(FWindow);
-    HMENU menu = PopupMenuTrayPopup();
+    HMENU menu = TrayMenuAboutToShow();
     const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0,
                                             FWindow, nullptr));
     DestroyMenu(menu);
@@ -714,14 +714,14 @@ void TVantrooMainForm::OpenTrayMenu()
         TrayMenuCommand(chosen);
 }
 
-void TVantrooMainForm::TrayMenuCommand(unsigned id)
+void MainWindow::TrayMenuCommand(unsigned id)
 {
     switch (id) {
-    case ConfigureShortcuts1: FController.ConfigureShortcuts1Click(); return;
-    case ConfigureOptions1: FController.ConfigureOptions1Click(); return;
-    case About1: FController.About1Click(); return;
-    case Help1: FController.Help1Click(); return;
-    case DisableandExit1: FController.DisableandExit1Click(); return;
+    case ShowShortcutsItem: FController.ShowShortcutsPage(); return;
+    case ShowOptionsItem: FController.ShowOptionsPage(); return;
+    case AboutItem: FController.ShowAboutPage(); return;
+    case HelpItem: FController.OpenHelp(); return;
+    case ExitItem: FController.ExitFromTrayMenu(); return;
     }
     // A folder item opens its caption, the path as it was when the menu opened.
     if (id >= FirstFolderItem && id - FirstFolderItem < FTrayFolders.size()) {
@@ -750,8 +750,8 @@ public:
 
 private:
     MainController& FController;
-    win32::TVantrooMainForm FForm;
-    win32::TDlgNewShortcut FDialog;
+    win32::MainWindow FForm;
+    win32::ShortcutDialog FDialog;
 };
 
 }  // namespace

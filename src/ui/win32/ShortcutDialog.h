@@ -3,7 +3,7 @@
 // answered with OK or Cancel. The New and Edit commands set it up, show it
 // and read it back; apart from the folder browser it has no logic of its own.
 
-#include "ui/win32/Design.h"
+#include "ui/win32/Layout.h"
 
 #include <functional>
 #include <optional>
@@ -15,30 +15,30 @@ namespace vantroo::win32 {
 
 // A shortcut code and the value of the hot-key control (HKM_GETHOTKEY /
 // HKM_SETHOTKEY: low byte the virtual key, high byte the HOTKEYF_ flags).
-TShortCut ShortCutFromHotKeyValue(WORD value);
-WORD HotKeyValueFromShortCut(TShortCut code);
+ShortcutCode ShortCutFromHotKeyValue(WORD value);
+WORD HotKeyValueFromShortCut(ShortcutCode code);
 
-class TDlgNewShortcut : public IShortcutDialog {
+class ShortcutDialog : public IShortcutDialog {
 public:
     // Asks for a folder; nullopt when the user cancelled.
-    using TFolderChooser = std::function<std::optional<std::wstring>(HWND owner, const std::wstring& title)>;
-    enum ControlId { IdEdit1 = 1001, IdButtonBrowse, IdHotKey1, IdButtonOK, IdButtonCancel };
+    using FolderChooser = std::function<std::optional<std::wstring>(HWND owner, const std::wstring& title)>;
+    enum ControlId { IdFolderEdit = 1001, IdBrowseButton, IdKeyField, IdOkButton, IdCancelButton };
 
     // mainWindow owns the dialog; the first showing is centred over it.
-    explicit TDlgNewShortcut(HWND mainWindow);
+    explicit ShortcutDialog(HWND mainWindow);
 
     void SetCaption(const std::string& caption) override;
     void SetFolder(const std::string& folder) override;
     std::string Folder() const override;
-    void SetKey(TShortCut key) override;
-    TShortCut Key() const override;
+    void SetKey(ShortcutCode key) override;
+    ShortcutCode Key() const override;
     void SetInitialFocus(Focus focus) override;
     // Shows the dialog modally. Refuses (false) while it is already shown.
     // An application that is told to quit meanwhile gets Cancel.
     bool Execute() override;
 
-    void ButtonBrowseClick();
-    void SetFolderChooser(TFolderChooser chooser) { FChooseFolder = std::move(chooser); }
+    void ChooseFolder();
+    void SetFolderChooser(FolderChooser chooser) { FChooseFolder = std::move(chooser); }
     // While shown: the dialog and its controls.
     HWND Window() const { return FWindow; }
 
@@ -54,16 +54,16 @@ private:
 
     HWND FMainWindow;
     HWND FWindow = nullptr;
-    HWND Edit1 = nullptr;
-    HWND ButtonBrowse = nullptr;
-    HWND HotKey1 = nullptr;
+    HWND FolderEdit = nullptr;
+    HWND BrowseButton = nullptr;
+    HWND KeyField = nullptr;
     HWND FTooltips = nullptr;
     Layout FLayout;
-    TFolderChooser FChooseFolder;
+    FolderChooser FChooseFolder;
 
     std::wstring FCaption = L"New Folder Shortcut";
     std::wstring FFolderText;
-    TShortCut FKey = 0xC000;
+    ShortcutCode FKey = 0xC000;
     Focus FInitialFocus = Focus::Folder;
     std::optional<POINT> FPosition;
     INT_PTR FResult = IDCANCEL;  // where the user left it

@@ -1,4 +1,4 @@
-#include "ui/qt/MainForm.h"
+#include "ui/qt/MainWindow.h"
 
 #include <functional>
 #include <QAction>
@@ -18,7 +18,7 @@
 #include "core/MainController.h"
 #include "ui/qt/TabbedListBox.h"
 #include "ui/qt/TrayIcon.h"
-#include "ui_main.h"
+#include "ui_MainWindow.h"
 
 // The resources live in a static library: nothing would pull them in.
 static void InitVantrooResources()
@@ -78,9 +78,9 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-// ---- TUrlLabel ---------------------------------------------------------------
+// ---- LinkLabel ---------------------------------------------------------------
 
-TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     QFont underlined = font();
@@ -89,14 +89,14 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     SetLinkColour(Qt::blue);
 }
 
-void TUrlLabel::SetLinkColour(const QColor& colour)
+void LinkLabel::SetLinkColour(const QColor& colour)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, colour);
     setPalette(palette);
 }
 
-void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
@@ -107,9 +107,9 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-// ---- TVantrooMainForm ------------------------------------------------------
+// ---- MainWindow ------------------------------------------------------
 
-TVantrooMainForm::TVantrooMainForm(MainController& controller, const PlatformTexts& texts, QWidget* parent)
+MainWindow::MainWindow(MainController& controller, const PlatformTexts& texts, QWidget* parent)
     : QWidget(parent),
       FController(controller),
       FTexts(texts),
@@ -118,7 +118,7 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, const PlatformTex
     // Vantroo ends only through its close path: a message box closed while
     // this window is hidden must not end it as the last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    setObjectName(QStringLiteral("VantrooMainForm"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QString::fromLatin1(kProductName));
     // No close box and no window menu: the window is left through its buttons.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -135,14 +135,14 @@ TVantrooMainForm::TVantrooMainForm(MainController& controller, const PlatformTex
     // The controls wait for the first showing (CreateControls): most starts
     // end in the tray, where nobody sees them.
     SetUpTray();
-    FController.AttachMainForm(this);
+    FController.AttachMainWindow(this);
 }
 
-void TVantrooMainForm::CreateControls()
+void MainWindow::CreateControls()
 {
     if (FUi)
         return;
-    FUi = std::make_unique<Ui::TVantrooMainForm>();
+    FUi = std::make_unique<Ui::MainWindow>();
     const QRect placed = geometry();
     FUi->setupUi(this);
     setGeometry(placed);
@@ -150,40 +150,40 @@ void TVantrooMainForm::CreateControls()
     SetUpOptions(FTexts);
     SetUpAbout();
 
-    connect(FUi->ButtonNew, &QPushButton::clicked, this, [this] { FController.ButtonNewClick(); });
-    connect(FUi->ButtonEdit, &QPushButton::clicked, this, [this] { FController.ButtonEditClick(); });
-    connect(FUi->ButtonDelete, &QPushButton::clicked, this, [this] { FController.ButtonDeleteClick(); });
-    connect(FUi->RzTabbedListBox1, &TTabbedListBox::UserSelectionChanged, this,
+    connect(FUi->NewButton, &QPushButton::clicked, this, [this] { FController.NewShortcut(); });
+    connect(FUi->EditButton, &QPushButton::clicked, this, [this] { FController.EditSelected(); });
+    connect(FUi->DeleteButton, &QPushButton::clicked, this, [this] { FController.DeleteSelected(); });
+    connect(FUi->ShortcutList, &TabbedListBox::UserSelectionChanged, this,
             [this] { FController.ListSelectionChanged(); });
-    connect(FUi->RzTabbedListBox1, &TTabbedListBox::DoubleClicked, this,
-            [this] { FController.RzTabbedListBox1DblClick(); });
-    connect(FUi->Button1, &QPushButton::clicked, this, [this] { FController.Button1Click(); });
-    connect(FUi->Button2, &QPushButton::clicked, this, [this] { FController.Button2Click(); });
-    connect(FUi->Button3, &QPushButton::clicked, this, [this] { FController.Button3Click(); });
+    connect(FUi->ShortcutList, &TabbedListBox::DoubleClicked, this,
+            [this] { FController.ActivateSelected(); });
+    connect(FUi->TrayButton, &QPushButton::clicked, this, [this] { FController.HideToTray(); });
+    connect(FUi->ExitButton, &QPushButton::clicked, this, [this] { FController.Exit(); });
+    connect(FUi->HelpButton, &QPushButton::clicked, this, [this] { FController.OpenHelp(); });
 
     // What the window would have shown had it existed all along.
     SetOptionChecks(FController.CurrentOptions());
     FController.RefreshShortcutList();
 }
 
-void TVantrooMainForm::setVisible(bool visible)
+void MainWindow::setVisible(bool visible)
 {
     if (visible)
         CreateControls();
     QWidget::setVisible(visible);
 }
 
-TVantrooMainForm::~TVantrooMainForm()
+MainWindow::~MainWindow()
 {
-    FController.AttachMainForm(nullptr);
+    FController.AttachMainWindow(nullptr);
 }
 
-void TVantrooMainForm::SetUpFonts()
+void MainWindow::SetUpFonts()
 {
     QFont bold = font();
     bold.setBold(true);
-    FUi->LabelStatus->setFont(bold);
-    FUi->Button1->setFont(bold);
+    FUi->StatusLabel->setFont(bold);
+    FUi->TrayButton->setFont(bold);
 
     // Arial or one of its metric twins; a style hint would make fontconfig
     // skip the twins for the desktop's default sans-serif.
@@ -193,21 +193,21 @@ void TVantrooMainForm::SetUpFonts()
     title.setPixelSize(kTitleFontPixels);
     title.setBold(true);
     title.setItalic(true);
-    FUi->Label1->setFont(title);
+    FUi->TitleLabel->setFont(title);
 }
 
-void TVantrooMainForm::SetUpOptions(const PlatformTexts& texts)
+void MainWindow::SetUpOptions(const PlatformTexts& texts)
 {
-    FUi->CheckBoxDClickEdit->setText(QString::fromStdString(texts.DClickEditsOption));
-    FUi->CheckBoxRunOnStarup->setText(QString::fromStdString(texts.RunOnStarupOption));
+    FUi->DoubleClickEditsBox->setText(QString::fromStdString(texts.DoubleClickEditsOption));
+    FUi->RunAtStartupBox->setText(QString::fromStdString(texts.RunAtStartupOption));
     // Plain lambdas, not member pointers: GCC 12's address sanitizer reports
     // a call through a captured member pointer as a stack underflow.
     using Handler = std::function<void(bool)>;
     const std::pair<QCheckBox*, Handler> boxes[] = {
-        {FUi->CheckBoxWeakWarn, [this](bool checked) { FController.CheckBoxWeakWarnClick(checked); }},
-        {FUi->CheckBoxConfirmExit, [this](bool checked) { FController.CheckBoxConfirmExitClick(checked); }},
-        {FUi->CheckBoxDClickEdit, [this](bool checked) { FController.CheckBoxDClickEditClick(checked); }},
-        {FUi->CheckBoxRunOnStarup, [this](bool checked) { FController.CheckBoxRunOnStarupClick(checked); }},
+        {FUi->WarnWeakKeyBox, [this](bool checked) { FController.SetWarnWeakKey(checked); }},
+        {FUi->ConfirmExitBox, [this](bool checked) { FController.SetConfirmExit(checked); }},
+        {FUi->DoubleClickEditsBox, [this](bool checked) { FController.SetDoubleClickEdits(checked); }},
+        {FUi->RunAtStartupBox, [this](bool checked) { FController.SetRunAtStartup(checked); }},
     };
     for (const auto& [box, handler] : boxes) {
         FitCheckBox(box);
@@ -215,91 +215,91 @@ void TVantrooMainForm::SetUpOptions(const PlatformTexts& texts)
     }
 }
 
-void TVantrooMainForm::SetUpAbout()
+void MainWindow::SetUpAbout()
 {
-    FUi->RzURLLabel1->SetTarget(QUrl(QString::fromLatin1(kWebAddress)));
-    FUi->RzURLLabel2->SetTarget(QUrl(QString::fromLatin1(kMailTarget)));
+    FUi->WebSiteLink->SetTarget(QUrl(QString::fromLatin1(kWebAddress)));
+    FUi->EmailLink->SetTarget(QUrl(QString::fromLatin1(kMailTarget)));
     // These grow with their text, as the desktop's font may be wider than the design's.
-    for (QLabel* label : {FUi->Label2, static_cast<QLabel*>(FUi->RzURLLabel1), static_cast<QLabel*>(FUi->RzURLLabel2)})
+    for (QLabel* label : {FUi->VersionLabel, static_cast<QLabel*>(FUi->WebSiteLink), static_cast<QLabel*>(FUi->EmailLink)})
         label->adjustSize();
 }
 
-void TVantrooMainForm::SetUpTray()
+void MainWindow::SetUpTray()
 {
-    PopupMenuTray = new QMenu(this);
-    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
-    N3_TopOfMenu = PopupMenuTray->addSeparator();
-    N3_TopOfMenu->setObjectName(QStringLiteral("N3_TopOfMenu"));
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    FixedItemsSeparator = FTrayMenu->addSeparator();
+    FixedItemsSeparator->setObjectName(QStringLiteral("FixedItemsSeparator"));
 
     // Queued: the handlers may open modal boxes, which must not run inside
     // the menu's (or the tray host's D-Bus call's) own handling.
     const auto addItem = [this](const char* name, const QString& caption, std::function<void()> handler) {
-        QAction* action = PopupMenuTray->addAction(caption);
+        QAction* action = FTrayMenu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, std::move(handler), Qt::QueuedConnection);
     };
-    addItem("ConfigureShortcuts1", QStringLiteral("Configure Shortcuts"), [this] { FController.ConfigureShortcuts1Click(); });
-    addItem("ConfigureOptions1", QStringLiteral("Configure Options"), [this] { FController.ConfigureOptions1Click(); });
-    addItem("About1", QStringLiteral("About Vantroo"), [this] { FController.About1Click(); });
-    PopupMenuTray->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("Help1", QStringLiteral("Help"), [this] { FController.Help1Click(); });
-    addItem("DisableandExit1", QStringLiteral("Exit Vantroo"), [this] { FController.DisableandExit1Click(); });
-    connect(PopupMenuTray, &QMenu::aboutToShow, this, &TVantrooMainForm::PopupMenuTrayPopup);
+    addItem("ShowShortcutsItem", QStringLiteral("Configure Shortcuts"), [this] { FController.ShowShortcutsPage(); });
+    addItem("ShowOptionsItem", QStringLiteral("Configure Options"), [this] { FController.ShowOptionsPage(); });
+    addItem("AboutItem", QStringLiteral("About Vantroo"), [this] { FController.ShowAboutPage(); });
+    FTrayMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addItem("HelpItem", QStringLiteral("Help"), [this] { FController.OpenHelp(); });
+    addItem("ExitItem", QStringLiteral("Exit Vantroo"), [this] { FController.ExitFromTrayMenu(); });
+    connect(FTrayMenu, &QMenu::aboutToShow, this, &MainWindow::TrayMenuAboutToShow);
 
-    RzTrayIcon1 = new QSystemTrayIcon(FIcon, this);
-    RzTrayIcon1->setToolTip(QString::fromLatin1(kProductName));
-    RzTrayIcon1->setContextMenu(PopupMenuTray);
-    KeepTrayIconRegistered(*RzTrayIcon1);
-    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    FTrayIcon = new QSystemTrayIcon(FIcon, this);
+    FTrayIcon->setToolTip(QString::fromLatin1(kProductName));
+    FTrayIcon->setContextMenu(FTrayMenu);
+    KeepTrayIconRegistered(*FTrayIcon);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            RzTrayIcon1LButtonDown();
+            ShowFromTray();
     });
 }
 
-void TVantrooMainForm::FormCreate()
+void MainWindow::FormCreate()
 {
     FController.FormCreate();
 }
 
-void TVantrooMainForm::SetOptionChecks(const Options& options)
+void MainWindow::SetOptionChecks(const Options& options)
 {
     if (!FUi)
         return;
-    FUi->CheckBoxWeakWarn->setChecked(options.WarnWeakKey);
-    FUi->CheckBoxConfirmExit->setChecked(options.ConfirmExit);
-    FUi->CheckBoxDClickEdit->setChecked(options.DClickEdits);
-    FUi->CheckBoxRunOnStarup->setChecked(options.RunOnStarup);
+    FUi->WarnWeakKeyBox->setChecked(options.WarnWeakKey);
+    FUi->ConfirmExitBox->setChecked(options.ConfirmExit);
+    FUi->DoubleClickEditsBox->setChecked(options.DoubleClickEdits);
+    FUi->RunAtStartupBox->setChecked(options.RunAtStartup);
 }
 
-void TVantrooMainForm::ShowAtStart(bool showMainWindow)
+void MainWindow::ShowAtStart(bool showMainWindow)
 {
     FController.ShowAtStart(showMainWindow);
 }
 
-void TVantrooMainForm::ShowTrayIcon()
+void MainWindow::ShowTrayIcon()
 {
-    RzTrayIcon1->show();
+    FTrayIcon->show();
     // Shown, the icon may have handed its menu to a tray host: give it the folders now.
-    if (TrayMenuFormOf(*PopupMenuTray) == TrayMenuForm::DBusMenu)
-        PopupMenuTrayPopup();
+    if (TrayMenuFormOf(*FTrayMenu) == TrayMenuForm::DBusMenu)
+        TrayMenuAboutToShow();
 }
 
-void TVantrooMainForm::StartTrayGrace(int ms)
+void MainWindow::StartTrayGrace(int ms)
 {
     QTimer::singleShot(ms, this, [this] { FController.TrayGraceEnded(); });
 }
 
-void TVantrooMainForm::SetTrayIconEnabled(bool enabled)
+void MainWindow::SetTrayIconEnabled(bool enabled)
 {
-    RzTrayIcon1->setVisible(enabled);
+    FTrayIcon->setVisible(enabled);
 }
 
-bool TVantrooMainForm::TrayIconShown() const
+bool MainWindow::TrayIconShown() const
 {
-    return RzTrayIcon1->isVisible() && FTrayAvailable();
+    return FTrayIcon->isVisible() && FTrayAvailable();
 }
 
-void TVantrooMainForm::ShowMainWindow()
+void MainWindow::ShowMainWindow()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -308,44 +308,44 @@ void TVantrooMainForm::ShowMainWindow()
     BringLastActiveForward();
 }
 
-int TVantrooMainForm::CurrentPage() const
+int MainWindow::CurrentPage() const
 {
-    const_cast<TVantrooMainForm*>(this)->CreateControls();
-    return FUi->PageControl1->currentIndex();
+    const_cast<MainWindow*>(this)->CreateControls();
+    return FUi->Pages->currentIndex();
 }
 
-void TVantrooMainForm::SetCurrentPage(int page)
+void MainWindow::SetCurrentPage(int page)
 {
     CreateControls();
-    FUi->PageControl1->setCurrentIndex(page);
+    FUi->Pages->setCurrentIndex(page);
 }
 
-MainPage TVantrooMainForm::ActivePage() const
+MainPage MainWindow::ActivePage() const
 {
     return MainPage(CurrentPage());
 }
 
-void TVantrooMainForm::SetActivePage(MainPage page)
+void MainWindow::SetActivePage(MainPage page)
 {
     SetCurrentPage(int(page));
 }
 
-bool TVantrooMainForm::MainWindowVisible() const
+bool MainWindow::MainWindowVisible() const
 {
     return isVisible();
 }
 
-void TVantrooMainForm::HideMainWindow()
+void MainWindow::HideMainWindow()
 {
     hide();
 }
 
-void TVantrooMainForm::MinimizeMainWindow()
+void MainWindow::MinimizeMainWindow()
 {
     showMinimized();
 }
 
-void TVantrooMainForm::EndApplication()
+void MainWindow::EndApplication()
 {
     Q_EMIT Closed();
     QCoreApplication::quit();
@@ -353,60 +353,60 @@ void TVantrooMainForm::EndApplication()
 
 // ---- list view ---------------------------------------------------------------
 
-int TVantrooMainForm::SelectedIndex() const
+int MainWindow::SelectedIndex() const
 {
     if (!FUi)
         return -1;
-    return FUi->RzTabbedListBox1->SelectedIndex();
+    return FUi->ShortcutList->SelectedIndex();
 }
 
-void TVantrooMainForm::SetSelectedIndex(int index)
+void MainWindow::SetSelectedIndex(int index)
 {
     if (!FUi)
         return;
-    FUi->RzTabbedListBox1->SetSelectedIndex(index);
+    FUi->ShortcutList->SetSelectedIndex(index);
 }
 
-void TVantrooMainForm::SetRows(const std::vector<std::string>& rows)
+void MainWindow::SetRows(const std::vector<std::string>& rows)
 {
     if (FUi) {
         QStringList list;
         list.reserve(qsizetype(rows.size()));
         for (const std::string& row : rows)
             list.append(QString::fromStdString(row));
-        FUi->RzTabbedListBox1->SetRows(list);
+        FUi->ShortcutList->SetRows(list);
     }
     // The table changed. A tray host that draws the menu from D-Bus builds it
     // before it asks Qt to fill it in, and does not resize it for items that
     // arrive while it is open: keep the folder items current all along.
     // Qt's own menu is filled in as it opens.
-    if (TrayMenuFormOf(*PopupMenuTray) == TrayMenuForm::DBusMenu)
-        PopupMenuTrayPopup();
+    if (TrayMenuFormOf(*FTrayMenu) == TrayMenuForm::DBusMenu)
+        TrayMenuAboutToShow();
 }
 
-void TVantrooMainForm::SetStatusText(const std::string& text)
+void MainWindow::SetStatusText(const std::string& text)
 {
     if (!FUi)
         return;
-    FUi->LabelStatus->setText(QString::fromStdString(text));
+    FUi->StatusLabel->setText(QString::fromStdString(text));
 }
 
-void TVantrooMainForm::SetEditDeleteEnabled(bool enabled)
+void MainWindow::SetEditDeleteEnabled(bool enabled)
 {
     if (!FUi)
         return;
-    FUi->ButtonDelete->setEnabled(enabled);
-    FUi->ButtonEdit->setEnabled(enabled);
+    FUi->DeleteButton->setEnabled(enabled);
+    FUi->EditButton->setEnabled(enabled);
 }
 
 // ---- tray ------------------------------------------------------------------------
 
-void TVantrooMainForm::RzTrayIcon1LButtonDown()
+void MainWindow::ShowFromTray()
 {
-    FController.RzTrayIcon1LButtonDown();
+    FController.ShowFromTray();
 }
 
-void TVantrooMainForm::BringLastActiveForward()
+void MainWindow::BringLastActiveForward()
 {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
@@ -414,22 +414,22 @@ void TVantrooMainForm::BringLastActiveForward()
     }
 }
 
-void TVantrooMainForm::PopupMenuTrayPopup()
+void MainWindow::TrayMenuAboutToShow()
 {
-    RebuildTrayFolderItems(*PopupMenuTray, N3_TopOfMenu, FController.TrayFolderItems(),
+    RebuildTrayFolderItems(*FTrayMenu, FixedItemsSeparator, FController.TrayFolderItems(),
                            [this](const std::string& path) { FController.OpenFolder(path); });
 }
 
 // ---- events ----------------------------------------------------------------------
 
-void TVantrooMainForm::paintEvent(QPaintEvent* event)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
     FIcon.paint(&painter, QRect(3, height() - 34, 32, 32));
 }
 
-void TVantrooMainForm::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     if (!FPlaced) {
         FPlaced = true;
@@ -439,7 +439,7 @@ void TVantrooMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void TVantrooMainForm::CentreOnScreen()
+void MainWindow::CentreOnScreen()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         // The client area, as the window's frame is not known yet.
@@ -449,7 +449,7 @@ void TVantrooMainForm::CentreOnScreen()
     }
 }
 
-void TVantrooMainForm::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // The window manager gives a window just shown the focus once it is
@@ -460,7 +460,7 @@ void TVantrooMainForm::changeEvent(QEvent* event)
         BringLastActiveForward();
 }
 
-void TVantrooMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A close request from the window manager takes the same path as Exit,
     // without its question; a failed save keeps Vantroo running.

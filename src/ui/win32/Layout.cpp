@@ -1,4 +1,4 @@
-#include "ui/win32/Design.h"
+#include "ui/win32/Layout.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 using namespace vantroo;
 
@@ -25,21 +25,21 @@ public:
 
 TEST(ShortCutToKey, SplitsKeyAndModifiers)
 {
-    const TKeyAndShift split = ShortCutToKey(0x4000 | 0x8000 | 0x0144);
+    const KeyAndModifiers split = ShortCutToKey(0x4000 | 0x8000 | 0x0144);
     EXPECT_EQ(split.Key, 0x0144);
-    EXPECT_TRUE(split.Shift.ssCtrl);
-    EXPECT_TRUE(split.Shift.ssAlt);
-    EXPECT_FALSE(split.Shift.ssShift);
-    EXPECT_EQ(split.Shift.Count(), 2);
+    EXPECT_TRUE(split.Modifiers.Ctrl);
+    EXPECT_TRUE(split.Modifiers.Alt);
+    EXPECT_FALSE(split.Modifiers.Shift);
+    EXPECT_EQ(split.Modifiers.Count(), 2);
     EXPECT_EQ(ShortCutToKey(0x2000).Key, 0);
-    EXPECT_EQ(ShortCutToKey(0x2000).Shift.Count(), 1);
+    EXPECT_EQ(ShortCutToKey(0x2000).Modifiers.Count(), 1);
 }
 
 TEST(ShortCutToText, NamesByTableThenLayout)
 {
     TableLabels labels;
     const struct {
-        TShortCut code;
+        ShortcutCode code;
         const char* text;
     } cases[] = {
         {0, ""},

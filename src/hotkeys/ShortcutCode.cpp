@@ -1,14 +1,14 @@
-#include "hotkeys/ShortCut.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
-TKeyAndShift ShortCutToKey(TShortCut shortCut)
+KeyAndModifiers ShortCutToKey(ShortcutCode shortCut)
 {
-    TKeyAndShift result;
-    result.Key = shortCut & scKeyMask;
-    result.Shift.ssShift = (shortCut & scShift) != 0;
-    result.Shift.ssCtrl = (shortCut & scCtrl) != 0;
-    result.Shift.ssAlt = (shortCut & scAlt) != 0;
+    KeyAndModifiers result;
+    result.Key = shortCut & kCodeKeyMask;
+    result.Modifiers.Shift = (shortCut & kCodeShift) != 0;
+    result.Modifiers.Ctrl = (shortCut & kCodeCtrl) != 0;
+    result.Modifiers.Alt = (shortCut & kCodeAlt) != 0;
     return result;
 }
 
@@ -53,17 +53,17 @@ std::string KeyName(std::uint8_t vk, const IKeyLabels* labels)
 
 }  // namespace
 
-std::string ShortCutToText(TShortCut shortCut, const IKeyLabels* labels)
+std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels)
 {
     const std::string name = KeyName(std::uint8_t(shortCut & 0xFF), labels);
     if (name.empty())
         return {};
     std::string text;
-    if (shortCut & scShift)
+    if (shortCut & kCodeShift)
         text += "Shift+";
-    if (shortCut & scCtrl)
+    if (shortCut & kCodeCtrl)
         text += "Ctrl+";
-    if (shortCut & scAlt)
+    if (shortCut & kCodeAlt)
         text += "Alt+";
     return text + name;
 }

@@ -1,4 +1,4 @@
-#include "ui/qt/NewShortcut.h"
+#include "ui/qt/ShortcutDialog.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "ui/qt/HotKeyEdit.h"
-#include "ui_NewShortcut.h"
+#include "ui/qt/HotKeyField.h"
+#include "ui_ShortcutDialog.h"
 
 namespace vantroo {
 
@@ -32,9 +32,9 @@ void FitLabel(QLabel* label)
 
 }  // namespace
 
-TDlgNewShortcut::TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels)
+ShortcutDialog::ShortcutDialog(QWidget* mainWindow, const IKeyLabels* labels)
     : QDialog(mainWindow)
-    , FUi(std::make_unique<Ui::TDlgNewShortcut>())
+    , FUi(std::make_unique<Ui::ShortcutDialog>())
     , FMainWindow(mainWindow)
     , FChooseFolder(ChooseFolderWithFileDialog)
 {
@@ -44,9 +44,9 @@ TDlgNewShortcut::TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels)
     setFont(font);
 
     FUi->setupUi(this);
-    FitLabel(FUi->Label1);
-    FitLabel(FUi->Label2);
-    FUi->HotKey1->SetKeyLabels(labels);
+    FitLabel(FUi->FolderLabel);
+    FitLabel(FUi->KeyLabel);
+    FUi->KeyField->SetKeyLabels(labels);
 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
@@ -55,44 +55,44 @@ TDlgNewShortcut::TDlgNewShortcut(QWidget* mainWindow, const IKeyLabels* labels)
     // the dialog is open (a click brings the dialog forward).
     setWindowModality(Qt::WindowModal);
 
-    connect(FUi->ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FUi->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FUi->ButtonBrowse, &QPushButton::clicked, this, &TDlgNewShortcut::ButtonBrowseClick);
+    connect(FUi->OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FUi->BrowseButton, &QPushButton::clicked, this, &ShortcutDialog::ChooseFolder);
 }
 
-TDlgNewShortcut::~TDlgNewShortcut() = default;
+ShortcutDialog::~ShortcutDialog() = default;
 
-void TDlgNewShortcut::SetCaption(const std::string& caption)
+void ShortcutDialog::SetCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void TDlgNewShortcut::SetFolder(const std::string& folder)
+void ShortcutDialog::SetFolder(const std::string& folder)
 {
-    FUi->Edit1->setText(QString::fromStdString(folder));
+    FUi->FolderEdit->setText(QString::fromStdString(folder));
 }
 
-std::string TDlgNewShortcut::Folder() const
+std::string ShortcutDialog::Folder() const
 {
-    return FUi->Edit1->text().toStdString();
+    return FUi->FolderEdit->text().toStdString();
 }
 
-void TDlgNewShortcut::SetKey(TShortCut key)
+void ShortcutDialog::SetKey(ShortcutCode key)
 {
-    FUi->HotKey1->SetKey(key);
+    FUi->KeyField->SetKey(key);
 }
 
-TShortCut TDlgNewShortcut::Key() const
+ShortcutCode ShortcutDialog::Key() const
 {
-    return FUi->HotKey1->Key();
+    return FUi->KeyField->Key();
 }
 
-void TDlgNewShortcut::SetInitialFocus(Focus focus)
+void ShortcutDialog::SetInitialFocus(Focus focus)
 {
     FInitialFocus = focus;
 }
 
-bool TDlgNewShortcut::Execute()
+bool ShortcutDialog::Execute()
 {
     if (isVisible())
         return false;
@@ -101,28 +101,28 @@ bool TDlgNewShortcut::Execute()
         FPlaced = true;
     }
     if (FInitialFocus == Focus::Key) {
-        FUi->HotKey1->setFocus(Qt::OtherFocusReason);
+        FUi->KeyField->setFocus(Qt::OtherFocusReason);
     } else {
-        FUi->Edit1->setFocus(Qt::OtherFocusReason);
-        FUi->Edit1->selectAll();
+        FUi->FolderEdit->setFocus(Qt::OtherFocusReason);
+        FUi->FolderEdit->selectAll();
     }
     return exec() == QDialog::Accepted;
 }
 
-void TDlgNewShortcut::ButtonBrowseClick()
+void ShortcutDialog::ChooseFolder()
 {
     const QString folder = FChooseFolder(this, kBrowseTitle);
     if (folder.isEmpty())
         return;
-    FUi->Edit1->setText(QDir::toNativeSeparators(folder));
+    FUi->FolderEdit->setText(QDir::toNativeSeparators(folder));
 }
 
-THotKeyEdit* TDlgNewShortcut::HotKeyField() const
+HotKeyField* ShortcutDialog::KeyField() const
 {
-    return FUi->HotKey1;
+    return FUi->KeyField;
 }
 
-void TDlgNewShortcut::keyPressEvent(QKeyEvent* event)
+void ShortcutDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
@@ -142,7 +142,7 @@ void TDlgNewShortcut::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void TDlgNewShortcut::PlaceOverMainWindow()
+void ShortcutDialog::PlaceOverMainWindow()
 {
     // A main window that was never shown still has a rectangle to centre on.
     QScreen* screen = FMainWindow ? FMainWindow->screen() : QGuiApplication::primaryScreen();

@@ -1,10 +1,10 @@
-#include "hotkeys/fisHotKey.h"
+#include "hotkeys/FolderHotKey.h"
 
 namespace vantroo {
 
-TfisHotKey::TfisHotKey(IHotKeyRegistrar& registrar) : FRegistrar(registrar) {}
+FolderHotKey::FolderHotKey(IHotKeyRegistrar& registrar) : FRegistrar(registrar) {}
 
-TfisHotKey::~TfisHotKey()
+FolderHotKey::~FolderHotKey()
 {
     *FAlive = false;
     // Also when freed while its registration is still under way: the
@@ -13,7 +13,7 @@ TfisHotKey::~TfisHotKey()
         FRegistrar.Unregister(this);
 }
 
-void TfisHotKey::SetEnabled(bool value)
+void FolderHotKey::SetEnabled(bool value)
 {
     FEnabled = value;
     if (value)
@@ -22,7 +22,7 @@ void TfisHotKey::SetEnabled(bool value)
         UnregisterKey();
 }
 
-void TfisHotKey::SetKey(TShortCut value)
+void FolderHotKey::SetKey(ShortcutCode value)
 {
     if (value == FKey)
         return;
@@ -32,7 +32,7 @@ void TfisHotKey::SetKey(TShortCut value)
         RegisterKey();
 }
 
-void TfisHotKey::RegisterKey()
+void FolderHotKey::RegisterKey()
 {
     if (FRegistered)
         return;
@@ -47,38 +47,38 @@ void TfisHotKey::RegisterKey()
     FRegistered = registered;
 }
 
-std::string TfisHotKey::DesktopTrigger() const
+std::string FolderHotKey::DesktopTrigger() const
 {
     return FRegistered ? FRegistrar.DesktopTrigger(this) : std::string();
 }
 
-HotKeyCombination CombinationOf(TShortCut key)
+HotKeyCombination CombinationOf(ShortcutCode key)
 {
-    const TKeyAndShift split = ShortCutToKey(key);
+    const KeyAndModifiers split = ShortCutToKey(key);
     HotKeyCombination combination;
-    if (split.Shift.ssShift)
+    if (split.Modifiers.Shift)
         combination.Modifiers |= kModShift;
-    if (split.Shift.ssAlt)
+    if (split.Modifiers.Alt)
         combination.Modifiers |= kModAlt;
-    if (split.Shift.ssCtrl)
+    if (split.Modifiers.Ctrl)
         combination.Modifiers |= kModControl;
     combination.Vk = std::uint8_t(split.Key & 0xFF);
     return combination;
 }
 
-TShortCut ShortCutOfCombination(HotKeyCombination combination)
+ShortcutCode ShortCutOfCombination(HotKeyCombination combination)
 {
-    TShortCut code = combination.Vk;
+    ShortcutCode code = combination.Vk;
     if (combination.Modifiers & kModShift)
-        code |= scShift;
+        code |= kCodeShift;
     if (combination.Modifiers & kModControl)
-        code |= scCtrl;
+        code |= kCodeCtrl;
     if (combination.Modifiers & kModAlt)
-        code |= scAlt;
+        code |= kCodeAlt;
     return code;
 }
 
-void TfisHotKey::UnregisterKey()
+void FolderHotKey::UnregisterKey()
 {
     if (!FRegistered)
         return;
@@ -86,7 +86,7 @@ void TfisHotKey::UnregisterKey()
     FRegistered = false;
 }
 
-void TfisHotKey::HotKeyPressed()
+void FolderHotKey::HotKeyPressed()
 {
     if (FOnHotKey)
         FOnHotKey(this);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/qt/HotKeyEdit.h"
+#include "ui/qt/HotKeyField.h"
 #include "ui/qt/QtKeyToVirtualKey.h"
 
 using namespace vantroo;
@@ -22,11 +22,11 @@ public:
 struct TCapture {
     Qt::Key Key;
     Qt::KeyboardModifiers Modifiers;
-    TShortCut Expected;
+    ShortcutCode Expected;
     const char* Text;
 };
 
-TEST(HotKeyEdit, CaptureAddsCtrlAltOnlyToBareAndShiftOnlyKeys)
+TEST(HotKeyField, CaptureAddsCtrlAltOnlyToBareAndShiftOnlyKeys)
 {
     const TCapture cases[] = {
         {Qt::Key_F5, Qt::NoModifier, 0xC074, "Ctrl+Alt+F5"},
@@ -49,7 +49,7 @@ TEST(HotKeyEdit, CaptureAddsCtrlAltOnlyToBareAndShiftOnlyKeys)
         {Qt::Key_Backspace, Qt::ShiftModifier, 0xE008, "Shift+Ctrl+Alt+BkSp"},
     };
     TSemicolonLabels labels;
-    THotKeyEdit field;
+    HotKeyField field;
     field.SetKeyLabels(&labels);
     for (const TCapture& c : cases) {
         field.SetKey(0x4041);  // the previous value is replaced
@@ -59,10 +59,10 @@ TEST(HotKeyEdit, CaptureAddsCtrlAltOnlyToBareAndShiftOnlyKeys)
     }
 }
 
-TEST(HotKeyEdit, BackspaceOrDeleteAloneEmptiesTheField)
+TEST(HotKeyField, BackspaceOrDeleteAloneEmptiesTheField)
 {
     for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete}) {
-        THotKeyEdit field;
+        HotKeyField field;
         field.SetKey(0xC044);
         QTest::keyClick(&field, key);
         EXPECT_EQ(field.Key(), 0);
@@ -71,9 +71,9 @@ TEST(HotKeyEdit, BackspaceOrDeleteAloneEmptiesTheField)
     }
 }
 
-TEST(HotKeyEdit, KeysThatCannotBeAHotKeyLeaveTheValue)
+TEST(HotKeyField, KeysThatCannotBeAHotKeyLeaveTheValue)
 {
-    THotKeyEdit field;
+    HotKeyField field;
     field.SetKey(0xC044);
     QTest::keyClick(&field, Qt::Key_VolumeUp);            // no virtual-key code
     QTest::keyClick(&field, Qt::Key_D, Qt::MetaModifier);  // Meta has no bit in the code
@@ -83,10 +83,10 @@ TEST(HotKeyEdit, KeysThatCannotBeAHotKeyLeaveTheValue)
     EXPECT_EQ(field.text(), "Ctrl+Alt+D");
 }
 
-TEST(HotKeyEdit, CodeSetFromOutsideIsShownAndReturnedUnchanged)
+TEST(HotKeyField, CodeSetFromOutsideIsShownAndReturnedUnchanged)
 {
     const struct {
-        TShortCut Key;
+        ShortcutCode Key;
         const char* Text;
     } cases[] = {
         {0x0044, "D"},  // a bare key, e.g. from the settings file
@@ -96,7 +96,7 @@ TEST(HotKeyEdit, CodeSetFromOutsideIsShownAndReturnedUnchanged)
         {0xC000, "Ctrl+Alt+"},                  // modifiers without a key
         {0x80BA, "Alt+Key 0xBA"},               // a key without a name
     };
-    THotKeyEdit field;
+    HotKeyField field;
     for (const auto& c : cases) {
         field.SetKey(c.Key);
         EXPECT_EQ(field.Key(), c.Key);
@@ -112,9 +112,9 @@ void SendKey(QWidget* widget, QEvent::Type type, int key, Qt::KeyboardModifiers 
     QApplication::sendEvent(widget, &event);
 }
 
-TEST(HotKeyEdit, HeldModifiersAreShownUntilReleased)
+TEST(HotKeyField, HeldModifiersAreShownUntilReleased)
 {
-    THotKeyEdit field;
+    HotKeyField field;
     field.SetKey(0x4074);
     // As X reports them: a modifier key's press lacks its own modifier, its
     // release still has it.
@@ -139,11 +139,11 @@ TEST(HotKeyEdit, HeldModifiersAreShownUntilReleased)
     EXPECT_EQ(field.Key(), 0xC047);
 }
 
-TEST(HotKeyEdit, TabAndBacktabMoveTheFocusWithoutCapture)
+TEST(HotKeyField, TabAndBacktabMoveTheFocusWithoutCapture)
 {
     QWidget window;
     auto* before = new QLineEdit(&window);
-    auto* field = new THotKeyEdit(&window);
+    auto* field = new HotKeyField(&window);
     auto* after = new QLineEdit(&window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(before);
@@ -163,9 +163,9 @@ TEST(HotKeyEdit, TabAndBacktabMoveTheFocusWithoutCapture)
     EXPECT_EQ(field->Key(), 0xC044);
 }
 
-TEST(HotKeyEdit, KeyMapperIsTriedBeforeTheQtKey)
+TEST(HotKeyField, KeyMapperIsTriedBeforeTheQtKey)
 {
-    THotKeyEdit field;
+    HotKeyField field;
     field.SetKeyMapper([](const QKeyEvent& event) -> std::uint8_t {
         return event.key() == Qt::Key_F5 ? 0x59 : 0;
     });
