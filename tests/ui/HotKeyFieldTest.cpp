@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -161,6 +163,31 @@ TEST(HotKeyField, TabAndBacktabMoveTheFocusWithoutCapture)
     QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(before->hasFocus());
     EXPECT_EQ(field->Key(), 0xC044);
+}
+
+// A screen reader hears the label and the combination; the name follows
+// each key recorded (Qt announces a changed name), not modifiers only held.
+TEST(HotKeyField, AccessibleNameSaysTheLabelAndTheCombinationAndFollowsIt)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Hot&Key:"), &window);
+    auto* field = new HotKeyField(&window);
+    label->setBuddy(field);
+    field->UpdateAccessibleName();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr);
+    const auto name = [accessible] { return accessible->text(QAccessible::Name); };
+    EXPECT_EQ(name(), "HotKey: None");
+
+    field->SetKey(0xC044);
+    EXPECT_EQ(name(), "HotKey: Ctrl+Alt+D");
+    QTest::keyPress(field, Qt::Key_Shift);
+    EXPECT_EQ(name(), "HotKey: Ctrl+Alt+D");
+    QTest::keyClick(field, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(name(), "HotKey: Shift+Ctrl+Alt+F5");
+    QTest::keyRelease(field, Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(name(), "HotKey: None");
 }
 
 TEST(HotKeyField, KeyMapperIsTriedBeforeTheQtKey)

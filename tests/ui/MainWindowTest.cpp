@@ -150,7 +150,8 @@ TEST(MainWindow, TabOrderFollowsTheDesign)
     const char* const order[] = {"Pages",        "DeleteButton",       "NewButton",
                                  "EditButton",          "ShortcutList",   "WarnWeakKeyBox",
                                  "ConfirmExitBox", "DoubleClickEditsBox", "RunAtStartupBox",
-                                 "HelpButton",             "ExitButton",            "TrayButton"};
+                                 "WebSiteLink",    "EmailLink",           "HelpButton",
+                                 "ExitButton",     "TrayButton"};
     QStringList chain;
     QWidget* widget = rig.Find<QWidget>("Pages");
     do {
@@ -587,6 +588,14 @@ TEST(MainWindow, LinkLabelsOpenTheirTargetsAndTurnPurple)
         EXPECT_EQ(catcher.Opened.last(), QUrl(QString::fromLatin1(target)));
         EXPECT_TRUE(label->Visited());
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x80, 0x00, 0x80));
+        // The keyboard reaches it and opens it as well.
+        EXPECT_EQ(label->focusPolicy(), Qt::TabFocus);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            catcher.Opened.clear();
+            QTest::keyClick(label, key);
+            ASSERT_EQ(catcher.Opened.size(), 1);
+            EXPECT_EQ(catcher.Opened.last(), QUrl(QString::fromLatin1(target)));
+        }
     }
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("mailto");

@@ -1,6 +1,7 @@
 #include "ui/qt/HotKeyField.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "core/KeyField.h"
 #include "ui/qt/QtKeyToVirtualKey.h"
@@ -147,6 +148,23 @@ void HotKeyField::ShowKey()
 {
     FShowingHeld = false;
     setText(QString::fromStdString(KeyFieldText(FKey, FLabels)));
+    UpdateAccessibleName();
+}
+
+void HotKeyField::UpdateAccessibleName()
+{
+    // A screen reader speaks the field by its label and the combination it
+    // holds, and speaks the name again each time it changes, so a recorded
+    // key is heard at once. The label is the one whose buddy this field is.
+    QString label;
+    if (parentWidget()) {
+        for (const QLabel* candidate : parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (candidate->buddy() == this)
+                label = candidate->text().remove(QLatin1Char('&')).trimmed();
+        }
+    }
+    const QString value = text().isEmpty() ? placeholderText() : text();
+    setAccessibleName(label.isEmpty() ? value : label + QLatin1Char(' ') + value);
 }
 
 }  // namespace vantroo

@@ -38,6 +38,10 @@ public:
     void SetKeyLabels(const IKeyLabels* labels);
     // Tried before the default mapping, e.g. to map by the X keycode.
     void SetKeyMapper(KeyMapper mapper) { FKeyMapper = std::move(mapper); }
+    // The accessible name: the label's text and the combination held, or
+    // "None". Kept current as keys are recorded; call it again once the
+    // field has its label.
+    void UpdateAccessibleName();
 
 protected:
     bool event(QEvent* event) override;

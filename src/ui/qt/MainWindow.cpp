@@ -1,16 +1,20 @@
 #include "ui/qt/MainWindow.h"
 
 #include <functional>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -67,6 +71,41 @@ void FitCheckBox(QCheckBox* box)
     box->resize(box->width(), qMax(box->height(), box->sizeHint().height()));
 }
 
+// What a screen reader sees of a LinkLabel: a link named by its text, which
+// its press action opens.
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    static QAccessibleInterface* Create(const QString& className, QObject* object)
+    {
+        auto* label = qobject_cast<LinkLabel*>(object);
+        return label && className == QLatin1String(LinkLabel::staticMetaObject.className())
+                   ? new LinkAccessible(label)
+                   : nullptr;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const LinkLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<LinkLabel*>(widget())->Open();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 }  // namespace
 
 QIcon ApplicationIcon()
@@ -82,7 +121,13 @@ QIcon ApplicationIcon()
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(LinkAccessible::Create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
@@ -96,15 +141,50 @@ void LinkLabel::SetLinkColour(const QColor& colour)
     setPalette(palette);
 }
 
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
+void LinkLabel::Open()
 {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
     if (FTarget.isValid() && QDesktopServices::openUrl(FTarget)) {
         FVisited = true;
         SetLinkColour(QColor(0x80, 0x00, 0x80));
     }
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Open();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            Open();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Where the keyboard is, for those who use it.
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = contentsRect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 // ---- MainWindow ------------------------------------------------------

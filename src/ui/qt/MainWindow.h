@@ -30,7 +30,8 @@ namespace vantroo {
 QIcon ApplicationIcon();
 
 // A link: blue and underlined, the hand cursor over it, purple once its
-// target has been opened.
+// target has been opened. Tab reaches it and Enter or Space opens it, as a
+// click does; screen readers see a link.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
@@ -38,9 +39,13 @@ public:
     void SetTarget(const QUrl& target) { FTarget = target; }
     QUrl Target() const { return FTarget; }
     bool Visited() const { return FVisited; }
+    // Opens the target through the desktop.
+    void Open();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void SetLinkColour(const QColor& colour);

@@ -58,6 +58,8 @@ ShortcutDialog::ShortcutDialog(QWidget* mainWindow, const IKeyLabels* labels)
     connect(FUi->OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(FUi->BrowseButton, &QPushButton::clicked, this, &ShortcutDialog::ChooseFolder);
+    // Its label has its text now.
+    FUi->KeyField->UpdateAccessibleName();
 }
 
 ShortcutDialog::~ShortcutDialog() = default;

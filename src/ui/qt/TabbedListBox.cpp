@@ -92,8 +92,20 @@ void TabbedListBox::SetRows(const QStringList& rows)
     HideItemHint();
     ++FSelecting;
     clear();
-    addItems(rows);
+    for (const QString& row : rows) {
+        auto* item = new QListWidgetItem(row, this);
+        item->setData(Qt::AccessibleTextRole, SpokenRow(row));
+    }
     --FSelecting;
+}
+
+QString TabbedListBox::SpokenRow(const QString& row)
+{
+    // A screen reader would read the tab as it stands; its pieces are
+    // spoken as a list instead, with nothing for an empty one.
+    QStringList pieces = row.split(QLatin1Char('\t'));
+    pieces.removeIf([](const QString& piece) { return piece.trimmed().isEmpty(); });
+    return pieces.join(QLatin1String(", "));
 }
 
 QStringList TabbedListBox::Rows() const
