@@ -48,7 +48,8 @@ vantroo_layer(vantroo_sway platform/sway)
 target_link_libraries(vantroo_sway PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core)
 
 # Hot keys of GNOME Shell without the portal: GNOME's custom shortcuts.
-add_library(vantroo_gnome STATIC src/platform/gnome/GnomeShortcutRegistrar.cpp)
+add_library(vantroo_gnome STATIC src/platform/gnome/GnomeAccelerators.cpp
+  src/platform/gnome/GnomeKeybindings.cpp src/platform/gnome/GnomeShortcutRegistrar.cpp)
 vantroo_layer(vantroo_gnome platform/gnome)
 target_link_libraries(vantroo_gnome PUBLIC vantroo_linux vantroo_hotkeys PkgConfig::GIO)
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "platform/gnome/GnomeShortcutRegistrar.h"
+#include "platform/gnome/GnomeAccelerators.h"
 
 using namespace vantroo;
 
@@ -15,11 +15,15 @@ const HotKeyCombination kCtrlAltD{kModControl | kModAlt, 'D'};
 
 TEST(GnomeAccelerators, WrittenAsGnomeWritesThem)
 {
-    EXPECT_EQ(AcceleratorFor(kCtrlAltD), "<Control><Alt>d");
-    EXPECT_EQ(AcceleratorFor({kModControl | kModShift, 0x74}), "<Control><Shift>F5");
-    EXPECT_EQ(AcceleratorFor({kModAlt, 0xBA}), "<Alt>semicolon");
-    EXPECT_EQ(AcceleratorFor({kModAlt, 0x22}), "<Alt>Next");
-    EXPECT_EQ(AcceleratorFor({kModAlt, 0}), "");
+    const std::pair<HotKeyCombination, const char*> cases[] = {
+        {kCtrlAltD, "<Control><Alt>d"},
+        {{kModControl | kModShift, 0x74}, "<Control><Shift>F5"},
+        {{kModAlt, 0xBA}, "<Alt>semicolon"},
+        {{kModAlt, 0x22}, "<Alt>Next"},
+        {{kModAlt, 0}, ""},
+    };
+    for (const auto& [combination, text] : cases)
+        EXPECT_EQ(AcceleratorFor(combination), text) << text;
 }
 
 TEST(GnomeAccelerators, AnySpellingOfTheSameCombinationMatches)
@@ -39,24 +43,34 @@ TEST(GnomeAccelerators, AnySpellingOfTheSameCombinationMatches)
     EXPECT_TRUE(AcceleratorMatches("<Shift><Control>F5", {kModControl | kModShift, 0x74}));
 }
 
-TEST(GnomeAccelerators, LabelsAsTheMenusShowKeys)
+TEST(GnomeAccelerators, WhatIsWrittenIsReadBackAsTheSameCombination)
 {
-    EXPECT_EQ(AcceleratorLabel("<Control><Alt>j", nullptr), "Ctrl+Alt+J");
-    EXPECT_EQ(AcceleratorLabel("<Super>d", nullptr), "Super+D");
-    EXPECT_EQ(AcceleratorLabel("", nullptr), "");
+    // Refusing a taken key and seeing the user's edits both rest on this.
+    const unsigned modifierSets[] = {kModControl | kModAlt, kModShift, kModControl | kModAlt | kModShift, 0};
+    int written = 0;
+    for (unsigned modifiers : modifierSets)
+        for (int vk = 1; vk < 256; ++vk) {
+            const HotKeyCombination combination{modifiers, std::uint8_t(vk)};
+            const std::string text = AcceleratorFor(combination);
+            if (text.empty())
+                continue;
+            ++written;
+            EXPECT_TRUE(AcceleratorMatches(text, combination)) << text << " (virtual key " << vk << ")";
+        }
+    EXPECT_GT(written, 4 * 80);
 }
 
-TEST(GnomeCustomList, TheUsersEntriesKeepTheirPlaceAndOrder)
+TEST(GnomeAccelerators, LabelsAsTheMenusShowKeys)
 {
-    const std::string folder = kCustomKeybindingsFolder;
-    const std::string mine0 = folder + "custom0/", mine1 = folder + "custom1/";
-    const std::string old = VantrooEntryPath(49220), now = VantrooEntryPath(49221);
-    EXPECT_EQ(old, folder + "vantroo-49220/");
-    EXPECT_TRUE(IsVantrooEntryPath(old));
-    EXPECT_FALSE(IsVantrooEntryPath(mine0));
-    EXPECT_FALSE(IsVantrooEntryPath("/elsewhere/vantroo-1/"));
-
-    EXPECT_EQ(MergedCustomList({mine1, old, mine0}, {now}), (std::vector<std::string>{mine1, mine0, now}));
-    EXPECT_EQ(MergedCustomList({mine1, old, mine0, old}, {}), (std::vector<std::string>{mine1, mine0}));
-    EXPECT_EQ(MergedCustomList({}, {old, now}), (std::vector<std::string>{old, now}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"<Control><Alt>j", "Ctrl+Alt+J"},
+        {"<Super>d", "Super+D"},
+        {"<Shift><Alt>Page_Up", "Shift+Alt+PgUp"},
+        // A key no shortcut code names keeps GNOME's name.
+        {"<Control><Alt>XF86AudioPlay", "Ctrl+Alt+XF86AudioPlay"},
+        {"<Super>", ""},
+        {"", ""},
+    };
+    for (const auto& [text, label] : cases)
+        EXPECT_EQ(AcceleratorLabel(text, nullptr), label) << text;
 }

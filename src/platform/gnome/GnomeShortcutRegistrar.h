@@ -22,9 +22,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,37 +31,7 @@
 
 namespace vantroo {
 
-inline constexpr const char* kMediaKeysSchema = "org.gnome.settings-daemon.plugins.media-keys";
-inline constexpr const char* kCustomKeybindingSchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
-inline constexpr const char* kCustomKeybindingsFolder = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
-// The schemas whose keys hold GNOME's own keybindings, besides media-keys.
-inline constexpr const char* kKeybindingSchemas[] = {
-    "org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings",
-    "org.gnome.mutter.wayland.keybindings", "org.gnome.shell.keybindings", kMediaKeysSchema};
-
-// A GTK accelerator ("<Control><Alt>d") as GNOME's settings hold it.
-struct Accelerator {
-    bool Ctrl = false, Alt = false, Shift = false;
-    bool Other = false;  // Super, Hyper, Meta and the like, which a shortcut code cannot hold
-    std::uint8_t Vk = 0;  // 0 when the key is not one a shortcut code can name
-    std::string KeyName;
-};
-// nullopt for an empty or disabled value, or one that is no accelerator.
-std::optional<Accelerator> ParseAccelerator(const std::string& text);
-// The accelerator of a combination ("<Control><Alt>d"); "" when the key has no keysym.
-std::string AcceleratorFor(HotKeyCombination combination);
-// Whether text names combination (modifiers and key, whatever the spelling).
-bool AcceleratorMatches(const std::string& text, HotKeyCombination combination);
-// How a menu names an accelerator: "Super+D", "Ctrl+Alt+F5".
-std::string AcceleratorLabel(const std::string& text, const IKeyLabels* labels);
-
-// The custom-keybindings list with Vantroo's entries (paths in the folder
-// beginning with "vantroo-") replaced by ours, the user's kept in place and
-// order; ours go at the end.
-std::vector<std::string> MergedCustomList(const std::vector<std::string>& current,
-                                          const std::vector<std::string>& ours);
-bool IsVantrooEntryPath(const std::string& path);
-std::string VantrooEntryPath(ShortcutCode code);
+class GnomeKeybindingStore;
 
 class GnomeShortcutRegistrar final : public IHotKeyRegistrar {
 public:
@@ -99,10 +67,9 @@ public:
 
 private:
     struct Binding;
-    struct Settings;
 
+    std::string EntryName(const Binding& binding) const;
     void WriteEntry(const Binding& binding);
-    void RemoveEntry(const std::string& path);
     void WriteList();
     void OnSettingsChanged();
     void RefreshNames();
@@ -110,8 +77,9 @@ private:
     std::vector<std::string> FCommand;
     Describe FDescribe;
     const IKeyLabels* FLabels;
-    std::unique_ptr<Settings> FSettings;
+    std::unique_ptr<GnomeKeybindingStore> FStore;
     std::vector<std::unique_ptr<Binding>> FBindings;
+    unsigned FNameRefresh = 0;  // the idle source that names the entries again
     int FWriting = 0;  // own writes under way: their change signals are ours
 };
 
