@@ -17,7 +17,7 @@ groups[build]="build-essential cmake pkg-config
   libicu-dev libglib2.0-dev
   xdg-utils"
 groups[test]="googletest libgtest-dev libbenchmark-dev
-  python3 xvfb xauth openbox trayer xdotool sxhkd x11-utils x11-xserver-utils x11-xkb-utils
+  python3 xvfb xauth openbox trayer xdotool xclip sxhkd x11-utils x11-xserver-utils x11-xkb-utils
   imagemagick dbus dbus-x11 desktop-file-utils
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils systemd"
 groups[fuzz]="clang libclang-rt-14-dev"

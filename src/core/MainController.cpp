@@ -11,6 +11,53 @@ std::string ErrorReportText(const std::string& message)
     return message;
 }
 
+std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels)
+{
+    std::string keyText = ShortCutToText(key, labels);
+    if (keyText.empty())
+        keyText = "The key";
+    switch (holder.What) {
+    case HotKeyHolder::Kind::Unknown:
+        break;
+    case HotKeyHolder::Kind::Action:
+        if (holder.Action.empty())
+            return keyText + " is used by " + holder.Program + ".";
+        return keyText + " is used by " + holder.Program + " for \u201C" + holder.Action + "\u201D.";
+    case HotKeyHolder::Kind::CustomShortcut:
+        if (holder.Action.empty())
+            return keyText + " is used by one of your " + holder.Program + " custom shortcuts.";
+        return keyText + " is used by your " + holder.Program + " custom shortcut \u201C" + holder.Action + "\u201D.";
+    case HotKeyHolder::Kind::ConfigurationLine: {
+        const std::string line = "line " + std::to_string(holder.Line);
+        if (holder.File.empty())
+            return keyText + " is bound in " + holder.Program + "'s configuration, " + line + ".";
+        return keyText + " is bound in " + holder.Program + "'s configuration at " + holder.File + ", " + line + ".";
+    }
+    }
+    return {};
+}
+
+std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels)
+{
+    const std::string sentence = HolderSentence(key, holder, labels);
+    if (sentence.empty())
+        return kUnableToRegister;
+    return std::string(kUnableToRegisterFirstSentence) + "  " + sentence;
+}
+
+std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels)
+{
+    std::string keys, holders;
+    for (const LostKey& key : lost) {
+        keys += (keys.empty() ? "" : ", ") + ShortCutToText(key.Key, labels);
+        const std::string sentence = HolderSentence(key.Key, key.Holder, labels);
+        if (!sentence.empty())
+            holders += " " + sentence;
+    }
+    return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + "." +
+           holders;
+}
+
 MainController::MainController(MainControllerServices services)
     : FServices(std::move(services)),
       FSettings(FServices.Storage, FServices.SettingsPath),
@@ -160,6 +207,18 @@ bool MainController::AddShortcut(const std::string& path, ShortcutCode key)
         return false;
     FShortcuts.Add(std::move(binding));
     return true;
+}
+
+std::string MainController::RefusalMessage(ShortcutCode key, const FolderHotKey* except)
+{
+    const HotKeyCombination combination = CombinationOf(key);
+    // Held by another of Vantroo's own shortcuts: the desktop can tell no more.
+    for (int i = 0; i < FShortcuts.Count(); ++i) {
+        const FolderHotKey& other = FShortcuts[i];
+        if (&other != except && other.Registered() && CombinationOf(other.Key()) == combination)
+            return kUnableToRegister;
+    }
+    return RefusalText(key, FServices.Registrar.Holder(combination), FServices.KeyLabels);
 }
 
 void MainController::ShortcutHotKey(FolderHotKey* sender)
@@ -352,10 +411,11 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
                 return;
             continue;
         }
-        if (!AddShortcut(DialogFolder(), FDialog->Key())) {
+        const ShortcutCode key = FDialog->Key();
+        if (!AddShortcut(DialogFolder(), key)) {
             if (!MayGoOn())
                 return;
-            FServices.Messages.ShowMessage(kUnableToRegister);
+            FServices.Messages.ShowMessage(RefusalMessage(key));
             if (!MayGoOn())
                 return;
             continue;
@@ -413,6 +473,7 @@ void MainController::DoEdit()
             if (gone())
                 return;
             if (!binding->Registered()) {
+                const ShortcutCode refused = binding->Key();
                 // The working key is back before the message opens, so an
                 // end of the session inside it saves the old key.
                 binding->SetKey(oldKey);
@@ -421,7 +482,7 @@ void MainController::DoEdit()
                 binding->SetEnabled(oldKey != 0);
                 if (gone())
                     return;
-                FServices.Messages.ShowMessage(kUnableToRegister);
+                FServices.Messages.ShowMessage(RefusalMessage(refused, binding));
                 if (gone())
                     return;
                 continue;

@@ -20,6 +20,21 @@ inline constexpr const char* kApplicationTitle = "Vantroo";
 inline constexpr const char* kNoShortcutsStatus = "Currently, there are no folder shortcuts defined.";
 inline constexpr const char* kUnableToRegister =
     "Unable to register shortcut.  Another system shortcut with the same hotkey probably exists.";
+inline constexpr const char* kUnableToRegisterFirstSentence = "Unable to register shortcut.";
+
+// One sentence saying who holds key ("Ctrl+Alt+Down is used by GNOME for
+// “Switch to workspace below”."); "" when the holder is unknown.
+std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
+// The message for a refused key: kUnableToRegister, or its first sentence
+// followed by the holder where the desktop told who it is.
+std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
+// The notice for keys the desktop did not bind again after it restarted,
+// with the holder of each where known.
+struct LostKey {
+    ShortcutCode Key = 0;
+    HotKeyHolder Holder;
+};
+std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels);
 inline constexpr const char* kWeakKeyWarning =
     "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
     "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
@@ -89,6 +104,9 @@ public:
 
     // Table and folders.
     bool AddShortcut(const std::string& path, ShortcutCode key);
+    // The message for key, refused just now: with its holder where the
+    // desktop tells. except: the binding that asked (Edit), or null.
+    std::string RefusalMessage(ShortcutCode key, const FolderHotKey* except = nullptr);
     void ShortcutHotKey(FolderHotKey* sender);
     void OpenFolder(const std::string& path);
     const ShortcutTable& Shortcuts() const { return FShortcuts; }

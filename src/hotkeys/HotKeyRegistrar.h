@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantroo {
@@ -19,6 +20,32 @@ struct HotKeyCombination {
     unsigned Modifiers = 0;
     std::uint8_t Vk = 0;
     bool operator==(const HotKeyCombination&) const = default;
+};
+
+// Who holds a combination, as far as the desktop tells: one of its own
+// actions or a program's (Program and Action by the names the desktop shows),
+// a custom shortcut of the user's (Program's, named Action), or a line of
+// Program's configuration (File, Line). Unknown where the desktop does not tell.
+struct HotKeyHolder {
+    enum class Kind { Unknown, Action, CustomShortcut, ConfigurationLine };
+    Kind What = Kind::Unknown;
+    std::string Program;
+    std::string Action;
+    std::string File;  // "" when the configuration's file is not known
+    int Line = 0;
+
+    static HotKeyHolder ActionOf(std::string program, std::string action)
+    {
+        return {Kind::Action, std::move(program), std::move(action), {}, 0};
+    }
+    static HotKeyHolder CustomShortcutOf(std::string program, std::string name)
+    {
+        return {Kind::CustomShortcut, std::move(program), std::move(name), {}, 0};
+    }
+    static HotKeyHolder ConfigurationLineOf(std::string program, std::string file, int line)
+    {
+        return {Kind::ConfigurationLine, std::move(program), {}, std::move(file), line};
+    }
 };
 
 class IHotKeyRegistrar {
@@ -53,6 +80,15 @@ public:
     virtual std::string DesktopTrigger(const void* owner) const
     {
         (void)owner;
+        return {};
+    }
+
+    // Who holds combination on the desktop, asked after the desktop refused
+    // it; Unknown where the desktop cannot tell. Combinations held by this
+    // registrar's own owners are the caller's to know.
+    virtual HotKeyHolder Holder(HotKeyCombination combination)
+    {
+        (void)combination;
         return {};
     }
 };

@@ -58,6 +58,13 @@ public:
         return DesktopTriggers.at(grab->second.first);
     }
 
+    HotKeyHolder Holder(HotKeyCombination combination) override
+    {
+        ++HolderQuestions;
+        const auto holder = DesktopHolders.find({combination.Modifiers, combination.Vk});
+        return holder == DesktopHolders.end() ? HotKeyHolder{} : holder->second;
+    }
+
     bool Held(unsigned modifiers, std::uint8_t vk) const { return Holders.count({modifiers, vk}) > 0; }
     // Presses the combination as the system would: its owner hears it.
     bool Press(unsigned modifiers, std::uint8_t vk)
@@ -73,6 +80,8 @@ public:
     std::set<Combination> Refused;  // held by "another program"
     std::function<void()> DuringRegister;  // runs once, inside the next Register
     std::map<Combination, std::string> DesktopTriggers;  // what "the desktop" bound instead
+    std::map<Combination, HotKeyHolder> DesktopHolders;  // who "the desktop" says holds a key
+    int HolderQuestions = 0;
     const void* Registering = nullptr;
     std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
     std::map<Combination, const void*> Holders;

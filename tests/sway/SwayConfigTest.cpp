@@ -82,6 +82,44 @@ TEST(SwayConfig, FollowsIncludesWithVariablesRelativeAndOnce)
     EXPECT_FALSE(ParseText("include /cfg/missing.conf", files).Binds(kCtrlAltD));
 }
 
+TEST(SwayConfig, EachBindingKnowsItsFileAndFirstLine)
+{
+    const std::map<std::string, std::string> files = {
+        {"/cfg/keys.conf", "# keys\n\nbindsym ctrl+alt+e nop\nmode \"resize\" {\n bindsym ctrl+alt+f nop\n}\n"
+                           "bindsym ctrl+alt+f nop\n"},
+    };
+    const SwayConfig config = ParseText("set $mod Mod1\n"                  // 1
+                                        "bindsym --to-code \\\n"          // 2
+                                        "  $mod+ctrl+d exec foot\n"         // 3
+                                        "include keys.conf\n"               // 4
+                                        "bindsym {\n"                       // 5
+                                        "  ctrl+alt+g nop\n"                // 6
+                                        "\n  ctrl+alt+h nop\n"             // 7, 8
+                                        "}\n"
+                                        "bindsym ctrl+alt+g exec foot\r\n", // 10: sway keeps the last
+                                        files);
+    const struct {
+        std::uint8_t vk;
+        const char* file;
+        int line;
+    } cases[] = {
+        {0x44, "/cfg/config", 2}, {0x45, "/cfg/keys.conf", 3}, {0x46, "/cfg/keys.conf", 7},
+        {0x47, "/cfg/config", 10}, {0x48, "/cfg/config", 8},
+    };
+    for (const auto& c : cases) {
+        const SwayConfigBinding* binding = config.BindingOf({kModControl | kModAlt, c.vk});
+        ASSERT_NE(binding, nullptr) << c.vk;
+        EXPECT_EQ(binding->File, c.file) << c.vk;
+        EXPECT_EQ(binding->Line, c.line) << c.vk;
+    }
+    EXPECT_EQ(config.BindingOf({kModControl | kModAlt, 0x49}), nullptr);
+    // The main file's place unknown: its lines still count.
+    const SwayConfig nameless = SwayConfig::Parse("\nbindsym ctrl+alt+d nop", "", nullptr, nullptr);
+    ASSERT_NE(nameless.BindingOf(kCtrlAltD), nullptr);
+    EXPECT_EQ(nameless.BindingOf(kCtrlAltD)->File, "");
+    EXPECT_EQ(nameless.BindingOf(kCtrlAltD)->Line, 2);
+}
+
 TEST(SwayConfig, BindcodeLinesByTheKeyboardMapsKeys)
 {
     SwayConfig config = ParseText("bindcode Ctrl+Mod1+40 nop\nbindcode ctrl+alt+41 nop");

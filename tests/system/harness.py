@@ -375,24 +375,40 @@ class Session:
     def wait_message_box(self, pid=None, title="Vantroo"):
         return wait_for(lambda: self.message_boxes(pid, title), what="message box " + title)[0]
 
+    def message_box_text(self, box):
+        """The text of a message box, as the user reads it: copied with
+        Ctrl+C (Qt's boxes copy caption, text and buttons between rules of
+        dashes) and read back from the clipboard."""
+        rule = "-" * 27
+
+        def copied():
+            self.xdotool("windowactivate", "--sync", box)
+            self.key("ctrl+c")
+            parts = self.x("xclip", "-o", "-selection", "clipboard").split(rule + "\n")
+            return parts[2].rstrip("\n") if len(parts) >= 4 else None
+        return wait_for(copied, interval=0.2, what="the box's text on the clipboard")
+
     def press_in_window(self, window, key):
         """Gives window the focus and presses key there."""
         self.xdotool("windowactivate", "--sync", window)
         self.key(key)
 
-    def new_shortcut_refused(self, proc, folder, combination):
+    def new_shortcut_refused(self, proc, folder, combination, texts=None):
         """Asks the running Vantroo (proc) for a new shortcut of folder
         through a request, types combination (xdotool spelling) into the
         dialog's key field and presses OK; the one box titled "Vantroo" that
         must follow is "Unable to register shortcut." (the questions bear
-        titles of their own). Confirms it, cancels the dialog that comes back
-        and answers the client's exit code."""
+        titles of their own); its text is added to the list texts when one is
+        given. Confirms it, cancels the dialog that comes back and answers
+        the client's exit code."""
         client = self.vantroo("--new-shortcut", folder, wait_ready=False)
         dialog = self.wait_window("New Folder Shortcut - Vantroo", proc.pid)
         self.press_in_window(dialog, combination)
         self.key("Tab", "space")  # to OK, and press it
         box = self.wait_message_box(proc.pid)
         self.xdotool("windowactivate", "--sync", box)
+        if texts is not None:
+            texts.append(self.message_box_text(box))
         self.key("Return")
         dialog = self.wait_window("New Folder Shortcut - Vantroo", proc.pid)
         self.xdotool("windowactivate", "--sync", dialog)

@@ -72,8 +72,12 @@ class Sway(SharedSessionTest):
     def test_a_combination_the_config_binds_is_refused_and_keeps_working(self):
         mine = self.folder("mine")
         proc = self.start([])
-        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r"), 0)
+        texts = []
+        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r", texts), 0)
         self.assertNotIn(mine, self.s.read_settings())
+        # The message names the file and line that bind it.
+        self.assertEqual(texts, ["Unable to register shortcut.  Ctrl+Alt+R is bound in sway's configuration at "
+                                 + os.path.join(self.s.sway_dir, "keys.d", "keys.conf") + ", line 1."])
         # The configuration's own binding still runs its command.
         log = os.path.join(self.s.root, "config-binding.log")
         self.s.press_ctrl_alt("r")
@@ -103,7 +107,8 @@ class Sway(SharedSessionTest):
         self.assertEqual(self.s.stop(proc), 0)  # the end of the session
         self.assertFalse(self.s.holds("ctrl+alt+k"))
         self.assertEqual(self.s.opened(), [k, k])
-        self.assertIn("no longer work: Ctrl+Alt+J.", proc.stderr.read())
+        self.assertIn("no longer work: Ctrl+Alt+J. Ctrl+Alt+J is bound in sway's configuration at "
+                      + taken + ", line 1.", proc.stderr.read())
         # Vantroo's end left the configuration's binding alone.
         os.remove(os.path.join(self.s.root, "config-j.log"))
         self.s.press_ctrl_alt("j")

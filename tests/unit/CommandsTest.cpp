@@ -99,6 +99,61 @@ TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
     EXPECT_EQ(rig.Storage.Writes, 0);
 }
 
+TEST(RefusalText, NamesTheHolderWhereTheDesktopTellsAndKeepsTheOldTextElsewhere)
+{
+    constexpr ShortcutCode kCtrlAltDown = 0x4000 | 0x8000 | 0x28;
+    const std::string first = "Unable to register shortcut.  ";
+    const struct {
+        HotKeyHolder holder;
+        std::string text;
+    } cases[] = {
+        {{}, kUnableToRegister},
+        {HotKeyHolder::ActionOf("GNOME", "Switch to workspace below"),
+         first + "Ctrl+Alt+Down is used by GNOME for \u201CSwitch to workspace below\u201D."},
+        {HotKeyHolder::ActionOf("KWin", ""), first + "Ctrl+Alt+Down is used by KWin."},
+        {HotKeyHolder::CustomShortcutOf("GNOME", "Terminal"),
+         first + "Ctrl+Alt+Down is used by your GNOME custom shortcut \u201CTerminal\u201D."},
+        {HotKeyHolder::CustomShortcutOf("GNOME", ""), first + "Ctrl+Alt+Down is used by one of your GNOME custom shortcuts."},
+        {HotKeyHolder::ConfigurationLineOf("sway", "/home/u/.config/sway/keys", 12),
+         first + "Ctrl+Alt+Down is bound in sway's configuration at /home/u/.config/sway/keys, line 12."},
+        {HotKeyHolder::ConfigurationLineOf("sway", "", 3), first + "Ctrl+Alt+Down is bound in sway's configuration, line 3."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusalText(kCtrlAltDown, c.holder, nullptr), c.text);
+}
+
+TEST(RefusalText, LostKeysNameTheHoldersThatAreKnown)
+{
+    const HotKeyHolder sway = HotKeyHolder::ConfigurationLineOf("sway", "/c/config", 7);
+    EXPECT_EQ(LostKeysText({{kCtrlAltF, sway}, {kCtrlAltG, {}}}, nullptr),
+              "The desktop did not let Vantroo bind these hot keys again, so they no longer work: Ctrl+Alt+F, "
+              "Ctrl+Alt+G. Ctrl+Alt+F is bound in sway's configuration at /c/config, line 7.");
+    EXPECT_EQ(LostKeysText({{kCtrlAltG, {}}}, nullptr),
+              "The desktop did not let Vantroo bind these hot keys again, so they no longer work: Ctrl+Alt+G.");
+}
+
+TEST_F(Commands, RefusalsNameTheDesktopsHolderButNotForVantroosOwnKeys)
+{
+    Add("/a", kCtrlAltF);
+    Refresh();
+    rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
+    rig.Registrar.DesktopHolders[{kModControl | kModAlt, 0x47}] = HotKeyHolder::ActionOf("KWin", "Zoom");
+    // Would the desktop name Vantroo's own key, the message still does not.
+    rig.Registrar.DesktopHolders[{kModControl | kModAlt, 0x46}] = HotKeyHolder::ActionOf("KWin", "Own");
+    const std::string named = "message: Unable to register shortcut.  Ctrl+Alt+G is used by KWin for \u201CZoom\u201D.";
+    // New: Vantroo's own key, then the desktop's.
+    rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
+    rig.Controller.NewShortcut();
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, named}));
+    // Edit: the desktop's key; keeping its own key is no refusal.
+    rig.Messages.Shown.clear();
+    rig.List.SetSelectedIndex(0);
+    rig.Dialog.Steps = {FakeDialog::Ok("/a", kCtrlAltG), FakeDialog::Cancel()};
+    rig.Controller.EditSelected();
+    EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{named});
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Key(), kCtrlAltF);
+}
+
 TEST_F(Commands, CancelChangesNothing)
 {
     Add("/a", kCtrlAltF);

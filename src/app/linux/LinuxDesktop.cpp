@@ -246,9 +246,9 @@ public:
         if (PortalHotKeyRegistrar::Available(bus, kApplicationId, &why)) {
             auto portal = std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{},
                                                                   kApplicationId);
-            portal->SetRebindHandler([this](const std::vector<HotKeyCombination>& refused) {
+            portal->SetRebindHandler([this, registrar = portal.get()](const std::vector<HotKeyCombination>& refused) {
                 if (!refused.empty())
-                    ShowNotice(LostKeysText(refused));
+                    ShowNotice(LostKeysNotice(*registrar, refused));
             });
             return portal;
         }
@@ -269,8 +269,9 @@ public:
             auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
                                                     X11VirtualKeysOfKeycodes, &why);
             if (sway) {
-                sway->SetLossHandler([this](const std::vector<HotKeyCombination>& lost, bool swayGone) {
-                    ShowNotice(swayGone ? kSwayGoneNotice : LostKeysText(lost));
+                sway->SetLossHandler([this, registrar = sway.get()](const std::vector<HotKeyCombination>& lost,
+                                                                    bool swayGone) {
+                    ShowNotice(swayGone ? kSwayGoneNotice : LostKeysNotice(*registrar, lost));
                 });
                 return sway;
             }
@@ -279,12 +280,13 @@ public:
         return nullptr;
     }
 
-    std::string LostKeysText(const std::vector<HotKeyCombination>& lost) const
+    // Asked of the registrar that lost them, which knows the desktop's holders.
+    std::string LostKeysNotice(IHotKeyRegistrar& registrar, const std::vector<HotKeyCombination>& lost) const
     {
-        std::string keys;
+        std::vector<LostKey> keys;
         for (const HotKeyCombination& combination : lost)
-            keys += (keys.empty() ? "" : ", ") + ShortCutToText(ShortCutOfCombination(combination), &FKeyLabels);
-        return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + ".";
+            keys.push_back({ShortCutOfCombination(combination), registrar.Holder(combination)});
+        return LostKeysText(keys, &FKeyLabels);
     }
 
     MainControllerServices Services(IHotKeyRegistrar& registrar) override

@@ -159,8 +159,10 @@ struct Reader {
                          [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     }
 
-    void Command(const std::string& command, const std::string& folder, int depth)
+    // path: the file the command is in; line: where it begins there.
+    void Command(const std::string& command, const std::string& path, int line, int depth)
     {
+        const std::string folder = path.empty() ? std::string() : path.substr(0, path.find_last_of('/') + 1);
         std::vector<std::string> words = Words(command);
         if (words.empty())
             return;
@@ -193,18 +195,26 @@ struct Reader {
             ++at;
         if (at >= words.size())
             return;
-        if (auto binding = ParseCombination(words[at], name == "bindcode"))
+        if (auto binding = ParseCombination(words[at], name == "bindcode")) {
+            binding->File = path;
+            binding->Line = line;
             Bindings.push_back(*binding);
+        }
     }
 
     void Text(const std::string& text, const std::string& path, int depth)
     {
-        const std::string folder = path.empty() ? std::string() : path.substr(0, path.find_last_of('/') + 1);
-        // Whole lines first: a trailing backslash joins the next one.
+        // Whole lines first: a trailing backslash joins the next one. Each
+        // is known by the number of its first line.
         std::vector<std::string> lines;
+        std::vector<int> starts;
         std::string pending;
+        int number = 0, start = 1;
         std::stringstream stream(text);
         for (std::string line; std::getline(stream, line);) {
+            ++number;
+            if (pending.empty())
+                start = number;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (!line.empty() && line.back() == '\\') {
@@ -212,10 +222,13 @@ struct Reader {
                 continue;
             }
             lines.push_back(Trim(pending + line));
+            starts.push_back(start);
             pending.clear();
         }
-        if (!pending.empty())
+        if (!pending.empty()) {
             lines.push_back(Trim(pending));
+            starts.push_back(start);
+        }
 
         std::vector<std::string> blocks;  // the headers of the open blocks, whole
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -245,7 +258,7 @@ struct Reader {
                 Set(whole.substr(4));
                 continue;
             }
-            Command(Substitute(whole), folder, depth);
+            Command(Substitute(whole), path, starts[i], depth);
         }
     }
 };
@@ -282,7 +295,7 @@ void SwayConfig::ResolveKeycodes(const KeycodeResolver& resolve)
         byCode[i]->CodeVk = vks[i];
 }
 
-bool SwayConfig::Binds(HotKeyCombination combination) const
+const SwayConfigBinding* SwayConfig::BindingOf(HotKeyCombination combination) const
 {
     std::set<std::string> modifiers;
     if (combination.Modifiers & kModShift)
@@ -292,13 +305,14 @@ bool SwayConfig::Binds(HotKeyCombination combination) const
     if (combination.Modifiers & kModAlt)
         modifiers.insert("alt");
     const std::string key = KeyMeaning(KeysymNameForVirtualKey(combination.Vk));
-    return std::any_of(FBindings.begin(), FBindings.end(), [&](const SwayConfigBinding& binding) {
+    const auto last = std::find_if(FBindings.rbegin(), FBindings.rend(), [&](const SwayConfigBinding& binding) {
         if (binding.Modifiers != modifiers)
             return false;
         if (binding.ByCode)
             return binding.CodeVk != 0 && binding.CodeVk == combination.Vk;
         return !key.empty() && binding.Key == key;
     });
+    return last == FBindings.rend() ? nullptr : &*last;
 }
 
 std::string SwayCombination(HotKeyCombination combination)

@@ -20,6 +20,8 @@ struct SwayConfigBinding {
     std::set<std::string> Modifiers;   // "shift", "ctrl", "alt", "logo", "mod2", ...
     std::string Key;                   // lower-case keysym name or keycode
     std::uint8_t CodeVk = 0;           // bindcode: the virtual key of Key, once resolved
+    std::string File;                  // where the line is ("" when the main file's place is unknown)
+    int Line = 0;                      // its first line there, from 1
 };
 
 class SwayConfig {
@@ -42,7 +44,10 @@ public:
     void ResolveKeycodes(const KeycodeResolver& resolve);
 
     // Whether the configuration binds combination in the default mode.
-    bool Binds(HotKeyCombination combination) const;
+    bool Binds(HotKeyCombination combination) const { return BindingOf(combination) != nullptr; }
+    // The binding of combination that sway keeps (the last: sway replaces
+    // an earlier one); null when there is none.
+    const SwayConfigBinding* BindingOf(HotKeyCombination combination) const;
 
     const std::vector<SwayConfigBinding>& Bindings() const { return FBindings; }
 

@@ -214,6 +214,14 @@ void SwayHotKeyRegistrar::Unregister(const void* owner)
         Run("unbindsym --no-repeat " + binding->Combo);
 }
 
+HotKeyHolder SwayHotKeyRegistrar::Holder(HotKeyCombination combination)
+{
+    const SwayConfigBinding* binding = FConfig.BindingOf(combination);
+    if (!binding)
+        return {};
+    return HotKeyHolder::ConfigurationLineOf("sway", binding->File, binding->Line);
+}
+
 void SwayHotKeyRegistrar::EventsReadable()
 {
     if (FGone)

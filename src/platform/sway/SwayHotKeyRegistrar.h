@@ -40,6 +40,8 @@ public:
 
     bool Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress) override;
     void Unregister(const void* owner) override;
+    // The configuration's line that binds combination, as sway last loaded it.
+    HotKeyHolder Holder(HotKeyCombination combination) override;
 
     // Called from the event loop, once per loss: the bindings that a reload
     // did not let Vantroo add again, or all of them when sway went away.

@@ -1,6 +1,8 @@
 #include "ui/qt/QtMessageUi.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,11 +27,33 @@ void WidenForCaption(QMessageBox& box)
                       grid->columnCount());
 }
 
+// Ctrl+C copies the box as Windows' message boxes do: caption, text and
+// buttons between rules, so a message (a file named in it) can be pasted.
+class CopyableMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString buttonTexts;
+        for (QAbstractButton* button : buttons())
+            buttonTexts += button->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + text() +
+                                              QLatin1Char('\n') + rule + buttonTexts + QLatin1Char('\n') + rule);
+    }
+};
+
 // A box with one OK button that Enter and Esc both press. Without a parent
 // Qt centres it on the screen.
 void ShowOkBox(QMessageBox::Icon icon, const QString& text, Qt::WindowFlags extraFlags = {})
 {
-    QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok);
+    CopyableMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok);
     if (extraFlags)
         box.setWindowFlags(box.windowFlags() | extraFlags);
     box.setTextFormat(Qt::PlainText);
