@@ -19,7 +19,8 @@ groups[build]="build-essential cmake pkg-config
 groups[test]="googletest libgtest-dev libbenchmark-dev
   python3 xvfb xauth openbox trayer xdotool xclip sxhkd x11-utils x11-xserver-utils x11-xkb-utils
   imagemagick dbus dbus-x11 desktop-file-utils
-  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils systemd"
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils systemd
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0"
 groups[fuzz]="clang libclang-rt-14-dev"
 groups[package]="dpkg-dev binutils groff-base lintian appstream"
 # The Windows build: mingw-w64 with the posix thread model, GoogleTest's

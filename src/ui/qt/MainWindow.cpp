@@ -61,6 +61,8 @@ void WrapCaption(QCheckBox* box)
         }
     }
     lines.append(line);
+    // A screen reader reads the caption as one sentence, without the break.
+    box->setAccessibleName(caption);
     box->setText(lines.join(QLatin1Char('\n')));
 }
 
@@ -77,13 +79,6 @@ class LinkAccessible : public QAccessibleWidget {
 public:
     explicit LinkAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
 
-    static QAccessibleInterface* Create(const QString& className, QObject* object)
-    {
-        auto* label = qobject_cast<LinkLabel*>(object);
-        return label && className == QLatin1String(LinkLabel::staticMetaObject.className())
-                   ? new LinkAccessible(label)
-                   : nullptr;
-    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -106,6 +101,26 @@ public:
     }
 };
 
+// Vantroo's own widgets as screen readers see them: the main window is a
+// window (a plain widget would be a mere pane), a link label a link.
+QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(LinkLabel::staticMetaObject.className()))
+        return new LinkAccessible(static_cast<LinkLabel*>(object));
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<MainWindow*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+void InstallAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleOf);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 }  // namespace
 
 QIcon ApplicationIcon()
@@ -121,11 +136,7 @@ QIcon ApplicationIcon()
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(LinkAccessible::Create);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    InstallAccessibleFactory();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     QFont underlined = font();
@@ -195,6 +206,7 @@ MainWindow::MainWindow(MainController& controller, const PlatformTexts& texts, Q
       FTexts(texts),
       FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
+    InstallAccessibleFactory();
     // Vantroo ends only through its close path: a message box closed while
     // this window is hidden must not end it as the last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
