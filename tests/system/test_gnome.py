@@ -150,10 +150,29 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         wait_for(user_command_ran, interval=0, what="the user's Ctrl+Alt+T")
         self.assertEqual(self.press_until_opened("d", 1), [docs])
 
-        # A new shortcut on the user's combination: the usual refusal.
-        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("new"), "ctrl+alt+t"), 0)
+        # A new shortcut on the user's combination, then on GNOME's own: each
+        # refusal names the holder.
+        texts = []
+        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("new"), "ctrl+alt+t", texts), 0)
+        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("new"), "ctrl+alt+Down", texts), 0)
+        self.assertEqual(texts, [
+            "Unable to register shortcut.  Ctrl+Alt+T is used by your GNOME custom shortcut \u201cTerminal\u201d.",
+            "Unable to register shortcut.  Ctrl+Alt+Down is used by GNOME for \u201cSwitch to workspace below\u201d."])
         self.assertEqual(self.s.vantroo_entries(), self.entries_of([ctrl_alt("d")]))
         self.assert_user_entries_untouched()
+
+    def test_gnomes_own_key_is_named_in_the_users_language(self):
+        env = self.s.env
+        self.s.env = dict(env, LANGUAGE="de", LC_ALL="C.UTF-8")
+        try:
+            proc = self.start("tray")
+        finally:
+            self.s.env = env
+        texts = []
+        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("new"), "ctrl+alt+Down", texts), 0)
+        # GNOME's summary in German; Vantroo's own words stay as they are.
+        self.assertEqual(texts, ["Unable to register shortcut.  Ctrl+Alt+Down is used by GNOME for "
+                                 "\u201cZur Arbeitsfl\u00e4che unterhalb der aktuellen wechseln\u201d."])
 
     def test_edit_and_delete_move_only_vantroos_entries(self):
         docs, work = self.folder("docs"), self.folder("work")

@@ -41,6 +41,16 @@ std::string StringOf(GSettings* settings, const char* key)
     return value ? value.get() : "";
 }
 
+// What GNOME's settings call a key: its schema's summary, which GLib gives
+// in the user's language (through the schema's translation domain).
+std::string KeySummary(GSettingsSchema* schema, const char* key)
+{
+    const std::unique_ptr<GSettingsSchemaKey, GLibFree<g_settings_schema_key_unref>> schemaKey(
+        g_settings_schema_get_key(schema, key));
+    const char* summary = schemaKey ? g_settings_schema_key_get_summary(schemaKey.get()) : nullptr;
+    return summary && *summary ? summary : key;
+}
+
 }  // namespace
 
 // ---- the list of custom shortcuts ----------------------------------------------
@@ -168,8 +178,8 @@ std::unique_ptr<GnomeKeybindingStore::Entry> GnomeKeybindingStore::Watch(const s
     return std::unique_ptr<Entry>(new Entry(EntrySettings(path), std::move(changed)));
 }
 
-std::string GnomeKeybindingStore::FindBinding(const std::function<bool(const std::string& accelerator)>& matches,
-                                              const std::string& skipPath) const
+HotKeyHolder GnomeKeybindingStore::FindBinding(const std::function<bool(const std::string& accelerator)>& matches,
+                                               const std::string& skipPath) const
 {
     for (const char* id : kKeybindingSchemas) {
         const GSettingsSchemaPtr schema = LookUpSchema(id);
@@ -182,7 +192,7 @@ std::string GnomeKeybindingStore::FindBinding(const std::function<bool(const std
                 continue;
             for (const std::string& value : StringsOf(settings.get(), *key))
                 if (matches(value))
-                    return std::string(id) + " " + *key;
+                    return HotKeyHolder::ActionOf("GNOME", KeySummary(schema.get(), *key));
         }
     }
     if (!FEntrySchema)
@@ -192,7 +202,7 @@ std::string GnomeKeybindingStore::FindBinding(const std::function<bool(const std
             continue;
         const GObjectPtr<GSettings> entry = EntrySettings(path);
         if (matches(StringOf(entry.get(), "binding")))
-            return "custom shortcut " + StringOf(entry.get(), "name");
+            return HotKeyHolder::CustomShortcutOf("GNOME", StringOf(entry.get(), "name"));
     }
     return {};
 }

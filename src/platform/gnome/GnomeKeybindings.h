@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hotkeys/HotKeyRegistrar.h"
 #include "hotkeys/ShortcutCode.h"
 #include "platform/linux/GLibPointers.h"
 
@@ -89,11 +90,11 @@ public:
     // Null when entries cannot be written (HasEntries).
     std::unique_ptr<Entry> Watch(const std::string& path, std::function<void()> changed) const;
 
-    // Where a binding whose accelerator text matches is held: "SCHEMA KEY"
-    // for GNOME's own keys, "custom shortcut NAME" for a custom entry other
-    // than the one at skipPath; "" when none is.
-    std::string FindBinding(const std::function<bool(const std::string& accelerator)>& matches,
-                            const std::string& skipPath) const;
+    // Who holds a binding whose accelerator text matches: GNOME's own key by
+    // its summary as GNOME's settings show it (translated), or a custom
+    // entry other than the one at skipPath by its name; Unknown when none does.
+    HotKeyHolder FindBinding(const std::function<bool(const std::string& accelerator)>& matches,
+                             const std::string& skipPath) const;
 
 private:
     GObjectPtr<GSettings> EntrySettings(const std::string& path) const;

@@ -95,7 +95,7 @@ std::string GnomeShortcutRegistrar::CommandFor(ShortcutCode code) const
     return command + std::to_string(code);
 }
 
-std::string GnomeShortcutRegistrar::TakenBy(HotKeyCombination combination) const
+HotKeyHolder GnomeShortcutRegistrar::Holder(HotKeyCombination combination)
 {
     return FStore->FindBinding(
         [combination](const std::string& accelerator) { return AcceleratorMatches(accelerator, combination); },
@@ -112,7 +112,7 @@ bool GnomeShortcutRegistrar::Register(const void* owner, unsigned modifiers, std
     for (const auto& binding : FBindings)
         if (binding->Combination == combination)
             return false;
-    if (!TakenBy(combination).empty())
+    if (Holder(combination).What != HotKeyHolder::Kind::Unknown)
         return false;
 
     auto binding = std::make_unique<Binding>();
@@ -217,7 +217,7 @@ void GnomeShortcutRegistrar::OnSettingsChanged()
         if (!listed || binding->Entry->Command().empty()) {
             // The user removed the entry while its binding lives: make it
             // again, unless its combination has been given to something else.
-            if (TakenBy(binding->Combination).empty()) {
+            if (Holder(binding->Combination).What == HotKeyHolder::Kind::Unknown) {
                 WriteEntry(*binding);
                 binding->DesktopTrigger.clear();
                 listChanged = listChanged || !listed;

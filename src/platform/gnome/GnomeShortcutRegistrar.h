@@ -58,9 +58,10 @@ public:
     // binding that holds code calls; empty when no binding holds it.
     PressHandler PressOf(ShortcutCode code) const;
 
-    // Where a combination is taken in GNOME's settings ("org.gnome.desktop.wm.keybindings
-    // switch-to-workspace-1", "custom shortcut Terminal"); "" when it is free.
-    std::string TakenBy(HotKeyCombination combination) const;
+    // Who holds a combination in GNOME's settings: one of GNOME's own keys
+    // (by its summary, "Switch to workspace 1") or a custom shortcut of the
+    // user's (by its name); Unknown when it is free.
+    HotKeyHolder Holder(HotKeyCombination combination) override;
 
     // The entry's command for code, quoted for gsd's shell-like parsing.
     std::string CommandFor(ShortcutCode code) const;
