@@ -36,7 +36,7 @@ vantroo_layer(vantroo_x11 platform/x11)
 target_link_libraries(vantroo_x11 PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core PkgConfig::XCB)
 
 # Hot keys of a Wayland session: the desktop portal's global shortcuts.
-add_library(vantroo_wayland STATIC src/platform/wayland/PortalHotKeyRegistrar.cpp)
+add_library(vantroo_wayland STATIC src/platform/wayland/KdeShortcutHolder.cpp src/platform/wayland/PortalHotKeyRegistrar.cpp)
 vantroo_layer(vantroo_wayland platform/wayland)
 set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
 target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)

@@ -30,8 +30,8 @@ class PlasmaWayland(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start(self, entries):
-        self.s.write_settings(shortcuts_ini(entries))
+    def start(self, entries, options=None):
+        self.s.write_settings(shortcuts_ini(entries, options))
         proc = self.s.vantroo("tray")
         self.addCleanup(self.s.stop, proc)
         return proc
@@ -58,9 +58,21 @@ class PlasmaWayland(unittest.TestCase):
         mine = self.folder("mine")
         proc = self.start([])
         # A request opens the New dialog with the folder; the key goes in by X.
-        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r"), 0)
+        texts = []
+        self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r", texts), 0)
         self.assertNotIn(mine, self.s.read_settings())
         self.assertIn(self.s.kde_keys(wayland.token(ctrl_alt("r"))), ([], [0]))
+        # KDE's shortcut service names the program and its action.
+        self.assertEqual(texts, ["Unable to register shortcut.  Ctrl+Alt+R is used by Another program for "
+                                 "\u201cHolds Ctrl+Alt+R\u201d."])
+
+    def test_a_combination_kwin_holds_is_refused_naming_its_action(self):
+        # Ctrl+F2 is KWin's own; one modifier, so no question about weak keys.
+        proc = self.start([], options={"WarnWeakKey": 0})
+        texts = []
+        self.assertEqual(self.s.new_shortcut_refused(proc, self.folder("mine"), "ctrl+F2", texts), 0)
+        self.assertEqual(texts, ["Unable to register shortcut.  Ctrl+F2 is used by KWin for "
+                                 "\u201cSwitch to Desktop 2\u201d."])
 
     def test_a_portal_restart_binds_everything_again(self):
         k = self.folder("k")

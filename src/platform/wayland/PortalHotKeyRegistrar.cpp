@@ -18,6 +18,7 @@
 
 #include "hotkeys/FolderHotKey.h"
 #include "platform/linux/VirtualKeys.h"
+#include "platform/wayland/KdeShortcutHolder.h"
 
 namespace {
 
@@ -683,6 +684,11 @@ void PortalHotKeyRegistrar::CloseStaleBackEndSessions(const std::vector<QString>
 }
 
 // ---- helpers ------------------------------------------------------------------
+
+HotKeyHolder PortalHotKeyRegistrar::Holder(HotKeyCombination combination)
+{
+    return KdeShortcutHolder(FBus, combination, FTimeouts.SessionMs);
+}
 
 PortalHotKeyRegistrar::BindingPtr PortalHotKeyRegistrar::Find(const void* owner) const
 {

@@ -65,6 +65,8 @@ public:
     void Unregister(const void* owner) override;
     void Expect(const std::vector<HotKeyCombination>& combinations) override;
     std::string DesktopTrigger(const void* owner) const override;
+    // Where the desktop's shortcut service tells (KDE): who has the key.
+    HotKeyHolder Holder(HotKeyCombination combination) override;
 
     // The session token and shortcut id of a combination ("vantroo_49227").
     static QString TokenFor(HotKeyCombination combination);
