@@ -39,7 +39,10 @@ class CommandsEndedFromOutside(SessionTest):
         self.addCleanup(peer.stop)
         peer.wait_holds("ctrl+alt+g")
         tray.click_in(self.s, dialog, *OK_BUTTON)
-        self.s.wait_message_box(proc.pid)
+        box = self.s.wait_message_box(proc.pid)
+        # X11 does not tell who holds a key: the message says what it always said.
+        self.assertEqual(self.s.message_box_text(box), "Unable to register shortcut.  Another system shortcut "
+                                                       "with the same hotkey probably exists.")
 
         proc.send_signal(signal.SIGTERM)  # the session ends with the message open
         self.assertEqual(proc.wait(timeout=30), 0)
