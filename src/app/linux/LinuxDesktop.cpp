@@ -5,10 +5,7 @@
 // signal or as the X connection closing.
 
 #include <malloc.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,7 +14,6 @@
 #include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
-#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
@@ -27,6 +23,7 @@
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
+#include "platform/linux/ControlRequests.h"
 #include "platform/linux/DesktopTexts.h"
 #include "platform/linux/FileStorage.h"
 #include "platform/linux/FolderShell.h"
@@ -35,6 +32,7 @@
 #include "platform/linux/RequestClient.h"
 #include "platform/linux/RequestServer.h"
 #include "platform/linux/RuntimeDir.h"
+#include "platform/linux/SessionEndSignals.h"
 #include "platform/sway/SwayHotKeyRegistrar.h"
 #include "platform/wayland/PortalHotKeyRegistrar.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
@@ -47,16 +45,6 @@
 namespace vantroo {
 
 namespace {
-
-// The end of the desktop session arrives as a signal; it is handled in the
-// event loop through this pipe.
-int gSignalPipe[2] = {-1, -1};
-
-void OnEndSignal(int signal)
-{
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
-}
 
 constexpr const char* kXWaylandHotKeysNotice =
     "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
@@ -94,16 +82,6 @@ bool WaylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            qgetenv("XDG_SESSION_TYPE") == "wayland";
-}
-
-// Qt ends the process itself when its X connection breaks; the session-end
-// path runs on the way out all the same, while the event loop runs.
-std::function<void()> gEndOnExit;
-
-void EndOnExit()
-{
-    if (auto end = std::exchange(gEndOnExit, nullptr))
-        end();
 }
 
 class QtMainWindow : public IMainWindow {
@@ -230,7 +208,7 @@ public:
         }
         auto registrar = X11HotKeyRegistrar::Create(error);
         if (registrar)
-            registrar->SetConnectionLostHandler([this] { EndSession(); });
+            registrar->SetConnectionLostHandler([this] { FSessionEnd.End(); });
         return registrar;
     }
 
@@ -307,31 +285,7 @@ public:
         return window;
     }
 
-    void OnSessionEnd(std::function<void()> handler) override
-    {
-        FSessionEnd = handler;
-        gEndOnExit = std::move(handler);
-        if (!gEndOnExit || FSignalNotifier)
-            return;
-        std::atexit(EndOnExit);
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0) {
-            std::perror("vantroo: socketpair");
-            return;
-        }
-        FSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] {
-            unsigned char byte;
-            while (::read(gSignalPipe[0], &byte, 1) > 0) {
-            }
-            EndSession();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int signal : {SIGTERM, SIGHUP, SIGINT})
-            ::sigaction(signal, &action, nullptr);
-    }
+    void OnSessionEnd(std::function<void()> handler) override { FSessionEnd.Watch(std::move(handler)); }
 
     std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler, std::string* error) override
     {
@@ -340,7 +294,7 @@ public:
         auto listener = std::make_unique<SocketRequestListener>(std::move(handler));
         listener->Server().SetControlHandler(
             [this](const std::string& request, RequestServer::ControlReply reply) {
-                HandleControlRequest(request, std::move(reply));
+                AnswerControlRequest(request, reply, FControlActions);
             });
         const std::string runtimeDir = PrivateRuntimeDir(error);
         if (runtimeDir.empty() || !listener->Server().Listen(RequestSocketPath(runtimeDir), error))
@@ -354,7 +308,7 @@ public:
         // the heap; give it back before Vantroo settles in the tray.
         ::malloc_trim(0);
         const int result = QApplication::exec();
-        gEndOnExit = nullptr;
+        FSessionEnd.EventLoopReturned();
         return result;
     }
 
@@ -362,38 +316,17 @@ public:
 
 private:
     // What Vantroo's own commands ask of the running copy; the listener,
-    // and with it this handler, ends before the window and the registrar.
-    void HandleControlRequest(const std::string& request, RequestServer::ControlReply reply)
-    {
-        if (request == kShowRequest) {
+    // and with it these actions, ends before the window and the registrar.
+    const ControlRequestActions FControlActions{
+        [this] {
             // With a tray icon the second copy points at it instead.
-            if (!FForm || FForm->TrayIconShown()) {
-                reply(kControlRefused);
-                return;
-            }
+            if (!FForm || FForm->TrayIconShown())
+                return false;
             FForm->ShowMainWindow();
-            reply(0);
-            return;
-        }
-        const std::optional<ShortcutCode> code = HotKeyRequestCode(request);
-        if (!code) {
-            reply(kControlUnknown);
-            return;
-        }
-        const IHotKeyRegistrar::PressHandler press = FGnome ? FGnome->PressOf(*code) : nullptr;
-        // Answered first: the press may open a modal box, which the desktop's
-        // command must not wait for.
-        reply(press ? 0 : kControlRefused);
-        if (press)
-            press();
-    }
-
-    void EndSession()
-    {
-        gEndOnExit = nullptr;
-        if (auto end = std::exchange(FSessionEnd, nullptr))
-            end();
-    }
+            return true;
+        },
+        [this](ShortcutCode code) { return FGnome ? FGnome->PressOf(code) : nullptr; },
+    };
 
     int& FArgc;
     char** FArgv;
@@ -405,8 +338,7 @@ private:
     FolderShell FShell;
     std::optional<AutostartEntry> FStartupEntry;
     QtMessageUi FMessages;
-    std::unique_ptr<QSocketNotifier> FSignalNotifier;
-    std::function<void()> FSessionEnd;
+    SessionEndSignals FSessionEnd;
     GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
     MainWindow* FForm = nullptr;         // likewise
 };

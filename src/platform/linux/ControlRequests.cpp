@@ -1,0 +1,27 @@
+#include "platform/linux/ControlRequests.h"
+
+#include <optional>
+
+namespace vantroo {
+
+void AnswerControlRequest(const std::string& request, const RequestServer::ControlReply& reply,
+                          const ControlRequestActions& actions)
+{
+    if (request == kShowRequest) {
+        reply(actions.ShowWindow && actions.ShowWindow() ? 0 : kControlRefused);
+        return;
+    }
+    const std::optional<std::uint16_t> code = HotKeyRequestCode(request);
+    if (!code) {
+        reply(kControlUnknown);
+        return;
+    }
+    const IHotKeyRegistrar::PressHandler press = actions.PressOf ? actions.PressOf(*code) : nullptr;
+    // Answered first: the press may open a modal box, which the desktop's
+    // command must not wait for.
+    reply(press ? 0 : kControlRefused);
+    if (press)
+        press();
+}
+
+}  // namespace vantroo

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/ControlRequests.h"
+
+using namespace vantroo;
+
+namespace {
+
+enum class Window { Shows, Refuses, Missing };
+
+// What the answer did, in order.
+std::vector<std::string> Answer(const std::string& request, Window window, bool held)
+{
+    std::vector<std::string> events;
+    ControlRequestActions actions;
+    if (window != Window::Missing)
+        actions.ShowWindow = [&events, window] {
+            events.push_back("show");
+            return window == Window::Shows;
+        };
+    actions.PressOf = [&events, held](std::uint16_t code) -> IHotKeyRegistrar::PressHandler {
+        events.push_back("press of " + std::to_string(code));
+        if (!held)
+            return nullptr;
+        return [&events] { events.push_back("press"); };
+    };
+    AnswerControlRequest(request, [&events](int result) { events.push_back("reply " + std::to_string(result)); },
+                         actions);
+    return events;
+}
+
+}  // namespace
+
+TEST(ControlRequests, EachRequestIsAnsweredOnceAndAPressOnlyAfterItsAnswer)
+{
+    using Events = std::vector<std::string>;
+    const std::string refused = "reply " + std::to_string(kControlRefused);
+    const std::string unknown = "reply " + std::to_string(kControlUnknown);
+    const struct {
+        std::string Request;
+        Window Shown;
+        bool Held;
+        Events Expected;
+    } cases[] = {
+        {kShowRequest, Window::Shows, true, {"show", "reply 0"}},
+        {kShowRequest, Window::Refuses, true, {"show", refused}},
+        {kShowRequest, Window::Missing, true, {refused}},
+        // The press may open a modal box: the desktop's command is answered first.
+        {HotKeyRequest(49220), Window::Shows, true, {"press of 49220", "reply 0", "press"}},
+        {HotKeyRequest(49220), Window::Shows, false, {"press of 49220", refused}},
+        {"hotkey 0", Window::Shows, true, {unknown}},
+        {"hotkey 49220 ", Window::Shows, true, {unknown}},
+        {"Show", Window::Shows, true, {unknown}},
+        {"", Window::Shows, true, {unknown}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer(c.Request, c.Shown, c.Held), c.Expected) << "request \"" << c.Request << "\"";
+}
