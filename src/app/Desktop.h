@@ -38,6 +38,18 @@ public:
     // one line for the user in *error.
     virtual Delivery SendNewShortcutRequest(const std::string& folder, int* answer,
                                             std::string* error) = 0;
+    // The command line's shortcut commands (core/ShortcutCommand.h): hands
+    // the command block to the running copy and waits for its answer block
+    // (*answer). NotRunning when no copy takes requests (yet); Failed with
+    // one line for the user in *error.
+    virtual Delivery SendShortcutCommand(const std::string& command, std::string* answer,
+                                         std::string* error) = 0;
+    // A folder given on the command line as the user's shell means it: made
+    // absolute against the current folder. "" with *error when it cannot be.
+    virtual std::string AbsoluteFolder(const std::string& folder, std::string* error) = 0;
+    // The switches only this platform has, as lines of the usage text.
+    virtual std::string PlatformUsage() const { return {}; }
+
     // Starts this program again with args, apart from this process and its
     // terminal, without waiting for it. False with *error.
     virtual bool StartCopy(const std::vector<std::string>& args, std::string* error) = 0;
@@ -65,6 +77,11 @@ public:
     // handler runs once, from the event loop, when the desktop session ends
     // (or the platform's connection to the desktop is lost).
     virtual void OnSessionEnd(std::function<void()> handler) = 0;
+    // Where the running copy takes the command line's shortcut commands: the
+    // handler answers a command block with an answer block. Set before
+    // ListenForRequests; null to stop.
+    using CommandHandler = std::function<std::string(const std::string& command)>;
+    virtual void SetShortcutCommandHandler(CommandHandler handler) = 0;
     // Null with *error when requests cannot be received.
     virtual std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler,
                                                                 std::string* error) = 0;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/ShortcutCommand.h"
+
 namespace vantroo {
 
 namespace {
@@ -9,18 +11,52 @@ namespace {
 constexpr const char* kUsage =
     "Usage: vantroo [tray]\n"
     "       vantroo --new-shortcut FOLDER...\n"
-    "       vantroo --version\n"
+    "       vantroo --list\n"
+    "       vantroo --add [--force] FOLDER [KEY]\n"
+    "       vantroo --remove FOLDER [KEY]\n"
+    "       vantroo --help | --version\n"
     "\n"
     "Binds system-wide hot keys to folders; lives in the tray.\n"
     "  tray                  start without showing the window\n"
     "  --new-shortcut FOLDER ask Vantroo to create a shortcut for FOLDER, starting it\n"
     "                        in the tray when it is not running\n"
-    "  --version             print the version and exit\n";
+    "  --list                print the shortcuts, one a line: the key (nothing for\n"
+    "                        none), a tab, the folder\n"
+    "  --add FOLDER [KEY]    add a shortcut; KEY as the list writes keys, e.g.\n"
+    "                        Ctrl+Alt+D (letter case and blanks do not count)\n"
+    "    --force             even for a missing folder or a weak key\n"
+    "  --remove FOLDER [KEY] remove the shortcut for FOLDER with KEY, or the first\n"
+    "                        for FOLDER when no KEY is given\n"
+    "  --tray-for-requests   start in the tray to take --new-shortcut's requests,\n"
+    "                        ending quietly beside a running copy\n"
+    "  --help, -h            print this text\n"
+    "  --version             print the version\n"
+    "%PLATFORM%"
+    "\n"
+    "--list, --add and --remove go to the running Vantroo, whose keys change at\n"
+    "once; when it is not running they work on the settings file and start\n"
+    "nothing (the keys are then tried when Vantroo starts).\n"
+    "Exit status: 0 done, 1 refused or failed (one line on standard error says\n"
+    "why), 2 the command line was not understood.\n";
 
 // A copy started in the tray to take the requests of --new-shortcut: like
 // `tray`, but beside a running copy it ends quietly, without the "already
 // active" box, since another start for a request won the race.
 constexpr const char* kTrayForRequests = "--tray-for-requests";
+
+// The usage text with this platform's own switches in their place.
+std::string Usage(const IDesktop& desktop)
+{
+    std::string usage = kUsage;
+    usage.replace(usage.find("%PLATFORM%"), 10, desktop.PlatformUsage());
+    return usage;
+}
+
+bool KnownSwitch(const std::string& argument)
+{
+    return argument == "--version" || argument == "--help" || argument == "--new-shortcut" ||
+           argument == kTrayForRequests || IsShortcutCommandSwitch(argument);
+}
 
 // Between looks at whether a started copy takes requests yet.
 constexpr int kPollMilliseconds = 50;
@@ -76,6 +112,93 @@ int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
     return answer;
 }
 
+// The hot keys of a table that only the settings file holds: nothing is
+// registered, so every key counts as free. Who holds a key is known only
+// to a running copy, which tries it.
+class UntriedHotKeyRegistrar : public IHotKeyRegistrar {
+public:
+    bool Register(const void*, unsigned, std::uint8_t, PressHandler) override { return true; }
+    void Unregister(const void*) override {}
+};
+
+// A shortcut command while no copy runs (and none can start meanwhile: the
+// caller holds the instance marker): on the settings file, saved as the
+// running copy saves it.
+ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand& command)
+{
+    UntriedHotKeyRegistrar registrar;
+    MainController controller(desktop.Services(registrar));
+    controller.LoadOptions();
+    controller.LoadShortcuts();
+    ShortcutCommandAnswer answer = controller.RunShortcutCommand(command);
+    if (answer.Status == 0 && command.Action == ShortcutCommand::Verb::Add &&
+        command.KeyText.value_or("").find_first_not_of(" \t") != std::string::npos)
+        answer.Error = "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.";
+    return answer;
+}
+
+int Print(IDesktop& desktop, const ShortcutCommandAnswer& answer)
+{
+    if (!answer.Output.empty())
+        desktop.PrintOut(answer.Output);
+    if (!answer.Error.empty())
+        desktop.PrintError(answer.Error);
+    return answer.Status;
+}
+
+// Polls while a copy that holds the instance marker starts, before it takes
+// requests.
+constexpr int kStartingCopyPolls = 200;
+
+int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& args)
+{
+    std::string error;
+    std::optional<ShortcutCommand> command =
+        ParseShortcutCommand(std::vector<std::string>(args.begin() + 1, args.end()), &error);
+    if (!command) {
+        desktop.PrintError(error + " See vantroo --help.");
+        return kUsageStatus;
+    }
+    if (!command->Folder.empty()) {
+        command->Folder = desktop.AbsoluteFolder(command->Folder, &error);
+        if (command->Folder.empty()) {
+            desktop.PrintError(error);
+            return 1;
+        }
+    }
+    const std::string block = EncodeShortcutCommand(*command);
+    for (int poll = 0;; ++poll) {
+        std::string answer;
+        switch (desktop.SendShortcutCommand(block, &answer, &error)) {
+        case IDesktop::Delivery::Answered:
+            if (const auto decoded = DecodeShortcutCommandAnswer(answer))
+                return Print(desktop, *decoded);
+            desktop.PrintError("The running Vantroo gave an answer that cannot be read.");
+            return 1;
+        case IDesktop::Delivery::Failed:
+            desktop.PrintError(error);
+            return 1;
+        case IDesktop::Delivery::NotRunning:
+            break;
+        }
+        switch (desktop.AcquireSingleInstance(true, &error)) {
+        case IDesktop::Instance::First:
+            return Print(desktop, RunOnSettingsFile(desktop, *command));
+        case IDesktop::Instance::AlreadyRunning:
+            // A copy is starting: it takes the command in a moment.
+            if (poll == kStartingCopyPolls) {
+                desktop.PrintError("Vantroo is running but takes no requests.");
+                return 1;
+            }
+            desktop.WaitForCopy(kPollMilliseconds);
+            break;
+        case IDesktop::Instance::Failed:
+            desktop.PrintError(error);
+            return 1;
+        }
+    }
+}
+
 }  // namespace
 
 int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
@@ -87,8 +210,17 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
         return 0;
     }
     if (first == "--help" || first == "-h") {
-        desktop.PrintOut(kUsage);
+        desktop.PrintOut(Usage(desktop));
         return 0;
+    }
+    if (IsShortcutCommandSwitch(first))
+        return RunShortcutCommandLine(desktop, args);
+    // A script's mistyped switch must not start Vantroo and wait for it.
+    if (first.size() > 2 && first.compare(0, 2, "--") == 0 && !KnownSwitch(first)) {
+        std::string usage = Usage(desktop);
+        usage.pop_back();
+        desktop.PrintError("unknown switch " + first + "\n" + usage);
+        return kUsageStatus;
     }
     if (first == "--new-shortcut") {
         if (args.size() < 3) {
@@ -143,6 +275,12 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
         desktop.Quit();
     });
 
+    desktop.SetShortcutCommandHandler([&controller](const std::string& block) {
+        const std::optional<ShortcutCommand> command = DecodeShortcutCommand(block);
+        return EncodeShortcutCommandAnswer(command ? controller.RunShortcutCommand(*command)
+                                                   : ShortcutCommandAnswer{kUsageStatus, "",
+                                                                           "Vantroo did not understand the command."});
+    });
     auto requests = desktop.ListenForRequests(
         [&](const std::string& path, std::function<void()> reply) {
             controller.NewShortcutRequest(path, std::move(reply));
@@ -154,6 +292,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     window->ShowAtStart(showMainWindow);
     const int result = desktop.RunEventLoop();
     desktop.OnSessionEnd(nullptr);  // what it would touch ends here
+    desktop.SetShortcutCommandHandler(nullptr);
     return result;
 }
 

@@ -58,6 +58,16 @@ std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* lab
            holders;
 }
 
+bool IFolderShell::SameFolder(const std::string& a, const std::string& b) const
+{
+    auto trimmed = [](std::string_view path) {
+        while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+            path.remove_suffix(1);
+        return path;
+    };
+    return trimmed(a) == trimmed(b);
+}
+
 MainController::MainController(MainControllerServices services)
     : FServices(std::move(services)),
       FSettings(FServices.Storage, FServices.SettingsPath),
@@ -527,6 +537,129 @@ void MainController::ActivateSelected()
     }
     // Unlike a hot key, no existence test and no message here.
     FServices.Shell.Explore(FShortcuts.Path(index));
+}
+
+// ---- the command line -----------------------------------------------------
+
+ShortcutCommandAnswer MainController::RunShortcutCommand(const ShortcutCommand& command)
+{
+    if (FFinished || !MayGoOn())
+        return {1, "", "Vantroo is ending."};
+    switch (command.Action) {
+    case ShortcutCommand::Verb::List:
+        return {0, ShortcutListing(FShortcuts, FServices.KeyLabels), ""};
+    case ShortcutCommand::Verb::Add:
+        return AddFromCommand(command);
+    case ShortcutCommand::Verb::Remove:
+        return RemoveFromCommand(command);
+    }
+    return {kUsageStatus, "", "Unknown command."};
+}
+
+std::optional<ShortcutCode> MainController::CommandKey(const ShortcutCommand& command,
+                                                    ShortcutCommandAnswer* refusal) const
+{
+    const std::string text = command.KeyText.value_or("");
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        return ShortcutCode(0);
+    const std::optional<ShortcutCode> key = TextToShortCut(text, FServices.KeyLabels);
+    if (!key) {
+        *refusal = {1, "", "\"" + text + "\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D."};
+        return std::nullopt;
+    }
+    // The key field never yields such a key, and held system-wide it would
+    // take a plain key from every program.
+    if (!ShortCutToKey(*key).Modifiers.Ctrl && !ShortCutToKey(*key).Modifiers.Alt) {
+        *refusal = {1, "", ShortCutToText(*key, FServices.KeyLabels) + " has neither Ctrl nor Alt: a hot key needs one."};
+        return std::nullopt;
+    }
+    return key;
+}
+
+const FolderHotKey* MainController::SelectedBinding() const
+{
+    const int selected = FList ? FList->SelectedIndex() : -1;
+    return selected >= 0 && selected < FShortcuts.Count() ? &FShortcuts[selected] : nullptr;
+}
+
+void MainController::RefreshKeepingSelection(const FolderHotKey* selected)
+{
+    RefreshShortcutList();
+    if (!FList || FShortcuts.Empty())
+        return;
+    FList->SetSelectedIndex(selected ? FShortcuts.IndexOf(selected) : -1);
+    ListSelectionChanged();
+}
+
+ShortcutCommandAnswer MainController::AddFromCommand(const ShortcutCommand& command)
+{
+    ShortcutCommandAnswer refusal;
+    const std::optional<ShortcutCode> key = CommandKey(command, &refusal);
+    if (!key)
+        return refusal;
+    const std::string& folder = command.Folder;
+    if (folder.empty())
+        return {1, "", "You must define a folder."};
+    const std::string keyText = ShortCutToText(*key, FServices.KeyLabels);
+    if (FOptions.WarnWeakKey && *key != 0 && ShortCutToKey(*key).Modifiers.Count() < 2 && !command.Force)
+        return {1, "", keyText + kWeakKeyRefusal};
+    if (!command.Force && !FServices.Shell.IsFolder(folder))
+        return {1, "", "The folder \"" + folder + "\"" + kMissingFolderRefusal};
+    for (int i = 0; *key != 0 && i < FShortcuts.Count(); ++i) {
+        if (FShortcuts[i].Key() == *key)
+            return {1, "", keyText + " is already the hot key of " + FShortcuts.Path(i) + "."};
+    }
+    const FolderHotKey* selected = SelectedBinding();
+    if (!AddShortcut(folder, *key)) {
+        if (!MayGoOn())
+            return {1, "", "Vantroo is ending."};
+        return {1, "", RefusalMessage(*key)};
+    }
+    // The new entry is the first of its path: equal paths go in before their equals.
+    int added = 0;
+    while (added < FShortcuts.Count() && !(FShortcuts.Path(added) == folder && FShortcuts[added].Key() == *key))
+        ++added;
+    RefreshKeepingSelection(selected);
+    const std::string error = SaveSettingsQuietly();
+    if (error.empty())
+        return {0, "", ""};
+    if (added < FShortcuts.Count())
+        FShortcuts.Delete(added);
+    RefreshKeepingSelection(selected);
+    return {1, "", ErrorReportText(error)};
+}
+
+ShortcutCommandAnswer MainController::RemoveFromCommand(const ShortcutCommand& command)
+{
+    std::optional<ShortcutCode> key;
+    if (command.KeyText) {
+        ShortcutCommandAnswer refusal;
+        key = CommandKey(command, &refusal);
+        if (!key)
+            return refusal;
+    }
+    int found = -1;
+    for (int i = 0; i < FShortcuts.Count() && found < 0; ++i) {
+        if (FServices.Shell.SameFolder(FShortcuts.Path(i), command.Folder) && (!key || FShortcuts[i].Key() == *key))
+            found = i;
+    }
+    if (found < 0) {
+        std::string what = "No shortcut for \"" + command.Folder + "\"";
+        if (key)
+            what += *key ? " with the hot key " + ShortCutToText(*key, FServices.KeyLabels) : " without a hot key";
+        return {1, "", what + "."};
+    }
+    const FolderHotKey* selected = SelectedBinding();
+    // Held until the file has its new content: the binding keeps its key,
+    // so a failed save puts back exactly what was there.
+    std::unique_ptr<FolderHotKey> removed = FShortcuts.Take(found);
+    RefreshKeepingSelection(selected == removed.get() ? nullptr : selected);
+    const std::string error = SaveSettingsQuietly();
+    if (error.empty())
+        return {0, "", ""};
+    FShortcuts.Add(std::move(removed));
+    RefreshKeepingSelection(selected);
+    return {1, "", ErrorReportText(error)};
 }
 
 }  // namespace vantroo

@@ -10,6 +10,7 @@
 #include "core/CommandQueue.h"
 #include "core/Services.h"
 #include "core/SettingsFile.h"
+#include "core/ShortcutCommand.h"
 #include "core/ShortcutTable.h"
 #include "core/ShortcutText.h"
 #include "core/Views.h"
@@ -39,6 +40,12 @@ inline constexpr const char* kWeakKeyWarning =
     "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
     "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
     "other applications.\nAre you sure you want to use this shortcut?";
+// The command line's refusals where the dialog would ask.
+inline constexpr const char* kWeakKeyRefusal =
+    " is a weak shortcut: shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid "
+    "interfering with other applications. Add --force to use it all the same.";
+inline constexpr const char* kMissingFolderRefusal =
+    " is either invalid or is a removable drive without media present. Add --force to use it all the same.";
 inline constexpr const char* kFolderWarning =
     "The folder you have selected is either invalid or is a removable drive without media present.\n"
     "Are you sure you wish to specify this folder?";
@@ -148,6 +155,12 @@ public:
     // ended (never when the request is dropped because Vantroo is ending).
     void NewShortcutRequest(const std::string& path, std::function<void()> done);
     bool DialogBusy() const { return FCommands.Busy(); }
+    // A command from the command line (--list, --add, --remove). It runs at
+    // once, whatever the dialog is doing: the same checks as the dialog's,
+    // with Force for the questions' Yes; a change is saved as New and
+    // Delete save it, and undone when the save fails, so that the table
+    // always matches the file the caller is told about.
+    ShortcutCommandAnswer RunShortcutCommand(const ShortcutCommand& command);
     // Vantroo is ending: waiting requests are dropped and no command starts
     // or goes on any more.
     void EndCommands() { FCommands.End(); }
@@ -160,6 +173,13 @@ private:
     std::string DialogFolder() const;
     bool AnswerPassesChecks();
     bool TrySaveSettings();
+    ShortcutCommandAnswer AddFromCommand(const ShortcutCommand& command);
+    ShortcutCommandAnswer RemoveFromCommand(const ShortcutCommand& command);
+    // The code of a command's key text, or the answer that refuses it.
+    std::optional<ShortcutCode> CommandKey(const ShortcutCommand& command, ShortcutCommandAnswer* refusal) const;
+    // Rebuilds the list with selected (may be null) still selected.
+    void RefreshKeepingSelection(const FolderHotKey* selected);
+    const FolderHotKey* SelectedBinding() const;
     void DoCreateShortcut(const std::string& initialPath);
     void DoEdit();
     // After a nested loop (the dialog, a message, a question) returns:

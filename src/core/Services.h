@@ -48,6 +48,9 @@ public:
     virtual void Explore(const std::string& path) = 0;
     // Opens a document with the desktop's default application, silently.
     virtual void OpenDocument(const std::string& path) = 0;
+    // Whether two paths as the user writes them name the same folder, by the
+    // file system's rules for names; a separator at the end does not count.
+    virtual bool SameFolder(const std::string& a, const std::string& b) const;
 };
 
 // The entry that starts Vantroo with the desktop session.

@@ -31,6 +31,17 @@ std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKey
     return rows;
 }
 
+std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* labels)
+{
+    std::string listing;
+    for (int i = 0; i < shortcuts.Count(); ++i) {
+        if (shortcuts[i].Key() != 0)
+            listing += KeyText(shortcuts[i], labels);
+        listing += "\t" + shortcuts.Path(i) + "\n";
+    }
+    return listing;
+}
+
 std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels)
 {
     std::vector<TrayFolderItem> items;

@@ -18,6 +18,9 @@ struct TrayFolderItem {
 // "<key text>\t<path>", or "(No HotKey)\t<path>". labels may be null.
 std::string ShortcutRowText(const ShortcutTable& shortcuts, int index, const IKeyLabels* labels);
 std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKeyLabels* labels);
+// What `vantroo --list` prints: one line per entry, in the table's order,
+// "<key text>\t<path>", with nothing before the tab for an entry without key.
+std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* labels);
 std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels);
 
 }  // namespace vantroo

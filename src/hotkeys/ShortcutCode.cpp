@@ -1,5 +1,7 @@
 #include "hotkeys/ShortcutCode.h"
 
+#include <array>
+
 namespace vantroo {
 
 KeyAndModifiers ShortCutToKey(ShortcutCode shortCut)
@@ -51,6 +53,24 @@ std::string KeyName(std::uint8_t vk, const IKeyLabels* labels)
     return labels->KeyLabel(vk);
 }
 
+// Blanks dropped, ASCII letters in lower case: the form in which key texts
+// are compared.
+std::string Folded(std::string_view text)
+{
+    std::string folded;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t')
+            continue;
+        folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return folded;
+}
+
+bool IsModifierKey(std::uint8_t vk)
+{
+    return (vk >= 0x10 && vk <= 0x12) || (vk >= 0xA0 && vk <= 0xA5);
+}
+
 }  // namespace
 
 std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels)
@@ -66,6 +86,37 @@ std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels)
     if (shortCut & kCodeAlt)
         text += "Alt+";
     return text + name;
+}
+
+std::optional<ShortcutCode> TextToShortCut(std::string_view text, const IKeyLabels* labels)
+{
+    std::string rest = Folded(text);
+    ShortcutCode modifiers = 0;
+    constexpr std::array<std::pair<std::string_view, ShortcutCode>, 3> prefixes{
+        {{"shift+", kCodeShift}, {"ctrl+", kCodeCtrl}, {"alt+", kCodeAlt}}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [prefix, bit] : prefixes) {
+            // A "+" key keeps its own name: "Ctrl++" is Ctrl and "+".
+            if (rest.size() > prefix.size() && rest.compare(0, prefix.size(), prefix) == 0) {
+                modifiers |= bit;
+                rest.erase(0, prefix.size());
+                found = true;
+            }
+        }
+    }
+    if (rest.empty())
+        return std::nullopt;
+    // The lowest code of that name wins, so "5" is the digit row's, as
+    // the key field records it.
+    for (unsigned vk = 1; vk <= 0xFF; ++vk) {
+        if (IsModifierKey(std::uint8_t(vk)))
+            continue;
+        const std::string name = KeyName(std::uint8_t(vk), labels);
+        if (!name.empty() && Folded(name) == rest)
+            return ShortcutCode(modifiers | vk);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantroo

@@ -3,7 +3,9 @@
 // The same 16-bit value is stored in the settings file on every platform.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantroo {
 
@@ -42,5 +44,11 @@ public:
 // "Shift+Ctrl+Alt+" prefixes and the key's name; "" when the key has no name.
 // labels may be null: keys outside the fixed tables then have no name.
 std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels);
+
+// The code of a key text as ShortCutToText writes it ("Ctrl+Alt+D"), the
+// modifiers in any order, letter case and blanks not counting; the key's
+// name as the same labels give it. nullopt for a text that names no key,
+// or names a modifier key as the key.
+std::optional<ShortcutCode> TextToShortCut(std::string_view text, const IKeyLabels* labels);
 
 }  // namespace vantroo

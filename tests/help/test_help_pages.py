@@ -17,9 +17,11 @@ ONLY = {
 }
 # What each page must tell its users.
 MUST = {
-    "linux": ["~/.config/vantroo/vantroo.ini", "vantroo --new-shortcut FOLDER", "vantroo.INI"],
+    "linux": ["~/.config/vantroo/vantroo.ini", "vantroo --new-shortcut FOLDER", "vantroo.INI", "vantroo --list",
+              "--add FOLDER [KEY]", "--remove FOLDER [KEY]", "--force"],
     "windows": ["%APPDATA%\\Vantroo\\vantroo.ini", "vantroo.INI", "CurrentVersion\\Run", "HKEY_CURRENT_USER",
-                "--add-explorer-verb", "vantroo.exe --new-shortcut FOLDER", "after 10 seconds", "UTF-16"],
+                "--add-explorer-verb", "vantroo.exe --new-shortcut FOLDER", "after 10 seconds", "UTF-16",
+                "vantroo.exe --list", "--add FOLDER [KEY]", "--remove FOLDER [KEY]", "--force"],
 }
 
 

@@ -59,3 +59,20 @@ TEST(ControlRequests, EachRequestIsAnsweredOnceAndAPressOnlyAfterItsAnswer)
     for (const auto& c : cases)
         EXPECT_EQ(Answer(c.Request, c.Shown, c.Held), c.Expected) << "request \"" << c.Request << "\"";
 }
+
+TEST(ControlRequests, AShortcutCommandIsAnsweredWithItsBlockOrAsUnknownWhileNoneAreTaken)
+{
+    std::vector<std::string> replies;
+    const RequestServer::ControlReply reply([&replies](int result, const std::string& text) {
+        replies.push_back(std::to_string(result) + " " + text);
+    });
+    ControlRequestActions actions;
+    AnswerControlRequest(ShortcutCommandRequest("4:list"), reply, actions);
+    actions.RunShortcutCommand = [](const std::string& block) -> std::optional<std::string> {
+        return "answer to " + block;
+    };
+    AnswerControlRequest(ShortcutCommandRequest("4:list"), reply, actions);
+    AnswerControlRequest("command", reply, actions);  // no block: no command
+    EXPECT_EQ(replies, (std::vector<std::string>{std::to_string(kControlUnknown) + " ", "0 answer to 4:list",
+                                                 std::to_string(kControlUnknown) + " "}));
+}

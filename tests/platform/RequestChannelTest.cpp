@@ -489,6 +489,55 @@ TEST_F(RequestChannelTest, ControlRequestsGoToTheirHandlerAndCarryItsResult)
     EXPECT_EQ(unknown.get(), kControlUnknown);
 }
 
+TEST_F(RequestChannelTest, AShortcutCommandIsAnsweredWithItsWholeAnswerHoweverLong)
+{
+    // Without a server: the command line then works on the file.
+    std::string answer, error;
+    EXPECT_EQ(SendShortcutCommandTo(FSocket, "4:list", &answer, &error), kVantrooNotRunning);
+
+    StartServer();
+    std::vector<std::string> commands;
+    // Far more than a socket's buffer holds: the answer is sent whole all the same.
+    const std::string listing = [] {
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += "Ctrl+Alt+D\t/home/u/folder " + std::to_string(i) + "\n";
+        return text;
+    }();
+    FServer->SetControlHandler([&](const std::string& request, RequestServer::ControlReply reply) {
+        const std::optional<std::string> command = ShortcutCommandOfRequest(request);
+        commands.push_back(command.value_or("not a command: " + request));
+        reply(0, *command == "1:x" ? listing : "answer to " + *command);
+    });
+    for (const std::string& command : {std::string("1:x"), std::string("5:a\x01:\n ")}) {
+        auto sent = std::async(std::launch::async, [this, command] {
+            Outcome outcome;
+            std::string text;
+            outcome.Result = SendShortcutCommandTo(FSocket, command, &text, &outcome.Error);
+            outcome.Error += text;
+            return outcome;
+        });
+        ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+        const Outcome outcome = sent.get();
+        EXPECT_EQ(outcome.Result, 0);
+        EXPECT_EQ(outcome.Error, command == "1:x" ? listing : "answer to " + command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"1:x", "5:a\x01:\n "}));
+
+    // A Vantroo that does not know the command says so, and that is no answer.
+    FServer->SetControlHandler(nullptr);
+    auto old = std::async(std::launch::async, [this] {
+        Outcome outcome;
+        std::string text;
+        outcome.Result = SendShortcutCommandTo(FSocket, "4:list", &text, &outcome.Error);
+        return outcome;
+    });
+    ASSERT_TRUE(RunUntil([&] { return Ready(old); }));
+    const Outcome refused = old.get();
+    EXPECT_EQ(refused.Result, kRequestFailed);
+    EXPECT_EQ(refused.Error, "The running Vantroo does not know this command: end it, or start a newer one.");
+}
+
 TEST(HotKeyRequestTest, OnlyAPlainDecimalCodeFromOneTo65535)
 {
     EXPECT_EQ(HotKeyRequestCode("hotkey 49220"), 49220);

@@ -49,6 +49,33 @@ public:
         *error = next == Delivery::Failed ? "socket refused" : "Vantroo is not running.";
         return next;
     }
+    // The running copy's side of a shortcut command, when RunningCopy is set:
+    // what its handler answers.
+    Delivery SendShortcutCommand(const std::string& command, std::string* answer, std::string* error) override
+    {
+        SentCommands.push_back(command);
+        if (CommandDeliveries.empty() && !Commands) {
+            *error = "Vantroo is not running.";
+            return Delivery::NotRunning;
+        }
+        if (!CommandDeliveries.empty()) {
+            const Delivery next = CommandDeliveries.front();
+            CommandDeliveries.erase(CommandDeliveries.begin());
+            if (next != Delivery::Answered) {
+                *error = next == Delivery::Failed ? "socket refused" : "Vantroo is not running.";
+                return next;
+            }
+        }
+        *answer = Commands(command);
+        return Delivery::Answered;
+    }
+    std::string AbsoluteFolder(const std::string& folder, std::string* error) override
+    {
+        *error = "no current folder";
+        return folder.empty() || folder[0] == '/' ? folder : CurrentFolder.empty() ? "" : CurrentFolder + "/" + folder;
+    }
+    std::string PlatformUsage() const override { return "  --platform-switch     this platform's own\n"; }
+    void SetShortcutCommandHandler(CommandHandler handler) override { Commands = std::move(handler); }
     bool StartCopy(const std::vector<std::string>& args, std::string* error) override
     {
         Started.push_back(args);
@@ -134,6 +161,10 @@ public:
     std::function<void()> Closed;
     std::function<void()> SessionEnd;
     RequestHandler Request;
+    CommandHandler Commands;  // the running copy's, while it takes commands
+    std::vector<std::string> SentCommands;
+    std::vector<Delivery> CommandDeliveries;
+    std::string CurrentFolder = "/home/u";
 };
 
 int StartWith(FakeDesktop& desktop, std::vector<std::string> args)
@@ -294,4 +325,98 @@ TEST(Startup, ACopyStartedForRequestsStaysInTheTrayAndEndsQuietlyBesideAnother)
     loser.InstanceAnswer = IDesktop::Instance::AlreadyRunning;
     EXPECT_EQ(StartWith(loser, {"--tray-for-requests"}), kExitAnotherCopyRuns);
     EXPECT_EQ(loser.Steps, (std::vector<std::string>{"open", "instance, quietly"}));
+}
+
+TEST(Startup, AnUnknownSwitchStartsNothingAndHelpNamesEverySwitch)
+{
+    FakeDesktop desktop;
+    EXPECT_EQ(StartWith(desktop, {"--lsit"}), 2);
+    EXPECT_TRUE(desktop.Steps.empty());
+    ASSERT_EQ(desktop.Errors.size(), 1u);
+    EXPECT_EQ(desktop.Errors[0].rfind("unknown switch --lsit\nUsage: vantroo [tray]\n", 0), 0u) << desktop.Errors[0];
+
+    FakeDesktop help;
+    EXPECT_EQ(StartWith(help, {"--help"}), 0);
+    for (const char* name : {"tray", "--new-shortcut", "--list", "--add", "--force", "--remove",
+                             "--tray-for-requests", "--help", "--version", "--platform-switch"})
+        EXPECT_NE(help.Out.find(std::string("  ") + name), std::string::npos) << name;
+    EXPECT_EQ(help.Out.find("%PLATFORM%"), std::string::npos);
+
+    FakeDesktop usage;
+    EXPECT_EQ(StartWith(usage, {"--add"}), 2);
+    EXPECT_EQ(usage.Errors, std::vector<std::string>{"--add needs a folder. See vantroo --help."});
+    EXPECT_TRUE(usage.Steps.empty());
+}
+
+TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
+{
+    FakeDesktop desktop;
+    desktop.Shell.Folders = {"/home/u/docs", "/b"};
+    desktop.Storage.Files[FakeDesktop::kPath] = "; mine\n[Shortcuts]\nCount=1\n0Path=/b\n0ShortCut=0\n";
+    EXPECT_EQ(StartWith(desktop, {"--add", "docs", "ctrl+alt+d"}), 0);
+    EXPECT_EQ(desktop.Steps, std::vector<std::string>{"instance, quietly"});
+    EXPECT_EQ(desktop.Errors, std::vector<std::string>{
+        "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts."});
+    EXPECT_EQ(desktop.Storage.Files[FakeDesktop::kPath],
+              "; mine\n[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n\n"
+              "[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/home/u/docs\n1ShortCut=49220\n");
+
+    FakeDesktop list;
+    list.Storage = desktop.Storage;
+    EXPECT_EQ(StartWith(list, {"--list"}), 0);
+    EXPECT_EQ(list.Out, "\t/b\nCtrl+Alt+D\t/home/u/docs\n");
+    EXPECT_TRUE(list.Errors.empty());
+
+    // A read-only file: a clear error, and the file as it was.
+    FakeDesktop readOnly;
+    readOnly.Storage = desktop.Storage;
+    readOnly.Storage.FailWrites = true;
+    EXPECT_EQ(StartWith(readOnly, {"--remove", "/b"}), 1);
+    EXPECT_EQ(readOnly.Errors, std::vector<std::string>{"Unable to write to /cfg/vantroo.ini."});
+    EXPECT_EQ(readOnly.Storage.Files, desktop.Storage.Files);
+}
+
+TEST(Startup, WithVantrooRunningACommandChangesItsKeysAndItSavesThem)
+{
+    FakeDesktop running;
+    running.Shell.Folders = {"/a"};
+    running.WhileRunning = [](FakeDesktop& d) {
+        FakeDesktop client;
+        client.Commands = d.Commands;
+        EXPECT_EQ(StartWith(client, {"--add", "/a", "Ctrl+Alt+D"}), 0);
+        EXPECT_TRUE(client.Steps.empty()) << "the client neither locks nor starts anything";
+        EXPECT_TRUE(client.Errors.empty());
+        EXPECT_TRUE(d.Registrar->Held(kModControl | kModAlt, 'D'));
+        EXPECT_EQ(d.List.Rows, std::vector<std::string>{"Ctrl+Alt+D\t/a"});
+        EXPECT_NE(d.Storage.Files[FakeDesktop::kPath].find("0ShortCut=49220"), std::string::npos);
+
+        EXPECT_EQ(StartWith(client, {"--add", "/a", "Ctrl+Alt+D"}), 1);
+        EXPECT_EQ(client.Errors, std::vector<std::string>{"Ctrl+Alt+D is already the hot key of /a."});
+        EXPECT_EQ(StartWith(client, {"--remove", "/a"}), 0);
+        EXPECT_FALSE(d.Registrar->Held(kModControl | kModAlt, 'D'));
+    };
+    EXPECT_EQ(StartWith(running, {"tray"}), 0);
+    EXPECT_FALSE(running.Commands) << "no command reaches a controller that has gone";
+}
+
+TEST(Startup, ACommandWaitsForACopyThatIsStartingAndReportsAFailedDelivery)
+{
+    FakeDesktop starting;
+    starting.InstanceAnswer = IDesktop::Instance::AlreadyRunning;
+    starting.CommandDeliveries = {IDesktop::Delivery::NotRunning, IDesktop::Delivery::NotRunning,
+                                  IDesktop::Delivery::Answered};
+    starting.Commands = [](const std::string&) { return EncodeShortcutCommandAnswer({0, "Ctrl+Alt+D\t/a\n", ""}); };
+    EXPECT_EQ(StartWith(starting, {"--list"}), 0);
+    EXPECT_EQ(starting.Out, "Ctrl+Alt+D\t/a\n");
+    EXPECT_EQ(starting.Waits, 2);
+
+    FakeDesktop broken;
+    broken.CommandDeliveries = {IDesktop::Delivery::Failed};
+    EXPECT_EQ(StartWith(broken, {"--list"}), 1);
+    EXPECT_EQ(broken.Errors, std::vector<std::string>{"socket refused"});
+
+    FakeDesktop garbled;
+    garbled.Commands = [](const std::string&) { return std::string("garbage"); };
+    EXPECT_EQ(StartWith(garbled, {"--list"}), 1);
+    EXPECT_EQ(garbled.Errors, std::vector<std::string>{"The running Vantroo gave an answer that cannot be read."});
 }

@@ -134,6 +134,27 @@ public:
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
 
+    Delivery SendShortcutCommand(const std::string& command, std::string* answer, std::string* error) override
+    {
+        const int result = vantroo::SendShortcutCommand(command, answer, error);
+        if (result == kVantrooNotRunning)
+            return Delivery::NotRunning;
+        return result == 0 ? Delivery::Answered : Delivery::Failed;
+    }
+
+    std::string AbsoluteFolder(const std::string& folder, std::string* error) override
+    {
+        return AbsoluteFolderPath(folder, error);
+    }
+
+    std::string PlatformUsage() const override
+    {
+        return "  --hotkey CODE         hand a press of the hot key CODE to the running Vantroo\n"
+               "                        (the command of GNOME's custom shortcuts)\n";
+    }
+
+    void SetShortcutCommandHandler(CommandHandler handler) override { FCommandHandler = std::move(handler); }
+
     bool StartCopy(const std::vector<std::string>& args, std::string* error) override
     {
         return FStartedCopy.Start(ExecutablePath(), args, error);
@@ -326,6 +347,14 @@ private:
             return true;
         },
         [this](ShortcutCode code) { return FGnome ? FGnome->PressOf(code) : nullptr; },
+        [this](const std::string& command) -> std::optional<std::string> {
+            // Copied: the command may run the event loop (a desktop that
+            // answers a registration later), in which Vantroo may end.
+            const CommandHandler handler = FCommandHandler;
+            if (!handler)
+                return std::nullopt;
+            return handler(command);
+        },
     };
 
     int& FArgc;
@@ -339,6 +368,7 @@ private:
     std::optional<AutostartEntry> FStartupEntry;
     QtMessageUi FMessages;
     SessionEndSignals FSessionEnd;
+    CommandHandler FCommandHandler;
     GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
     MainWindow* FForm = nullptr;         // likewise
 };

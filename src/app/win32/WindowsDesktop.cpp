@@ -72,6 +72,27 @@ public:
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
 
+    Delivery SendShortcutCommand(const std::string& command, std::string* answer, std::string* error) override
+    {
+        const int result = vantroo::SendShortcutCommand(command, answer, error);
+        if (result == kVantrooNotRunning)
+            return Delivery::NotRunning;
+        return result == 0 ? Delivery::Answered : Delivery::Failed;
+    }
+
+    std::string AbsoluteFolder(const std::string& folder, std::string*) override
+    {
+        return AbsoluteFolderPath(folder);
+    }
+
+    std::string PlatformUsage() const override
+    {
+        return "  --add-explorer-verb   add \"Add Folder Shortcut\" to Explorer's menu of folders\n"
+               "  --remove-explorer-verb  remove it again\n";
+    }
+
+    void SetShortcutCommandHandler(CommandHandler handler) override { FCommands = std::move(handler); }
+
     bool StartCopy(const std::vector<std::string>& args, std::string* error) override
     {
         return FStartedCopy.Start(ExecutablePath(), args, error);
@@ -126,6 +147,14 @@ public:
     {
         Win32WindowHooks hooks;
         hooks.OnCopyData = [this](const std::string& path) { return Request(path); };
+        hooks.OnShortcutCommand = [this](const std::string& block, std::uintptr_t sender) -> std::intptr_t {
+            if (!FCommands)
+                return kCopyDataNotTaken;
+            // Copied: Vantroo may end while the command runs.
+            const CommandHandler handler = FCommands;
+            const HWND main = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+            return SendShortcutAnswer(sender, std::uintptr_t(main), handler(block)) ? 0 : kRequestFailed;
+        };
         hooks.OnEndSession = [this] {
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
@@ -190,6 +219,7 @@ private:
     std::unique_ptr<IMessageUi> FMessages = CreateWin32MessageUi();
     std::function<void()> FSessionEnd;
     RequestHandler FRequests;
+    CommandHandler FCommands;
 };
 
 }  // namespace

@@ -11,6 +11,12 @@ void AnswerControlRequest(const std::string& request, const RequestServer::Contr
         reply(actions.ShowWindow && actions.ShowWindow() ? 0 : kControlRefused);
         return;
     }
+    if (const std::optional<std::string> command = ShortcutCommandOfRequest(request)) {
+        const std::optional<std::string> answer =
+            actions.RunShortcutCommand ? actions.RunShortcutCommand(*command) : std::nullopt;
+        reply(answer ? 0 : kControlUnknown, answer.value_or(""));
+        return;
+    }
     const std::optional<std::uint16_t> code = HotKeyRequestCode(request);
     if (!code) {
         reply(kControlUnknown);

@@ -144,17 +144,25 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
 std::optional<std::string> FileStorage::Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            FUnreadable.insert(path);
+        else
+            FUnreadable.erase(path);
         return std::nullopt;
+    }
+    FUnreadable.erase(path);
     return text.str();
 }
 
 void FileStorage::Write(const std::string& path, const std::string& contents)
 {
+    if (FUnreadable.count(path))
+        throw VantrooError("Unable to write to " + path);
     // A settings file that is a link (into a dotfiles folder, say) stays one:
     // the file it points to is replaced, not the link.
     std::string target = path;

@@ -1,6 +1,8 @@
 #pragma once
 // Settings files on a POSIX file system, written atomically.
 
+#include <set>
+
 #include "core/Services.h"
 
 namespace vantroo {
@@ -19,7 +21,12 @@ bool MakeFolders(const std::string& path);
 class FileStorage : public ISettingsStorage {
 public:
     std::optional<std::string> Read(const std::string& path) override;
+    // Refuses a file that exists but could not be read just before: the new
+    // content would lack what the file holds besides Vantroo's keys.
     void Write(const std::string& path, const std::string& contents) override;
+
+private:
+    std::set<std::string> FUnreadable;  // existing, but the last read failed
 };
 
 }  // namespace vantroo

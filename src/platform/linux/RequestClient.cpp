@@ -182,10 +182,14 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
 
 namespace {
 
-// Sends one request block and waits for its four-byte answer.
-int Exchange(const std::string& socketPath, const std::string& block, std::string* error)
-{
+// A longer answer text is no answer of Vantroo's.
+constexpr std::size_t kMaxAnswerTextBytes = 64 * 1024 * 1024;
 
+// Sends one request block and waits for its four-byte answer; with text,
+// reads what follows it up to the end of the connection into *text.
+int Exchange(const std::string& socketPath, const std::string& block, std::string* error,
+             std::string* text = nullptr)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof address.sun_path)
@@ -231,6 +235,18 @@ int Exchange(const std::string& socketPath, const std::string& block, std::strin
     }
     const std::uint32_t value = std::uint32_t(answer[0]) | std::uint32_t(answer[1]) << 8
                                 | std::uint32_t(answer[2]) << 16 | std::uint32_t(answer[3]) << 24;
+    for (char buffer[4096]; text;) {
+        const ssize_t count = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return Fail(error, kNoAnswer);
+        if (count == 0)
+            break;
+        text->append(buffer, std::size_t(count));
+        if (text->size() > kMaxAnswerTextBytes)
+            return Fail(error, kNoAnswer);
+    }
     return int(std::int32_t(value));
 }
 
@@ -257,6 +273,30 @@ int SendControlRequest(const std::string& request, std::string* error)
     if (dir.empty())
         return Fail(error, problem);
     return SendControlRequestTo(RequestSocketPath(dir), request, error);
+}
+
+int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error)
+{
+    std::string problem;
+    const std::string dir = PrivateRuntimeDir(&problem);
+    if (dir.empty())
+        return Fail(error, problem);
+    return SendShortcutCommandTo(RequestSocketPath(dir), block, answer, error);
+}
+
+int SendShortcutCommandTo(const std::string& socketPath, const std::string& block, std::string* answer,
+                          std::string* error)
+{
+    const std::string request = kControlRequestMark + ShortcutCommandRequest(block);
+    if (request.find('\0') != std::string::npos || request.size() > kMaxRequestPathBytes)
+        return Fail(error, "The command is too long.");
+    answer->clear();
+    const int result = Exchange(socketPath, request, error, answer);
+    if (result == kControlUnknown)
+        return Fail(error, "The running Vantroo does not know this command: end it, or start a newer one.");
+    if (result != 0 && result != kVantrooNotRunning && result != kRequestFailed)
+        return Fail(error, kNoAnswer);
+    return result;
 }
 
 int RunHotKeyClient(int argc, char** args)

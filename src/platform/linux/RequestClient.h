@@ -32,6 +32,14 @@ int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& f
 int SendControlRequest(const std::string& request, std::string* error);
 int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error);
 
+// Sends a shortcut command's block (core/ShortcutCommand.h) to the Vantroo
+// of this user and waits for its answer block (*answer). Answers 0,
+// kVantrooNotRunning ("Vantroo is not running."), or kRequestFailed with one
+// line in *error (a Vantroo that does not know the command included).
+int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error);
+int SendShortcutCommandTo(const std::string& socketPath, const std::string& block, std::string* answer,
+                          std::string* error);
+
 // The command of a desktop's shortcut for the hot key args[0] (a shortcut
 // code): hands the press to the running Vantroo; a line on standard error
 // when it cannot. Answers the process's exit code. It runs at every press,

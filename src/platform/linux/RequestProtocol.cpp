@@ -38,6 +38,24 @@ std::optional<std::uint16_t> HotKeyRequestCode(std::string_view request)
     return ParseShortcutCode(request.substr(prefix.size()));
 }
 
+namespace {
+
+constexpr std::string_view kCommandPrefix = "command ";
+
+}  // namespace
+
+std::string ShortcutCommandRequest(std::string_view block)
+{
+    return std::string(kCommandPrefix) + std::string(block);
+}
+
+std::optional<std::string> ShortcutCommandOfRequest(std::string_view request)
+{
+    if (request.substr(0, kCommandPrefix.size()) != kCommandPrefix)
+        return std::nullopt;
+    return std::string(request.substr(kCommandPrefix.size()));
+}
+
 RequestBlock ParseRequestBlock(std::string_view bytes, bool endOfSending)
 {
     const std::size_t zero = bytes.find('\0');

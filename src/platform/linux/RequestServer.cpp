@@ -8,9 +8,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,7 +34,7 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void Send(int result = 0)
+    void Send(int result = 0, const std::string& text = {})
     {
         if (FFd < 0)
             return;
@@ -44,8 +46,32 @@ public:
                                          static_cast<unsigned char>(value >> 24)};
         while (::send(FFd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
         }
+        if (!text.empty())
+            SendText(text);
         Close();
     }
+
+private:
+    // Text may be more than the socket's buffer holds: it is sent blocking,
+    // but a client that stops reading holds Vantroo up a moment at most.
+    void SendText(const std::string& text)
+    {
+        const int flags = ::fcntl(FFd, F_GETFL);
+        const timeval limit{2, 0};
+        if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+            ::setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+            return;
+        for (std::size_t sent = 0; sent < text.size();) {
+            const ssize_t count = ::send(FFd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return;
+            sent += std::size_t(count);
+        }
+    }
+
+public:
 
 private:
     void Close()
@@ -278,7 +304,8 @@ void RequestServer::HandOver(Client* client, std::string path)
             pending->Send(kControlUnknown);
             return;
         }
-        control(path.substr(1), [pending](int result) { pending->Send(result); });
+        control(path.substr(1),
+                ControlReply([pending](int result, const std::string& text) { pending->Send(result, text); }));
         return;
     }
     Handler handler = FHandler;

@@ -26,9 +26,11 @@
 // A request whose first byte is kControlRequestMark (0x01, which no folder
 // path a person types begins with) is a control request from Vantroo itself,
 // not a folder: "hotkey CODE" (the desktop's shortcut for CODE was pressed)
-// or "show" (Vantroo was started again). It goes to the control handler,
-// which answers with a result of its own; without one it is answered
-// kControlUnknown.
+// or "show" (Vantroo was started again), or "command BLOCK" (a shortcut
+// command of the command line, core/ShortcutCommand.h). It goes to the
+// control handler, which answers with a result of its own; without one it is
+// answered kControlUnknown. A "command" is answered 0 followed by the answer
+// block, up to the end of the connection.
 
 #include <chrono>
 #include <cstddef>
@@ -39,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class QSocketNotifier;
 
@@ -56,6 +59,10 @@ std::string HotKeyRequest(std::uint16_t code);
 std::optional<std::uint16_t> ParseShortcutCode(std::string_view digits);
 // The code of a "hotkey CODE" request; nullopt for any other request.
 std::optional<std::uint16_t> HotKeyRequestCode(std::string_view request);
+// "command BLOCK" for a shortcut command's block, and the block of such a
+// request (nullopt for any other request).
+std::string ShortcutCommandRequest(std::string_view block);
+std::optional<std::string> ShortcutCommandOfRequest(std::string_view request);
 // Results of control requests; 0 is success.
 inline constexpr int kControlRefused = 1;
 inline constexpr int kControlUnknown = 2;
@@ -83,8 +90,24 @@ public:
     // a nested event loop; further requests are then handed over re-entrantly.
     using Handler = std::function<void(const std::string& path, Reply reply)>;
     // A control request (the bytes after the mark) and the function that
-    // answers it with a result. Same thread and re-entrancy as Handler.
-    using ControlReply = std::function<void(int result)>;
+    // answers it with a result, and text after it for requests that have
+    // one. Same thread, once, and re-entrancy as Handler's reply.
+    class ControlReply {
+    public:
+        ControlReply(std::function<void(int result, const std::string& text)> send) : FSend(std::move(send)) {}
+        // For requests whose answer is the result alone.
+        template <class ResultOnly, std::enable_if_t<std::is_invocable_v<ResultOnly, int> &&
+                                                         !std::is_invocable_v<ResultOnly, int, const std::string&>,
+                                                     int> = 0>
+        ControlReply(ResultOnly send)
+            : FSend([send = std::move(send)](int result, const std::string&) { send(result); })
+        {
+        }
+        void operator()(int result, const std::string& text = {}) const { FSend(result, text); }
+
+    private:
+        std::function<void(int, const std::string&)> FSend;
+    };
     using ControlHandler = std::function<void(const std::string& request, ControlReply reply)>;
 
     // Needs a Qt event loop on the calling thread.

@@ -33,10 +33,8 @@ std::string DecodeCopyDataPath(std::uintptr_t data, const void* bytes, std::size
     return data == kCopyDataUtf8 ? Narrow(Widen(path)) : FromCodePage(path, codePage);
 }
 
-int SendNewShortcutRequest(const std::string& folder, std::string* error)
+std::string AbsoluteFolderPath(const std::string& folder)
 {
-    // A relative folder means the one the user sees from here, not from
-    // wherever Vantroo was started.
     std::wstring path = Widen(folder);
     if (!path.empty()) {
         const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -44,6 +42,14 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
         if (n && ::GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr))
             path = full.data();
     }
+    return Narrow(path);
+}
+
+int SendNewShortcutRequest(const std::string& folder, std::string* error)
+{
+    // A relative folder means the one the user sees from here, not from
+    // wherever Vantroo was started.
+    const std::wstring path = Widen(AbsoluteFolderPath(folder));
     HWND window = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
     if (!window) {
         *error = "Vantroo is not running.";
@@ -66,6 +72,85 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
         return kVantrooNotRunning;
     }
     return answer;
+}
+
+namespace {
+
+constexpr const wchar_t* kAnswerWindowClass = L"VantrooCommandAnswer";
+
+// The window the answer comes to: while the command's sender waits in
+// SendMessage, messages sent to its windows are still handled.
+LRESULT CALLBACK AnswerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        auto* answer = reinterpret_cast<std::string*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!data || !answer || data->dwData != kCopyDataShortcutAnswer || (!data->lpData && data->cbData))
+            return FALSE;
+        answer->assign(static_cast<const char*>(data->lpData), data->cbData);
+        return TRUE;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error)
+{
+    HWND window = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+    if (!window) {
+        *error = "Vantroo is not running.";
+        return kVantrooNotRunning;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = AnswerWindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kAnswerWindowClass;
+    ::RegisterClassW(&windowClass);
+    HWND answerWindow = ::CreateWindowExW(0, kAnswerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          windowClass.hInstance, nullptr);
+    if (!answerWindow) {
+        *error = "Cannot make a window for Vantroo's answer (error " + std::to_string(::GetLastError()) + ").";
+        return kRequestFailed;
+    }
+    std::string received;
+    bool answered = false;
+    ::SetWindowLongPtrW(answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+    COPYDATASTRUCT copyData{};
+    copyData.dwData = kCopyDataShortcutCommand;
+    copyData.cbData = DWORD(block.size());
+    copyData.lpData = const_cast<char*>(block.data());
+    // The command changes no window: it answers as soon as it has run.
+    const LRESULT result =
+        ::SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(answerWindow), reinterpret_cast<LPARAM>(&copyData));
+    answered = !received.empty();
+    ::DestroyWindow(answerWindow);
+    if (result == kCopyDataNotTaken) {
+        *error = "Vantroo is not running.";
+        return kVantrooNotRunning;
+    }
+    if (result != 0 || !answered) {
+        *error = "Vantroo ended the request without an answer.";
+        return kRequestFailed;
+    }
+    *answer = std::move(received);
+    return 0;
+}
+
+bool SendShortcutAnswer(std::uintptr_t senderWindow, std::uintptr_t fromWindow, const std::string& block)
+{
+    HWND sender = reinterpret_cast<HWND>(senderWindow);
+    if (!sender || !::IsWindow(sender))
+        return false;
+    COPYDATASTRUCT copyData{};
+    copyData.dwData = kCopyDataShortcutAnswer;
+    copyData.cbData = DWORD(block.size());
+    copyData.lpData = const_cast<char*>(block.data());
+    DWORD_PTR taken = 0;
+    // A sender that hangs does not hang Vantroo.
+    return ::SendMessageTimeoutW(sender, WM_COPYDATA, WPARAM(fromWindow), reinterpret_cast<LPARAM>(&copyData),
+                                 SMTO_ABORTIFHUNG, 5000, &taken) != 0 &&
+           taken == TRUE;
 }
 
 StartedCopy::~StartedCopy()

@@ -15,6 +15,12 @@
 namespace vantroo {
 
 inline constexpr std::uintptr_t kCopyDataUtf8 = 0x38465455;  // "UTF8"
+// A shortcut command of the command line (core/ShortcutCommand.h): the block
+// is the command block, and wParam the sender's window, to which the answer
+// block goes back, before the message returns 0, as a WM_COPYDATA marked
+// kCopyDataShortcutAnswer.
+inline constexpr std::uintptr_t kCopyDataShortcutCommand = 0x494C4356;  // "VCLI"
+inline constexpr std::uintptr_t kCopyDataShortcutAnswer = 0x534E4156;   // "VANS"
 inline constexpr const char* kMainWindowClass = "TVantrooMainForm";
 
 struct CopyDataBlock {
@@ -47,6 +53,18 @@ inline constexpr int kRequestQueued = 1;
 // running.").
 inline constexpr int kVantrooNotRunning = -2;
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
+
+// Sends a shortcut command's block to the running Vantroo and waits for its
+// answer block (*answer): 0, kVantrooNotRunning, or kRequestFailed with a
+// line for the user in *error.
+int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error);
+// Sends the answer block to the window of the command's sender; false when
+// that window is gone.
+bool SendShortcutAnswer(std::uintptr_t senderWindow, std::uintptr_t fromWindow, const std::string& block);
+
+// The folder as the user sees it from here: made absolute against the
+// current folder (GetFullPathName); "" stays "".
+std::string AbsoluteFolderPath(const std::string& folder);
 
 // A Vantroo started by the client to take its requests when none ran; it
 // runs on after the client, in the executable's folder.

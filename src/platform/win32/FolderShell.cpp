@@ -36,6 +36,21 @@ bool Win32FolderShell::IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool Win32FolderShell::SameFolder(const std::string& a, const std::string& b) const
+{
+    auto normal = [](const std::string& path) {
+        std::wstring wide = Widen(path);
+        for (wchar_t& c : wide)
+            c = c == L'/' ? L'\\' : c;
+        while (wide.size() > 1 && wide.back() == L'\\' && wide[wide.size() - 2] != L':')
+            wide.pop_back();
+        return wide;
+    };
+    const std::wstring left = normal(a), right = normal(b);
+    return ::CompareStringOrdinal(left.c_str(), int(left.size()), right.c_str(), int(right.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 void Win32FolderShell::Explore(const std::string& path)
 {
     EnterApartment();

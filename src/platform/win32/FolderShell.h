@@ -13,6 +13,8 @@ public:
     void Explore(const std::string& path) override;
     // ShellExecute "open".
     void OpenDocument(const std::string& path) override;
+    // Without regard to letter case, "/" as "\\", as the file system names them.
+    bool SameFolder(const std::string& a, const std::string& b) const override;
 };
 
 }  // namespace vantroo

@@ -364,6 +364,13 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!data || data->cbData > kCopyDataMaxBytes)
             return 0;
+        if (data->dwData == kCopyDataShortcutCommand) {
+            if (FController.Finished() || !FHooks.OnShortcutCommand)
+                return kCopyDataNotTaken;
+            const char* bytes = static_cast<const char*>(data->lpData);
+            return LRESULT(FHooks.OnShortcutCommand(bytes ? std::string(bytes, data->cbData) : std::string(),
+                                                    std::uintptr_t(wParam)));
+        }
         if (FController.Finished() || !FHooks.OnCopyData)
             return kCopyDataNotTaken;
         return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));

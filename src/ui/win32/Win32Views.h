@@ -23,6 +23,9 @@ struct Win32WindowHooks {
     // window procedure; what it returns is the sender's answer
     // (kCopyDataNotTaken while requests are not taken yet).
     std::function<std::intptr_t(const std::string& utf8Path)> OnCopyData;
+    // A WM_COPYDATA marked kCopyDataShortcutCommand: the command block as
+    // sent and the sender's window (wParam), which the answer goes to.
+    std::function<std::intptr_t(const std::string& block, std::uintptr_t senderWindow)> OnShortcutCommand;
     // The session ends (WM_ENDSESSION with a true wParam): save without any
     // dialog, then end. The tray icon is already gone when this runs.
     std::function<void()> OnEndSession;

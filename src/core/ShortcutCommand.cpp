@@ -1,0 +1,169 @@
+#include "core/ShortcutCommand.h"
+
+#include <charconv>
+
+namespace vantroo {
+
+namespace {
+
+constexpr std::string_view kList = "--list";
+constexpr std::string_view kAdd = "--add";
+constexpr std::string_view kRemove = "--remove";
+constexpr std::string_view kForce = "--force";
+
+// A field longer than this is no field of a request: the channel carries
+// blocks of a few kilobytes (a path); an answer lists the whole table.
+constexpr std::size_t kMaxFieldBytes = 64 * 1024 * 1024;
+
+void PutField(std::string& block, std::string_view field)
+{
+    block += std::to_string(field.size());
+    block += ':';
+    block += field;
+}
+
+// Reads one field from the front of rest; nullopt when rest does not begin
+// with a whole one.
+std::optional<std::string> TakeField(std::string_view& rest)
+{
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 9)
+        return std::nullopt;
+    std::size_t size = 0;
+    const auto [end, status] = std::from_chars(rest.data(), rest.data() + colon, size);
+    if (status != std::errc() || end != rest.data() + colon || size > kMaxFieldBytes ||
+        size > rest.size() - colon - 1)
+        return std::nullopt;
+    std::string field(rest.substr(colon + 1, size));
+    rest.remove_prefix(colon + 1 + size);
+    return field;
+}
+
+std::optional<std::vector<std::string>> Fields(std::string_view block, std::size_t count)
+{
+    std::vector<std::string> fields;
+    while (!block.empty()) {
+        auto field = TakeField(block);
+        if (!field)
+            return std::nullopt;
+        fields.push_back(std::move(*field));
+    }
+    if (fields.size() != count)
+        return std::nullopt;
+    return fields;
+}
+
+}  // namespace
+
+bool IsShortcutCommandSwitch(std::string_view argument)
+{
+    return argument == kList || argument == kAdd || argument == kRemove;
+}
+
+std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::string>& args, std::string* error)
+{
+    auto fail = [&](const std::string& why) -> std::optional<ShortcutCommand> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (args.empty() || !IsShortcutCommandSwitch(args[0]))
+        return fail("not a shortcut command");
+    const std::string& name = args[0];
+    ShortcutCommand command;
+    command.Action = name == kList ? ShortcutCommand::Verb::List
+                                   : name == kAdd ? ShortcutCommand::Verb::Add : ShortcutCommand::Verb::Remove;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
+        if (!optionsEnded && arg->size() > 1 && arg->compare(0, 2, "--") == 0) {
+            if (*arg == "--")
+                optionsEnded = true;
+            else if (*arg == kForce && command.Action == ShortcutCommand::Verb::Add)
+                command.Force = true;
+            else
+                return fail(name + " does not take " + *arg + ".");
+            continue;
+        }
+        operands.push_back(*arg);
+    }
+    if (command.Action == ShortcutCommand::Verb::List) {
+        if (!operands.empty())
+            return fail("--list takes no arguments.");
+        return command;
+    }
+    if (operands.empty())
+        return fail(name + " needs a folder.");
+    if (operands.size() > 2)
+        return fail(name + " takes a folder and at most one key, not \"" + operands[2] + "\".");
+    command.Folder = operands[0];
+    if (operands.size() == 2)
+        command.KeyText = operands[1];
+    return command;
+}
+
+std::string EncodeShortcutCommand(const ShortcutCommand& command)
+{
+    std::string block;
+    const char* verb = command.Action == ShortcutCommand::Verb::List  ? "list"
+                       : command.Action == ShortcutCommand::Verb::Add ? "add"
+                                                                       : "remove";
+    PutField(block, verb);
+    PutField(block, command.Folder);
+    PutField(block, command.KeyText ? "1" : "0");
+    PutField(block, command.KeyText.value_or(""));
+    PutField(block, command.Force ? "1" : "0");
+    return block;
+}
+
+std::optional<ShortcutCommand> DecodeShortcutCommand(std::string_view block)
+{
+    const auto fields = Fields(block, 5);
+    if (!fields)
+        return std::nullopt;
+    const std::string& verb = (*fields)[0];
+    auto flag = [](const std::string& field) -> std::optional<bool> {
+        if (field == "0" || field == "1")
+            return field == "1";
+        return std::nullopt;
+    };
+    const auto hasKey = flag((*fields)[2]);
+    const auto force = flag((*fields)[4]);
+    if (!hasKey || !force || (verb != "list" && verb != "add" && verb != "remove"))
+        return std::nullopt;
+    ShortcutCommand command;
+    command.Action = verb == "list"  ? ShortcutCommand::Verb::List
+                     : verb == "add" ? ShortcutCommand::Verb::Add
+                                     : ShortcutCommand::Verb::Remove;
+    command.Folder = (*fields)[1];
+    if (*hasKey)
+        command.KeyText = (*fields)[3];
+    command.Force = *force;
+    return command;
+}
+
+std::string EncodeShortcutCommandAnswer(const ShortcutCommandAnswer& answer)
+{
+    std::string block;
+    PutField(block, std::to_string(answer.Status));
+    PutField(block, answer.Output);
+    PutField(block, answer.Error);
+    return block;
+}
+
+std::optional<ShortcutCommandAnswer> DecodeShortcutCommandAnswer(std::string_view block)
+{
+    const auto fields = Fields(block, 3);
+    if (!fields)
+        return std::nullopt;
+    ShortcutCommandAnswer answer;
+    const std::string& status = (*fields)[0];
+    const auto [end, result] = std::from_chars(status.data(), status.data() + status.size(), answer.Status);
+    if (result != std::errc() || end != status.data() + status.size() || status.empty())
+        return std::nullopt;
+    answer.Output = (*fields)[1];
+    answer.Error = (*fields)[2];
+    return answer;
+}
+
+}  // namespace vantroo

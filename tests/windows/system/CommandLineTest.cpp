@@ -1,0 +1,173 @@
+// The command line's shortcut commands on the real vantroo.exe: with Vantroo
+// running (through WM_COPYDATA; its keys change at once) and with nothing
+// running (the settings file alone). The output goes to the standard
+// handles the test hands it, as a console or a redirection would.
+
+#include "Harness.h"
+
+namespace {
+
+using namespace vantroo_harness;
+
+struct Outcome {
+    long Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+const std::string kUnable =
+    "vantroo: Unable to register shortcut.  Another system shortcut with the same hotkey probably exists.\n";
+const std::string kNotTried =
+    "vantroo: Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.\n";
+const std::string kWeak =
+    " is a weak shortcut: shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid "
+    "interfering with other applications. Add --force to use it all the same.\n";
+
+class CommandLine : public VantrooSystem {
+protected:
+    // Runs vantroo.exe with arguments, its output into files, and waits.
+    Outcome Run(const std::wstring& arguments)
+    {
+        const fs::path out = FFolder / L"out.txt", err = FFolder / L"err.txt";
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE outFile = ::CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE errFile = ::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = outFile;
+        startup.hStdError = errFile;
+        PROCESS_INFORMATION process{};
+        std::wstring commandLine = L"\"" + FExe.wstring() + L"\" " + arguments;
+        Outcome outcome;
+        const std::wstring folder = FFolder.wstring();
+        if (::CreateProcessW(FExe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                             &startup, &process)) {
+            if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                ::GetExitCodeProcess(process.hProcess, &code);
+                outcome.Status = long(code);
+            } else {
+                ::TerminateProcess(process.hProcess, 99);
+            }
+            ::CloseHandle(process.hProcess);
+            ::CloseHandle(process.hThread);
+        } else {
+            ADD_FAILURE() << "cannot start vantroo.exe: " << ::GetLastError();
+        }
+        ::CloseHandle(outFile);
+        ::CloseHandle(errFile);
+        outcome.Out = ReadBytes(out);
+        outcome.Err = ReadBytes(err);
+        return outcome;
+    }
+    void ExpectOutcome(const std::wstring& arguments, long status, const std::string& out, const std::string& err)
+    {
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.Status, status) << Utf8(arguments) << "\n" << outcome.Err;
+        EXPECT_EQ(outcome.Out, out) << Utf8(arguments);
+        EXPECT_EQ(outcome.Err, err) << Utf8(arguments);
+    }
+    static std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
+};
+
+TEST_F(CommandLine, WithNothingRunningEachSwitchWorksOnTheSettingsFile)
+{
+    const fs::path docs = FFolder / L"docs", music = FFolder / (L"music " + kCyrillic), gone = FFolder / L"gone";
+    fs::create_directories(docs);
+    fs::create_directories(music);
+    const std::string d = Utf8(docs.wstring()), m = Utf8(music.wstring()), g = Utf8(gone.wstring());
+    WriteBytes(FIni, "; mine\r\n[Options]\r\nRunOnStarup=0\r\n[Shortcuts]\r\nCount=1\r\n0Path=" + m +
+                         "\r\n0ShortCut=" + std::to_string(kCtrlAlt | 'M') + "\r\n");
+
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
+    ExpectOutcome(L"--add docs \"ctrl + alt + d\"", 0, "", kNotTried);  // relative to the current folder
+    ExpectOutcome(L"--add " + Quoted(docs), 0, "", "");
+    ExpectOutcome(L"--list", 0, "\t" + d + "\nCtrl+Alt+D\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
+    EXPECT_FALSE(CtrlAltHeld('D')) << "nothing runs to hold it";
+
+    const std::string before = ReadBytes(FIni);
+    ExpectOutcome(L"--add " + Quoted(docs) + L" Ctrl+Alt+M", 1, "", "vantroo: Ctrl+Alt+M is already the hot key of " + m + ".\n");
+    ExpectOutcome(L"--add gone Ctrl+Alt+G", 1, "",
+                  "vantroo: The folder \"" + g + "\" is either invalid or is a removable drive without media "
+                  "present. Add --force to use it all the same.\n");
+    ExpectOutcome(L"--add docs Alt+D", 1, "", "vantroo: Alt+D" + kWeak);
+    ExpectOutcome(L"--add docs Ctrl+Alt+Dee", 1, "",
+                  "vantroo: \"Ctrl+Alt+Dee\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D.\n");
+    ExpectOutcome(L"--add", 2, "", "vantroo: --add needs a folder. See vantroo --help.\n");
+    EXPECT_EQ(ReadBytes(FIni), before) << "a refusal changes nothing";
+
+    // The second of one folder by its key; then the first, named in other capitals.
+    ExpectOutcome(L"--remove docs Ctrl+Alt+D", 0, "", "");
+    ExpectOutcome(L"--remove DOCS\\", 0, "", "");
+    ExpectOutcome(L"--add --force gone Alt+G", 0, "", kNotTried);
+    ExpectOutcome(L"--list", 0, "Alt+G\t" + g + "\nCtrl+Alt+M\t" + m + "\n", "");
+    const std::string file = ReadBytes(FIni);
+    EXPECT_EQ(file.rfind("; mine\r\n", 0), 0u) << file;
+    EXPECT_NE(file.find("Count=2\r\n0Path=" + g + "\r\n0ShortCut=" + std::to_string(0x8000 | 'G') + "\r\n"),
+              std::string::npos)
+        << file;
+
+    // A read-only file: a clear error, and the file as it was.
+    ::SetFileAttributesW(FIni.c_str(), FILE_ATTRIBUTE_READONLY);
+    ExpectOutcome(L"--remove gone", 1, "", "vantroo: Unable to write to " + Utf8(FIni.wstring()) + ".\n");
+    ::SetFileAttributesW(FIni.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(FIni), file);
+}
+
+TEST_F(CommandLine, UnknownSwitchesStartNothingAndHelpNamesEverySwitch)
+{
+    const Outcome unknown = Run(L"--lsit");
+    EXPECT_EQ(unknown.Status, 2);
+    EXPECT_EQ(unknown.Out, "");
+    EXPECT_EQ(unknown.Err.rfind("vantroo: unknown switch --lsit\nUsage: vantroo [tray]\n", 0), 0u) << unknown.Err;
+    EXPECT_EQ(::FindWindowW(L"TVantrooMainForm", nullptr), nullptr);
+
+    const Outcome help = Run(L"--help");
+    EXPECT_EQ(help.Status, 0);
+    for (const char* name : {"tray", "--new-shortcut", "--list", "--add", "--force", "--remove", "--tray-for-requests",
+                             "--add-explorer-verb", "--remove-explorer-verb", "--help", "--version"})
+        EXPECT_NE(help.Out.find(std::string("  ") + name), std::string::npos) << name;
+}
+
+TEST_F(CommandLine, WithVantrooRunningKeysChangeAtOnceAndTheFileIsSaved)
+{
+    const fs::path docs = FFolder / L"docs";
+    fs::create_directories(docs);
+    const std::string d = Utf8(docs.wstring());
+    WriteBytes(FIni, "[Options]\r\nConfirmExit=0\r\nRunOnStarup=0\r\n");
+    Start(L"tray");
+
+    ExpectOutcome(L"--add docs Ctrl+Alt+K", 0, "", "");
+    EXPECT_TRUE(CtrlAltHeld('K'));
+    EXPECT_NE(ReadBytes(FIni).find("0ShortCut=" + std::to_string(kCtrlAlt | 'K')), std::string::npos);
+    PressCtrlAlt('K');
+    ASSERT_TRUE(WaitFor([&] { return !Explored().empty(); })) << "no folder opened";
+    EXPECT_EQ(Explored(), std::vector<std::string>{d});
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+K\t" + d + "\n", "");
+
+    // A key another program holds is refused with the dialog's text.
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(::RegisterHotKey(window, 1, MOD_CONTROL | MOD_ALT, 'H'));
+    ExpectOutcome(L"--add docs Ctrl+Alt+H", 1, "", kUnable);
+    ::UnregisterHotKey(window, 1);
+    ::DestroyWindow(window);
+
+    // A read-only file: the change is undone in the running copy too.
+    const std::string saved = ReadBytes(FIni);
+    ::SetFileAttributesW(FIni.c_str(), FILE_ATTRIBUTE_READONLY);
+    ExpectOutcome(L"--add docs Ctrl+Alt+J", 1, "", "vantroo: Unable to write to " + Utf8(FIni.wstring()) + ".\n");
+    EXPECT_FALSE(CtrlAltHeld('J'));
+    ExpectOutcome(L"--remove docs", 1, "", "vantroo: Unable to write to " + Utf8(FIni.wstring()) + ".\n");
+    EXPECT_TRUE(CtrlAltHeld('K'));
+    ::SetFileAttributesW(FIni.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(FIni), saved);
+
+    ExpectOutcome(L"--remove docs ctrl+alt+k", 0, "", "");
+    EXPECT_FALSE(CtrlAltHeld('K'));
+    ExpectOutcome(L"--list", 0, "", "");
+    EXPECT_TRUE(FVantroo->Running());
+    Close();
+}
+
+}  // namespace
