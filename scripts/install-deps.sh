@@ -3,8 +3,9 @@
 # missing. Needs root (or sudo).
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build test fuzz package windows wayland
-#                                          bench
+#                                          bench debian13
 #                                          (default: build)
+#   scripts/install-deps.sh --list GROUP...  print the groups' packages, install nothing
 #
 # The other scripts call it once each; with VANTROO_DEPS_INSTALLED=1 in the
 # environment they leave it out (.ci/run installs every group up front).
@@ -38,6 +39,14 @@ groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
   gnome-shell gnome-settings-daemon"
 # The peers and tools of the benchmarks in bench/, run by hand (with test).
 groups[bench]="xbindkeys strace"
+# The Debian 13 root of the newest desktops' tests (scripts/debian13-root.sh).
+groups[debian13]="debootstrap"
+
+list_only=0
+if [[ ${1:-} == --list ]]; then
+  list_only=1
+  shift
+fi
 
 selected=("$@")
 [[ ${#selected[@]} -eq 0 ]] && selected=(build)
@@ -51,6 +60,10 @@ for group in "${selected[@]}"; do
   read -r -a list <<<"$(echo ${groups[$group]})"
   packages+=("${list[@]}")
 done
+if [[ $list_only -eq 1 ]]; then
+  echo "${packages[@]}"
+  exit 0
+fi
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -83,4 +96,6 @@ if [[ $wine32 -eq 1 ]]; then
 fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install under way (a desktop's updater, another script) is waited for.
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  -o DPkg::Lock::Timeout=900 "${missing[@]}"

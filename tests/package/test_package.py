@@ -168,12 +168,14 @@ class Package(unittest.TestCase):
         depends = {re.split(r"[ (]", alternative.strip())[0]
                    for item in self.field("Depends").split(",")
                    for alternative in item.split("|")}
-        # qt6-qpa-plugins is loaded at run time, so only named by hand.
+        # qt6-qpa-plugins is loaded at run time, so only named by hand. Debian
+        # renames libraries on an ABI change: ICU by its version, and those
+        # with a 64-bit time_t gain "t64" (Debian 13).
         for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6dbus6", "libxcb1",
-                        "libxcb-keysyms1", "libxcb-xkb1", "libicu72", "libglib2.0-0", "libc6",
+                        "libxcb-keysyms1", "libxcb-xkb1", r"libicu\d+", r"libglib2\.0-0", "libc6",
                         "qt6-qpa-plugins"]:
             with self.subTest(package=package):
-                self.assertIn(package, depends)
+                self.assertTrue(any(re.fullmatch(package + "(t64)?", d) for d in depends), depends)
         # And every library the executable names is provided by a dependency.
         dynamic = run(["readelf", "-d", self.path("usr/bin/vantroo")]).stdout
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)

@@ -5,14 +5,18 @@ pressed through mutter's RemoteDesktop interface on one kept D-Bus
 connection.
 
 Vantroo's windows go to the session's Xvfb (as they go to XWayland on a
-desktop); its hot keys are GNOME's custom shortcuts, run by gsd-media-keys.
+desktop); its hot keys are GNOME's custom shortcuts, run by gsd-media-keys,
+or with global_shortcuts=True (GNOME 48 and later) the GlobalShortcuts
+portal of GNOME's own back end, whose approval dialogs the session counts.
 """
 
 import ast
+import json
 import os
 import shutil
 import subprocess
 import threading
+import time
 
 from harness import TIMEOUT, Session, wait_for
 
@@ -21,13 +25,20 @@ GSD_MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
 DCONF_SERVICE = "/usr/libexec/dconf-service"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 GNOME_PORTAL_FILE = "/usr/share/xdg-desktop-portal/portals/gnome-shell.portal"
+# GNOME 48's back end of the GlobalShortcuts portal, and the GNOME Settings
+# service that asks the user (its approval dialog) and keeps the bindings.
+GNOME_BACKEND_PORTAL_FILE = "/usr/share/xdg-desktop-portal/portals/gnome.portal"
+DBUS_SERVICES = "/usr/share/dbus-1/services"
+GLOBAL_SHORTCUTS_SERVICES = ("org.freedesktop.impl.portal.desktop.gnome.service",
+                             "org.gnome.Settings.GlobalShortcutsProvider.service")
+APPROVAL_DIALOG_TITLE = "Add Keyboard Shortcuts"
 
 MEDIA_KEYS = "org.gnome.settings-daemon.plugins.media-keys"
 CUSTOM = MEDIA_KEYS + ".custom-keybinding"
 FOLDER = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/"
 
 # Keysyms.
-XK_CONTROL_L, XK_ALT_L, XK_SHIFT_L = 0xffe3, 0xffe9, 0xffe1
+XK_CONTROL_L, XK_ALT_L, XK_SHIFT_L, XK_ESCAPE = 0xffe3, 0xffe9, 0xffe1, 0xff1b
 
 # A session bus that starts only dconf: nothing else (no file manager, no
 # other portal) takes part unless the test starts it.
@@ -51,6 +62,14 @@ def available():
     return os.path.exists(GNOME_SHELL) and os.path.exists(GSD_MEDIA_KEYS)
 
 
+def has_global_shortcuts():
+    """Whether GNOME's own GlobalShortcuts back end is installed (GNOME 48+)."""
+    if not (available() and os.path.exists(GNOME_BACKEND_PORTAL_FILE)):
+        return False
+    with open(GNOME_BACKEND_PORTAL_FILE) as f:
+        return "org.freedesktop.impl.portal.GlobalShortcuts" in f.read()
+
+
 def letter_keysym(letter):
     return ord(letter.lower())
 
@@ -58,9 +77,13 @@ def letter_keysym(letter):
 class GnomeSession(Session):
     """Session plus a headless GNOME Shell with gsd-media-keys."""
 
-    def __init__(self):
+    def __init__(self, global_shortcuts=False):
         self.presser = None
         self._press_lock = threading.Lock()
+        self._global_shortcuts = global_shortcuts
+        self.portal_proc = None
+        self._dialogs_seen = set()
+        self._watching = False
         super().__init__(window_manager=True, tray=False)
 
     def _setup(self, window_manager, tray):
@@ -73,7 +96,12 @@ class GnomeSession(Session):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus(
             SYSTEM_BUS_CONFIG.format(path=os.path.join(self.root, "system_bus")), "system")
         portals = self._dir("portals")
-        shutil.copy(GNOME_PORTAL_FILE, portals)
+        if os.path.exists(GNOME_PORTAL_FILE):  # GNOME 43's; 48 has only gnome.portal
+            shutil.copy(GNOME_PORTAL_FILE, portals)
+        if self._global_shortcuts:
+            shutil.copy(GNOME_BACKEND_PORTAL_FILE, portals)
+            for name in GLOBAL_SHORTCUTS_SERVICES:
+                shutil.copy(os.path.join(DBUS_SERVICES, name), services)
         self.env.update({
             "XDG_SESSION_TYPE": "wayland",
             "XDG_CURRENT_DESKTOP": "GNOME",
@@ -81,22 +109,86 @@ class GnomeSession(Session):
             "XDG_DESKTOP_PORTAL_DIR": portals,
             "GSETTINGS_BACKEND": "dconf",
         })
-        shell_env = dict(self.env)
-        shell_env.pop("DISPLAY")
+        self.shell_env = dict(self.env)
+        self.shell_env.pop("DISPLAY")
+        # Unsafe mode lets the tests list the shell's windows (the dialogs).
+        unsafe = ["--unsafe-mode"] if self._global_shortcuts else []
         self.shell = self._start_logged("gnome-shell", [
             GNOME_SHELL, "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
-            "--wayland-display", self.env["WAYLAND_DISPLAY"]], shell_env,
+            "--wayland-display", self.env["WAYLAND_DISPLAY"], *unsafe], self.shell_env,
             lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop") and self.has_owner("org.gnome.Shell"))
-        self._start_logged("gsd-media-keys", [GSD_MEDIA_KEYS], shell_env,
+        self._start_logged("gsd-media-keys", [GSD_MEDIA_KEYS], self.shell_env,
                            lambda: self.has_owner("org.gnome.SettingsDaemon.MediaKeys"))
-        self.spawn([PORTAL, "--replace"], env=shell_env)
-        wait_for(lambda: self.has_owner("org.freedesktop.portal.Desktop"), what="portal")
+        self.start_portal()
         self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         self.procs.append(self.presser)
         if self.presser.stdout.readline().strip() != "ready":
             raise AssertionError("mutter's RemoteDesktop session did not start")
+        # The first key of a new RemoteDesktop session never reaches a
+        # window on GNOME 48: a harmless one goes first.
+        self.press(XK_SHIFT_L)
+        if self._global_shortcuts:
+            self._watching = True
+            threading.Thread(target=self._watch_dialogs, daemon=True).start()
+
+    def start_portal(self):
+        self.portal_proc = self.spawn([PORTAL, "--replace"], env=self.shell_env)
+        wait_for(lambda: self.has_owner("org.freedesktop.portal.Desktop"), what="portal")
+
+    def stop_portal(self):
+        self.stop(self.portal_proc)
+        wait_for(lambda: not self.has_owner("org.freedesktop.portal.Desktop"), what="portal gone")
+
+    # ---- the shell's windows -------------------------------------------------
+
+    def shell_windows(self):
+        """(id, title) of every window GNOME Shell shows."""
+        script = ("JSON.stringify(global.get_window_actors().map(a => "
+                  "[a.meta_window.get_id(), a.meta_window.get_title() || '']))")
+        result = subprocess.run(
+            ["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+             "-m", "org.gnome.Shell.Eval", script], env=self.env, capture_output=True, text=True,
+            timeout=30)
+        answer = ast.literal_eval(result.stdout.strip()) if result.returncode == 0 else (False, "")
+        return [tuple(w) for w in json.loads(answer[1])] if answer[0] else []
+
+    def approval_dialogs(self):
+        """Ids of the approval dialogs shown now."""
+        return [i for i, title in self.shell_windows() if title == APPROVAL_DIALOG_TITLE]
+
+    def _watch_dialogs(self):
+        while self._watching:
+            try:
+                self._dialogs_seen.update(self.approval_dialogs())
+            except (subprocess.SubprocessError, ValueError, OSError):
+                pass
+            time.sleep(0.1)
+
+    def dialogs_seen(self):
+        """How many approval dialogs have been shown since the session began."""
+        self._dialogs_seen.update(self.approval_dialogs())
+        return len(self._dialogs_seen)
+
+    def wait_dialog(self):
+        return wait_for(self.approval_dialogs, what="GNOME's approval dialog")[0]
+
+    def answer_dialog(self, accept):
+        """Accepts the dialog shown (Alt+A, its Add button's mnemonic) or
+        cancels it (Escape), repeating the keys until it has gone."""
+        self.wait_dialog()
+
+        def answered():
+            if accept:
+                self.press(XK_ALT_L, letter_keysym("a"))
+            else:
+                self.press(XK_ESCAPE)
+            try:
+                return wait_for(lambda: not self.approval_dialogs(), timeout=2)
+            except AssertionError:
+                return False
+        wait_for(answered, interval=0, what="the approval dialog answered")
 
     def _start_logged(self, name, argv, env, ready):
         """Starts a part of GNOME and waits until ready() holds; a loaded
@@ -182,6 +274,7 @@ class GnomeSession(Session):
         return [p for p in self.custom_list() if p.startswith(FOLDER + "vantroo-")]
 
     def close(self):
+        self._watching = False
         if self.presser and self.presser.poll() is None:
             self.presser.stdin.close()
         super().close()

@@ -2,19 +2,23 @@
 virtual compositor, the real xdg-desktop-portal front end and KDE's back end
 on a private session bus, keys pressed through KWin's fake-input protocol.
 
-Vantroo's windows go to the session's Xvfb (as they go to XWayland on a
-desktop); its hot keys go through the portal to KWin.
+Vantroo's windows go to the session's Xvfb, or with xwayland=True to KWin's
+own Xwayland as on a desktop; its hot keys go through the portal to KWin.
 """
 
 import os
 import shutil
 import subprocess
+import threading
 
-from harness import Session, wait_for
+from harness import TIMEOUT, Session, wait_for
 
 KWIN = "/usr/bin/kwin_wayland"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
-PORTAL_KDE = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
+# Debian 12 keeps KDE's back end under the multiarch folder, Debian 13 not.
+PORTAL_KDE = next((p for p in ("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde",
+                               "/usr/libexec/xdg-desktop-portal-kde") if os.path.exists(p)),
+                  "/usr/libexec/xdg-desktop-portal-kde")
 FAKE_KEY = os.environ.get("VANTROO_FAKE_KEY") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "tests", "fake_key")
 
@@ -37,15 +41,32 @@ def available():
     return all(os.path.exists(p) for p in (KWIN, PORTAL, PORTAL_KDE, FAKE_KEY))
 
 
+def kwin_major_version():
+    """KWin's major version (5 on Debian 12, 6 on Debian 13), 0 without KWin.
+    From the package: the binary itself cannot run here (see below)."""
+    out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"],
+                         capture_output=True, text=True, timeout=30).stdout
+    major = out.split(":")[-1].split(".")[0]
+    return int(major) if major.isdigit() else 0
+
+
 class WaylandSession(Session):
     """Session plus the Wayland side. portal=False leaves the GlobalShortcuts
     portal out (a Wayland desktop without it); kglobalshortcutsrc is KDE's
-    stored assignments text to start with."""
+    stored assignments text to start with. xwayland=True gives Vantroo (and
+    the X commands) KWin's own Xwayland in place of the Xvfb.
+    hold_keyboard=True plugs one fake keyboard in before anything else
+    starts and presses every key through it; with False the seat has no
+    keyboard until plug_keyboard() (KWin's virtual back end has none)."""
 
-    def __init__(self, portal=True, kglobalshortcutsrc=None):
+    def __init__(self, portal=True, kglobalshortcutsrc=None, xwayland=False, hold_keyboard=False):
         self._portal = portal
         self._kglobalshortcutsrc = kglobalshortcutsrc
+        self._xwayland = xwayland
+        self._hold_keyboard = hold_keyboard
         self.portal_proc = None
+        self.keyboard = None
+        self._keyboard_lock = threading.Lock()
         super().__init__(window_manager=True, tray=False)
 
     def _setup(self, window_manager, tray):
@@ -67,11 +88,25 @@ class WaylandSession(Session):
         shutil.copy(KWIN, kwin)
         kwin_env = dict(self.env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         kwin_env.pop("DISPLAY")
-        self.procs.append(subprocess.Popen(
-            [kwin, "--virtual", "--socket", self.env["WAYLAND_DISPLAY"], "--no-lockscreen"],
-            env=kwin_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        argv = [kwin, "--virtual", "--socket", self.env["WAYLAND_DISPLAY"], "--no-lockscreen"]
+        xwayland_file = os.path.join(self.root, "xwayland-display")
+        if self._xwayland:
+            # KWin starts the programs it is given once its Xwayland is up,
+            # with DISPLAY and XAUTHORITY set: this one tells them.
+            argv += ["--xwayland", "--width", "1280", "--height", "800",
+                     "sh -c 'printf \"%s\\n%s\\n\" \"$DISPLAY\" \"$XAUTHORITY\" > {0}.new && "
+                     "mv {0}.new {0}; exec sleep 100000'".format(xwayland_file)]
+        self.kwin_log = os.path.join(self.root, "kwin.log")
+        with open(self.kwin_log, "w") as log:
+            self.procs.append(subprocess.Popen(argv, env=kwin_env, stdout=log, stderr=subprocess.STDOUT))
         wait_for(lambda: self.has_owner("org.kde.kglobalaccel") and os.path.exists(
             os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])), what="KWin")
+        if self._hold_keyboard:
+            self.plug_keyboard()
+        if self._xwayland:
+            display, xauthority = wait_for(lambda: os.path.exists(xwayland_file) and open(
+                xwayland_file).read().split("\n")[:2], what="KWin's Xwayland")
+            self.env.update(DISPLAY=display, XAUTHORITY=xauthority)
         self.spawn([PORTAL_KDE], env=dict(self.env, QT_QPA_PLATFORM="offscreen"))
         wait_for(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), what="KDE portal")
         self.start_portal()
@@ -114,11 +149,38 @@ class WaylandSession(Session):
         return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + token,
                                     "-m", "org.kde.kglobalaccel.Component.isActive")
 
-    def press(self, *codes):
-        subprocess.run([FAKE_KEY, *map(str, codes)], env=self.env, check=True, timeout=30)
+    def plug_keyboard(self):
+        """Plugs in the fake keyboard that every later press goes through,
+        as one real keyboard stays plugged in."""
+        self.keyboard = subprocess.Popen([FAKE_KEY, "--hold"], env=self.env, text=True,
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.procs.append(self.keyboard)
+        if self.keyboard.stdout.readline().strip() != "ready":
+            raise AssertionError("KWin took no fake keyboard")
 
-    def press_ctrl_alt(self, letter):
-        self.press(KEY_CTRL, KEY_ALT, EVDEV_LETTERS[letter.lower()])
+    def press(self, *codes, timed=False):
+        """Presses the evdev codes as one chord; with timed, answers the
+        wall-clock time (ns) at which the presses went out."""
+        if self.keyboard is None:
+            result = subprocess.run([FAKE_KEY, *(["-t"] if timed else []), *map(str, codes)],
+                                    env=self.env, check=True, timeout=TIMEOUT, capture_output=True,
+                                    text=True)
+            return int(result.stdout) if timed else None
+        with self._keyboard_lock:
+            self.keyboard.stdin.write(" ".join((["-t"] if timed else []) + list(map(str, codes))) + "\n")
+            self.keyboard.stdin.flush()
+            answer = self.keyboard.stdout.readline().strip()
+        if not answer:
+            raise AssertionError("the fake keyboard ended")
+        return int(answer) if timed else None
+
+    def press_ctrl_alt(self, letter, timed=False):
+        return self.press(KEY_CTRL, KEY_ALT, EVDEV_LETTERS[letter.lower()], timed=timed)
+
+    def close(self):
+        if self.keyboard and self.keyboard.poll() is None:
+            self.keyboard.stdin.close()
+        super().close()
 
 
 def token(code):

@@ -186,7 +186,19 @@ public:
         // icon is a StatusNotifierItem either way.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "xcb");
+        // Qt's X11 plugin (6.8 at least) crashes on an XInput 2 "device
+        // changed" event about a device it has not met yet, which Xwayland
+        // sends when the seat gets its first keyboard and an X server may send
+        // whenever one is plugged in. Vantroo takes no touch, tablet or smooth
+        // scrolling input, so Qt goes without XInput 2: keys, clicks and the
+        // wheel come through the core protocol. Only Qt's own start reads
+        // the switch: the programs Vantroo starts do not inherit it.
+        const bool switchSetByUser = qEnvironmentVariableIsSet("QT_XCB_NO_XI2");
+        if (!switchSetByUser)
+            qputenv("QT_XCB_NO_XI2", "1");
         FApplication.emplace(FArgc, FArgv);
+        if (!switchSetByUser)
+            qunsetenv("QT_XCB_NO_XI2");
         QApplication::setApplicationName(QStringLiteral("Vantroo"));
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(ApplicationIcon());

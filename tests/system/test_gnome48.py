@@ -1,0 +1,187 @@
+"""Hot keys on GNOME 48 through its GlobalShortcuts portal (xdg-desktop-portal
+1.20 with GNOME's back end, GNOME Settings' approval dialog), headless, as
+the Debian 13 root runs it (scripts/test-debian13.sh): Vantroo as its
+package installs it, keys through mutter's RemoteDesktop, every approval
+dialog counted."""
+
+import os
+import time
+import unittest
+
+import gnome
+import tray
+from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+
+REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
+if REQUIRED and not gnome.has_global_shortcuts():
+    raise RuntimeError("GNOME 48's GlobalShortcuts back end or its tools are missing")
+
+NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
+SHORTCUTS_TAB = (40, 16)
+FIRST_ROW = (60, 76)
+DELETE_BUTTON = (230, 48)
+KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
+OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
+CANCEL_BUTTON = button_centre("ShortcutDialog.ui", "CancelButton")
+
+# Long enough for GNOME to show a dialog that a bind would bring: it shows
+# one well under a second after the portal is asked.
+QUIET = max(3 * SETTLE, 3.0)
+
+
+@unittest.skipUnless(gnome.has_global_shortcuts(),
+                     "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
+class Gnome48GlobalShortcuts(unittest.TestCase):
+    """A session of its own for each case: GNOME keeps what the user
+    approved, and each case starts from nothing approved."""
+
+    def setUp(self):
+        self.s = gnome.GnomeSession(global_shortcuts=True)
+        self.addCleanup(self.s.close)
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries, *args, options=NO_CONFIRM):
+        self.s.write_settings(shortcuts_ini(entries, options))
+        proc = self.s.vantroo(*args)
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def press_until_opened(self, letter, folder):
+        count = len(self.s.opened())
+
+        def attempt():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count + 1, timeout=2)
+            except AssertionError:
+                return None
+        opened = wait_for(attempt, timeout=TIMEOUT, interval=0,
+                          what="Ctrl+Alt+{} to open {}".format(letter, folder))
+        self.assertEqual(opened[count:count + 1], [folder])
+
+    def assert_opens_nothing(self, letter):
+        count = len(self.s.opened())
+        self.s.press_ctrl_alt(letter)
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened()[count:], [])
+
+    def new_dialogs_after_quiet(self, before):
+        """The dialogs shown since before was counted, once GNOME has had
+        time to show any more."""
+        time.sleep(QUIET)
+        return self.s.dialogs_seen() - before
+
+    def type_shortcut(self, proc, title, combination):
+        """Types combination into the shortcut dialog titled title and
+        presses OK."""
+        dialog = self.s.wait_window(title, proc.pid)
+        tray.click_in(self.s, dialog, *KEY_FIELD)
+        self.s.key(combination)
+        tray.click_in(self.s, dialog, *OK_BUTTON)
+
+    def test_one_dialog_at_the_first_start_none_at_the_second(self):
+        folders = {c: self.folder(c) for c in "def"}
+        entries = [(folders[c], ctrl_alt(c)) for c in "def"]
+        before = self.s.dialogs_seen()
+        proc = self.start(entries, "tray")
+        self.s.answer_dialog(accept=True)
+        self.assertEqual(self.new_dialogs_after_quiet(before), 1)
+        for c in "def":
+            self.press_until_opened(c, folders[c])
+        self.assertEqual(self.s.stop(proc), 0)
+
+        before = self.s.dialogs_seen()
+        self.start(entries, "tray")
+        for c in "fed":
+            self.press_until_opened(c, folders[c])
+        self.assertEqual(self.new_dialogs_after_quiet(before), 0)
+
+    def test_new_edit_and_delete_ask_once_each_and_keep_every_other_key(self):
+        folders = {c: self.folder(c) for c in "degk"}
+        proc = self.start([(folders["d"], ctrl_alt("d")), (folders["e"], ctrl_alt("e"))],
+                          options=dict(NO_CONFIRM, DClickEdits=1))
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.s.answer_dialog(accept=True)
+        self.press_until_opened("d", folders["d"])
+
+        # New, through a request: Ctrl+Alt+G, one dialog.
+        before = self.s.dialogs_seen()
+        client = self.s.vantroo("--new-shortcut", folders["g"], wait_ready=False)
+        self.type_shortcut(proc, "New Folder Shortcut - Vantroo", "ctrl+alt+g")
+        self.s.answer_dialog(accept=True)
+        self.assertEqual(client.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(self.new_dialogs_after_quiet(before), 1)
+        for c in "gde":
+            self.press_until_opened(c, folders[c])
+
+        # Edit the first row (d) to Ctrl+Alt+K: at most one dialog.
+        before = self.s.dialogs_seen()
+        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+        tray.click_in(self.s, window, *SHORTCUTS_TAB)
+        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
+                       "click", "--repeat", "2", "--delay", "80", "1")
+        self.type_shortcut(proc, "Edit Folder Shortcut - Vantroo", "ctrl+alt+k")
+        try:
+            self.s.answer_dialog(accept=True)
+        except AssertionError:
+            pass  # the set's ids may all be known already
+        self.assertLessEqual(self.new_dialogs_after_quiet(before), 1)
+        for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("g", folders["g"])):
+            self.press_until_opened(c, folder)
+        self.assert_opens_nothing("d")
+
+        # Delete the first row (d's folder, now on K): no new key, no dialog.
+        before = self.s.dialogs_seen()
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        wait_for(lambda: folders["d"] not in self.s.read_settings(), what="the row deleted")
+        self.assertEqual(self.new_dialogs_after_quiet(before), 0)
+        for c in "eg":
+            self.press_until_opened(c, folders[c])
+        self.assert_opens_nothing("k")
+
+    def test_a_cancelled_dialog_refuses_the_key_with_the_usual_message_and_asks_no_more(self):
+        d, h = self.folder("d"), self.folder("h")
+        proc = self.start([(d, ctrl_alt("d"))])
+        self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.s.answer_dialog(accept=True)
+        self.press_until_opened("d", d)
+
+        before = self.s.dialogs_seen()
+        client = self.s.vantroo("--new-shortcut", h, wait_ready=False)
+        self.type_shortcut(proc, "New Folder Shortcut - Vantroo", "ctrl+alt+h")
+        self.s.answer_dialog(accept=False)
+        # The one box titled "Vantroo" here is the refusal (questions bear
+        # titles of their own).
+        box = self.s.wait_message_box(proc.pid)
+        self.assertEqual(self.s.message_boxes(proc.pid), [box])
+        self.s.xdotool("windowactivate", "--sync", box)
+        self.s.key("Return")
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        tray.click_in(self.s, dialog, *CANCEL_BUTTON)
+        self.assertEqual(client.wait(timeout=TIMEOUT), 0)
+        # Asked once, not again and again.
+        self.assertEqual(self.new_dialogs_after_quiet(before), 1)
+        self.assertNotIn(h, self.s.read_settings())
+        self.assert_opens_nothing("h")
+        self.press_until_opened("d", d)
+
+    def test_a_portal_restart_binds_the_set_again_without_asking(self):
+        folders = {c: self.folder(c) for c in "de"}
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray")
+        self.s.answer_dialog(accept=True)
+        self.press_until_opened("d", folders["d"])
+        before = self.s.dialogs_seen()
+        self.s.stop_portal()
+        self.s.start_portal()
+        for c in "de":
+            self.press_until_opened(c, folders[c])
+        self.assertEqual(self.new_dialogs_after_quiet(before), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

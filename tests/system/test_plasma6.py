@@ -1,0 +1,165 @@
+"""Hot keys on KDE Plasma 6 (KWin 6, kglobalacceld, xdg-desktop-portal 1.20
+with KDE's back end), headless, as the Debian 13 root runs it
+(scripts/test-debian13.sh): Vantroo as its package installs it, on KWin's
+own Xwayland, keys through KWin's fake-input protocol."""
+
+import os
+import signal
+import time
+import unittest
+
+import tray
+import wayland
+from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+
+REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
+PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
+if REQUIRED and not PLASMA6:
+    raise RuntimeError("KWin 6, its portal or fake_key are missing")
+
+NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
+# Client-area points of the main window and the shortcut dialog.
+SHORTCUTS_TAB = (40, 16)
+FIRST_ROW = (60, 76)
+DELETE_BUTTON = (230, 48)
+KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
+OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
+
+
+class PlasmaCase(unittest.TestCase):
+    session_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = wayland.WaylandSession(**cls.session_options)
+        cls.addClassCleanup(cls.s.close)
+
+    def setUp(self):
+        self.s.clear_opened()
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries, *args, options=NO_CONFIRM):
+        self.s.write_settings(shortcuts_ini(entries, options))
+        proc = self.s.vantroo(*args)
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def press_until_opened(self, letter, folder):
+        """Presses Ctrl+Alt+letter until folder is opened (the bind is
+        under way for a moment after start); fails if another opens."""
+        count = len(self.s.opened())
+
+        def attempt():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count + 1, timeout=2)
+            except AssertionError:
+                return None
+        opened = wait_for(attempt, timeout=TIMEOUT, interval=0,
+                          what="Ctrl+Alt+{} to open {}".format(letter, folder))
+        self.assertEqual(opened[count:count + 1], [folder])
+
+    def assert_opens_nothing(self, letter):
+        count = len(self.s.opened())
+        self.s.press_ctrl_alt(letter)
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened()[count:], [])
+
+
+@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+class Plasma6Keys(PlasmaCase):
+    """Vantroo on KWin's Xwayland, a keyboard plugged in from the start."""
+    session_options = {"xwayland": True, "hold_keyboard": True}
+
+    def test_every_key_works_at_the_first_and_the_second_start(self):
+        folders = {c: self.folder(c) for c in "def"}
+        entries = [(folders[c], ctrl_alt(c)) for c in "def"]
+        for start in ("first", "second"):
+            with self.subTest(start=start):
+                proc = self.start(entries, "tray")
+                for c in "def":
+                    self.press_until_opened(c, folders[c])
+                # No dialog to answer: the keys worked without one.
+                self.assertEqual(self.s.stop(proc), 0)
+        self.assert_opens_nothing("d")
+
+    def test_a_portal_restart_binds_the_whole_set_again(self):
+        folders = {c: self.folder(c) for c in "de"}
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray")
+        self.press_until_opened("d", folders["d"])
+        self.s.stop_portal()
+        self.s.start_portal()
+        for c in "de":
+            self.press_until_opened(c, folders[c])
+
+
+@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+class Plasma6ChangesToTheSet(PlasmaCase):
+    """New, Edit and Delete bind the whole set again; Vantroo's windows on
+    the session's Xvfb, where the tests click them."""
+    session_options = {"hold_keyboard": True}
+
+    def test_new_edit_and_delete_keep_every_other_key(self):
+        folders = {c: self.folder(c) for c in "defk"}
+        proc = self.start([(folders["d"], ctrl_alt("d")), (folders["e"], ctrl_alt("e"))],
+                          options=dict(NO_CONFIRM, DClickEdits=1))
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.press_until_opened("d", folders["d"])
+
+        # New, through a request: Ctrl+Alt+F.
+        client = self.s.vantroo("--new-shortcut", folders["f"], wait_ready=False)
+        dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        self.s.press_in_window(dialog, "ctrl+alt+f")
+        tray.click_in(self.s, dialog, *OK_BUTTON)
+        self.assertEqual(client.wait(timeout=TIMEOUT), 0)
+        for c in "fde":
+            self.press_until_opened(c, folders[c])
+
+        # Edit the first row (d, sorted first) to Ctrl+Alt+K.
+        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
+        tray.click_in(self.s, window, *SHORTCUTS_TAB)
+        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
+                       "click", "--repeat", "2", "--delay", "80", "1")
+        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
+        tray.click_in(self.s, dialog, *KEY_FIELD)
+        self.s.key("ctrl+alt+k")
+        tray.click_in(self.s, dialog, *OK_BUTTON)
+        wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
+        for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("f", folders["f"])):
+            self.press_until_opened(c, folder)
+        self.assert_opens_nothing("d")
+
+        # Delete the first row (d's folder, now on K): the others stay.
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        wait_for(lambda: folders["d"] not in self.s.read_settings(), what="the row deleted")
+        for c in "ef":
+            self.press_until_opened(c, folders[c])
+        self.assert_opens_nothing("k")
+
+
+@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+class Plasma6FirstKeyboard(PlasmaCase):
+    """The seat gets its first keyboard while Vantroo is connected to
+    Xwayland, as when one is plugged in: Qt 6.8's X11 plugin crashed there."""
+    session_options = {"xwayland": True, "hold_keyboard": False}
+
+    def test_vantroo_stays_up_and_its_keys_work(self):
+        d = self.folder("d")
+        proc = self.start([(d, ctrl_alt("d"))], "tray")
+        self.s.plug_keyboard()
+        self.press_until_opened("d", d)
+        # The crash came a moment after the first key.
+        time.sleep(SETTLE)
+        self.assertIsNone(proc.poll(), proc.stderr.read() if proc.poll() is not None else "")
+        self.assertNotEqual(proc.returncode, -signal.SIGSEGV)
+        self.press_until_opened("d", d)
+        self.assertEqual(self.s.stop(proc), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
