@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Hot-key latency on GNOME Shell 43 under Wayland (no GlobalShortcuts portal):
-Vantroo's custom shortcut against the same handler run by gsd-media-keys
-itself as a plain custom command.
+"""Hot-key latency on GNOME Shell under Wayland: Vantroo's key (a custom
+shortcut on GNOME 43; with --portal, GNOME 48's GlobalShortcuts portal)
+against the same handler run by gsd-media-keys itself as a plain custom
+command.
 
 Run by hand (see bench/README.md):
     VANTROO_EXE=build-release/vantroo VANTROO_MUTTER_KEYS=build-release/tests/mutter_keys \\
         python3 bench/gnome_latency.py
+    scripts/debian13-root.sh exec env VANTROO_EXE=/usr/bin/vantroo ... python3 bench/gnome_latency.py --portal
 
 A headless GNOME session of the end-to-end tests (gnome-shell, gsd-media-keys,
 dconf); presses go in through mutter's RemoteDesktop, the time taken as the
@@ -15,7 +17,8 @@ folder handler (the recorder of key_latency.py):
             recorder itself: what GNOME's own launch of a command costs;
   vantroo - Ctrl+Alt+D, Vantroo's custom shortcut: gsd runs `vantroo --hotkey
             CODE`, which hands the press to the running Vantroo, which starts
-            the recorder through GIO's default application for folders.
+            the recorder through GIO's default application for folders; with
+            --portal the portal's Activated signal reaches Vantroo itself.
 The two alternate, so both see the same load.
 """
 
@@ -36,9 +39,11 @@ from key_latency import RECORDER_C, percentile  # noqa: E402
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--presses", type=int, default=30)
+    parser.add_argument("--portal", action="store_true",
+                        help="Vantroo's key through GNOME 48's GlobalShortcuts portal")
     args = parser.parse_args()
 
-    s = gnome.GnomeSession()
+    s = gnome.GnomeSession(global_shortcuts=args.portal)
     try:
         work = os.path.join(s.root, "bench")
         os.makedirs(work)
@@ -56,7 +61,10 @@ def main():
         s.set_custom_entry(user, name="Recorder", binding="<Control><Alt>g",
                            command="{} {} {}".format(recorder, log, folders["gsd"]))
         vantroo = s.vantroo("tray")
-        wait_for(lambda: s.vantroo_entries(), what="Vantroo's entry")
+        if args.portal:
+            s.answer_dialog(accept=True)
+        else:
+            wait_for(lambda: s.vantroo_entries(), what="Vantroo's entry")
 
         def records():
             try:
@@ -96,7 +104,8 @@ def main():
         print("| | median | p90 | max |")
         print("|---|---|---|---|")
         for name, tool in (("gsd running the handler itself (custom command)", "gsd"),
-                           ("Vantroo's custom shortcut to its folder handler", "vantroo")):
+                           ("Vantroo's {} to its folder handler".format(
+                               "portal shortcut" if args.portal else "custom shortcut"), "vantroo")):
             values = times[tool]
             print("| {} | {:.1f} ms | {:.1f} ms | {:.1f} ms |".format(
                 name, statistics.median(values), percentile(values, 0.9), max(values)))

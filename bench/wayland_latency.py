@@ -5,6 +5,9 @@ against the floor: the portal's Activated signal reaching a bare client.
 Run by hand (see bench/README.md):
     VANTROO_EXE=build-release/vantroo VANTROO_FAKE_KEY=build-release/tests/fake_key \\
         python3 bench/wayland_latency.py
+With --plasma6 (KWin 6, in the Debian 13 root: scripts/debian13-root.sh exec ...)
+Vantroo runs on KWin's Xwayland and the presses go through one fake keyboard
+that stays plugged in.
 
 Each press goes through KWin's fake-input protocol (the wall-clock time is
 taken as the presses are sent). Two arrival times per press:
@@ -54,9 +57,10 @@ class ActivatedMonitor:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--presses", type=int, default=40)
+    parser.add_argument("--plasma6", action="store_true")
     args = parser.parse_args()
 
-    s = wayland.WaylandSession()
+    s = wayland.WaylandSession(xwayland=args.plasma6, hold_keyboard=args.plasma6)
     try:
         work = os.path.join(s.root, "bench")
         os.makedirs(work)
@@ -78,10 +82,7 @@ def main():
         floor, total, missed = [], [], 0
         for i in range(args.presses + 3):
             seen_handler, seen_signal = len(handler_times()), len(monitor.times)
-            out = subprocess.run([wayland.FAKE_KEY, "-t", str(wayland.KEY_CTRL), str(wayland.KEY_ALT),
-                                  str(wayland.EVDEV_LETTERS["d"])],
-                                 env=s.env, capture_output=True, text=True, check=True).stdout
-            sent = int(out.split()[0])
+            sent = s.press_ctrl_alt("d", timed=True)
             try:
                 done = wait_for(lambda: handler_times()[seen_handler:], timeout=10, interval=0.001)
             except AssertionError:

@@ -140,11 +140,19 @@ added_packages() {
   comm -13 <(echo "$old") <(packages)
 }
 
+root_current() {
+  [[ -f "$root$stamp_file" && "$(cat "$root$stamp_file")" == "$(stamp)" ]]
+}
+
+# Runs share the root (a shared lock while they last); a change to it waits
+# for them to end (an exclusive one).
 ensure_root() {
   mkdir -p "$cache"
   exec 8>"$root.lock"
+  flock -s 8
+  root_current && return
   flock 8
-  if [[ ! -f "$root$stamp_file" || "$(cat "$root$stamp_file")" != "$(stamp)" ]]; then
+  if ! root_current; then
     local added
     if added=$(added_packages); then
       echo "debian13-root: installing into the kept root:" $added
@@ -156,7 +164,6 @@ ensure_root() {
       build_root
     fi
   fi
-  # Runs share the root; a rebuild waits for them to end.
   flock -s 8
 }
 
