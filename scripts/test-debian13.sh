@@ -39,7 +39,8 @@ main() {
   # Installed as a user installs it: from the package, through apt.
   package_dir=$(mktemp -d)
   (cd "$build" && cpack -G DEB -B "$package_dir" >/dev/null)
-  apt-get install -y -qq --no-install-recommends "$package_dir"/vantroo_*.deb >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "$package_dir"/vantroo_*.deb >/dev/null
   rm -rf "$package_dir"
   step "installing the package"
 

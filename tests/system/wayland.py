@@ -104,8 +104,12 @@ class WaylandSession(Session):
         if self._hold_keyboard:
             self.plug_keyboard()
         if self._xwayland:
-            display, xauthority = wait_for(lambda: os.path.exists(xwayland_file) and open(
-                xwayland_file).read().split("\n")[:2], what="KWin's Xwayland")
+            def told():
+                if not os.path.exists(xwayland_file):
+                    return None
+                with open(xwayland_file) as f:
+                    return f.read().split("\n")[:2]
+            display, xauthority = wait_for(told, what="KWin's Xwayland")
             self.env.update(DISPLAY=display, XAUTHORITY=xauthority)
         self.spawn([PORTAL_KDE], env=dict(self.env, QT_QPA_PLATFORM="offscreen"))
         wait_for(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), what="KDE portal")
