@@ -205,8 +205,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
 {
     const std::string first = args.size() >= 2 ? args[1] : "";
     if (first == "--version") {
-        desktop.PrintOut(std::string("Orbelle Vantroo ") + VANTROO_VERSION +
-                         "\nProduct version 1.3\nOrbelle Software\n");
+        desktop.PrintOut(VersionReport());
         return 0;
     }
     if (first == "--help" || first == "-h") {

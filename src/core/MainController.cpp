@@ -245,9 +245,7 @@ void MainController::OpenFolder(const std::string& path)
         FServices.Shell.Explore(path);
         return;
     }
-    FServices.Messages.ShowMessage("The folder \"" + path +
-                                   "\" does not exist or is inaccessible. Please open the Vantroo "
-                                   "configuration tab to delete or edit this folder shortcut.");
+    FServices.Messages.ShowMessage(MissingFolderText(path));
 }
 
 // ---- list view and tray menu ---------------------------------------------
@@ -301,7 +299,7 @@ void MainController::HideToTray()
 
 void MainController::Exit()
 {
-    if (FOptions.ConfirmExit && !FServices.Messages.AskYesNo("Confirmation", "Exit Vantroo?"))
+    if (FOptions.ConfirmExit && !FServices.Messages.AskYesNo(kExitQuestionCaption, kExitQuestion))
         return;
     CloseMainWindow();
 }
@@ -372,15 +370,15 @@ bool MainController::AnswerPassesChecks()
 {
     const std::string folder = DialogFolder();
     if (folder.empty()) {
-        FServices.Messages.ShowMessage("You must define a folder.");
+        FServices.Messages.ShowMessage(kMustDefineFolder);
         return false;
     }
     const ShortcutCode key = FDialog->Key();
     if (FOptions.WarnWeakKey && key != 0 && ShortCutToKey(key).Modifiers.Count() < 2 &&
-        (!FServices.Messages.AskYesNo("Shortcut Warning", kWeakKeyWarning) || !MayGoOn()))
+        (!FServices.Messages.AskYesNo(kWeakKeyCaption, kWeakKeyWarning) || !MayGoOn()))
         return false;
     if (!FServices.Shell.IsFolder(folder) &&
-        !FServices.Messages.AskYesNo("Folder Warning", kFolderWarning))
+        !FServices.Messages.AskYesNo(kFolderWarningCaption, kFolderWarning))
         return false;
     return MayGoOn();
 }
@@ -408,7 +406,7 @@ void MainController::DoCreateShortcut(const std::string& initialPath)
 {
     if (!FDialog)
         return;
-    FDialog->SetCaption("New Folder Shortcut - Vantroo");
+    FDialog->SetCaption(kNewShortcutCaption);
     FDialog->SetKey(0);
     SetDialogFolder(initialPath);
     for (;;) {
@@ -448,7 +446,7 @@ void MainController::DoEdit()
     const int selected = FList->SelectedIndex();
     if (selected < 0 || selected >= FShortcuts.Count())
         return;
-    FDialog->SetCaption("Edit Folder Shortcut - Vantroo");
+    FDialog->SetCaption(kEditShortcutCaption);
     // Held by address and looked up again after every nested loop: the
     // table may have changed or been emptied while a box was open.
     FolderHotKey* const binding = &FShortcuts[selected];

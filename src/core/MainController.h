@@ -13,15 +13,10 @@
 #include "core/ShortcutCommand.h"
 #include "core/ShortcutTable.h"
 #include "core/ShortcutText.h"
+#include "core/Texts.h"
 #include "core/Views.h"
 
 namespace vantroo {
-
-inline constexpr const char* kApplicationTitle = "Vantroo";
-inline constexpr const char* kNoShortcutsStatus = "Currently, there are no folder shortcuts defined.";
-inline constexpr const char* kUnableToRegister =
-    "Unable to register shortcut.  Another system shortcut with the same hotkey probably exists.";
-inline constexpr const char* kUnableToRegisterFirstSentence = "Unable to register shortcut.";
 
 // One sentence saying who holds key ("Ctrl+Alt+Down is used by GNOME for
 // “Switch to workspace below”."); "" when the holder is unknown.
@@ -36,19 +31,12 @@ struct LostKey {
     HotKeyHolder Holder;
 };
 std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels);
-inline constexpr const char* kWeakKeyWarning =
-    "Warning: the shortcut key combination you have chosen is \"weak.\"\n"
-    "Shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid interfering with "
-    "other applications.\nAre you sure you want to use this shortcut?";
 // The command line's refusals where the dialog would ask.
 inline constexpr const char* kWeakKeyRefusal =
     " is a weak shortcut: shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid "
     "interfering with other applications. Add --force to use it all the same.";
 inline constexpr const char* kMissingFolderRefusal =
     " is either invalid or is a removable drive without media present. Add --force to use it all the same.";
-inline constexpr const char* kFolderWarning =
-    "The folder you have selected is either invalid or is a removable drive without media present.\n"
-    "Are you sure you wish to specify this folder?";
 
 struct MainControllerServices {
     IHotKeyRegistrar& Registrar;

@@ -1,5 +1,7 @@
 #include "core/ShortcutText.h"
 
+#include "core/Texts.h"
+
 namespace vantroo {
 
 namespace {
@@ -18,7 +20,7 @@ std::string ShortcutRowText(const ShortcutTable& shortcuts, int index, const IKe
 {
     const ShortcutCode key = shortcuts[index].Key();
     if (key == 0)
-        return "(No HotKey)\t" + shortcuts.Path(index);
+        return std::string(kNoKeyRowText) + "\t" + shortcuts.Path(index);
     return KeyText(shortcuts[index], labels) + "\t" + shortcuts.Path(index);
 }
 

@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "core/SettingsFile.h"
+#include "core/Texts.h"
 #include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
-
-// Words that name the system around Vantroo (its file manager, how programs
-// start with the session). Each platform's composition fills them in; the
-// views show them as given.
-struct PlatformTexts {
-    std::string DoubleClickEditsOption;  // the options page's double-click check box
-    std::string RunAtStartupOption;  // the options page's start-up check box
-};
 
 // Message boxes of the application, all modal.
 class IMessageUi {

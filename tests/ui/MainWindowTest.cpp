@@ -660,7 +660,7 @@ TEST(QtMessageUi, BoxesHaveTheirCaptionsIconsAndButtons)
     EXPECT_EQ(seen.Icon, QMessageBox::Critical);
     EXPECT_EQ(seen.Buttons, QMessageBox::Ok);
 
-    seen = SeeBox([] { ShowAlreadyRunningBox(); }, QMessageBox::Ok);
+    seen = SeeBox([] { ShowAlreadyActiveBox(); }, QMessageBox::Ok);
     EXPECT_EQ(seen.Title, "Vantroo");
     EXPECT_EQ(seen.Text, alreadyActive);
     EXPECT_EQ(seen.Icon, QMessageBox::NoIcon);

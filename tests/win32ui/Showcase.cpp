@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Fakes.h"
+#include "platform/win32/DesktopTexts.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/ShortcutDialog.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
         "4Path=C:\\Windows\\Temp\n4ShortCut=32884\n";              // Alt+F5
     MainController controller(MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
                                                      CompareIgnoringCase, path, {}});
-    win32::MainWindow form(controller, {});
+    win32::MainWindow form(controller, WindowsDesktopTexts(), {});
     win32::ShortcutDialog dialog(form.Handle());
     controller.AttachViews(&form, &dialog);
     form.FormCreate();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "platform/win32/DesktopTexts.h"
 #include "platform/win32/Paths.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/ShortcutDialog.h"
@@ -98,7 +99,7 @@ struct Rig {
                                                      [] { return HelpDocumentPath(ExecutablePath()); }}};
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
-    MainWindow Form{Controller,
+    MainWindow Form{Controller, WindowsDesktopTexts(),
                           Win32WindowHooks{[this](const std::string& path) {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());

@@ -217,7 +217,7 @@ public:
             // Without a tray icon to point at, the running copy shows its
             // window instead (it answers 0 when it has).
             if (!quietly && SendControlRequest(kShowRequest, nullptr) != 0)
-                ShowAlreadyRunningBox();
+                ShowAlreadyActiveBox();
             return Instance::AlreadyRunning;
         }
         *error = FGuard.Error();
@@ -227,7 +227,7 @@ public:
     void ShowStartError(const std::string& message) override
     {
         PrintError(message);
-        QMessageBox::critical(nullptr, QStringLiteral("Vantroo"), QString::fromStdString(message));
+        QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromStdString(message));
     }
 
     std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override

@@ -11,6 +11,7 @@
 #include "app/Desktop.h"
 #include "platform/win32/Collation.h"
 #include "platform/win32/CopyData.h"
+#include "platform/win32/DesktopTexts.h"
 #include "platform/win32/FileStorage.h"
 #include "platform/win32/FolderShell.h"
 #include "platform/win32/Win32HotKeyRegistrar.h"
@@ -116,7 +117,7 @@ public:
     void ShowStartError(const std::string& message) override
     {
         PrintError(message);
-        ::MessageBoxW(nullptr, Widen(message).c_str(), L"Vantroo", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        ::MessageBoxW(nullptr, Widen(message).c_str(), Widen(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR | MB_TOPMOST);
     }
 
     std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override
@@ -159,7 +160,7 @@ public:
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
         };
-        return CreateWin32MainWindow(controller, &FKeyLabels, std::move(hooks));
+        return CreateWin32MainWindow(controller, &FKeyLabels, WindowsDesktopTexts(), std::move(hooks));
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }

@@ -1,7 +1,7 @@
 #pragma once
 // The Linux desktop's words for the views.
 
-#include "core/Views.h"
+#include "core/Texts.h"
 
 namespace vantroo {
 

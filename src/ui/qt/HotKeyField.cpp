@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "core/KeyField.h"
+#include "core/Texts.h"
 #include "ui/qt/QtKeyToVirtualKey.h"
 
 namespace vantroo {
@@ -55,7 +56,7 @@ HotKeyField::HotKeyField(QWidget* parent)
     // Read-only keeps paste, drops, undo and input methods away; the keys
     // themselves are handled below.
     setReadOnly(true);
-    setPlaceholderText(QStringLiteral("None"));
+    setPlaceholderText(QString::fromUtf8(kEmptyKeyFieldName));
     setContextMenuPolicy(Qt::NoContextMenu);
     ShowKey();
 }

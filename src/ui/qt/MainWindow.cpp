@@ -1,6 +1,7 @@
 #include "ui/qt/MainWindow.h"
 
 #include <functional>
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
@@ -34,11 +35,18 @@ namespace vantroo {
 
 namespace {
 
-constexpr const char* kProductName = "Orbelle Vantroo";
-constexpr const char* kWebAddress = "https://www.example.com/vantroo";
-constexpr const char* kMailTarget = "mailto:vantroo@example.com?subject=Orbelle%20Vantroo";
 constexpr int kWindowFontPixels = 11;
 constexpr int kTitleFontPixels = 27;
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // Breaks a check box's caption into lines when the desktop's font makes it
 // wider than the box, so no word is cut off.
@@ -211,7 +219,7 @@ MainWindow::MainWindow(MainController& controller, const PlatformTexts& texts, Q
     // this window is hidden must not end it as the last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QString::fromLatin1(kProductName));
+    setWindowTitle(Text(kProductName));
     // No close box and no window menu: the window is left through its buttons.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(457, 277);
@@ -238,8 +246,9 @@ void MainWindow::CreateControls()
     const QRect placed = geometry();
     FUi->setupUi(this);
     setGeometry(placed);
+    SetUpTexts();
     SetUpFonts();
-    SetUpOptions(FTexts);
+    SetUpOptions();
     SetUpAbout();
 
     connect(FUi->NewButton, &QPushButton::clicked, this, [this] { FController.NewShortcut(); });
@@ -288,10 +297,44 @@ void MainWindow::SetUpFonts()
     FUi->TitleLabel->setFont(title);
 }
 
-void MainWindow::SetUpOptions(const PlatformTexts& texts)
+void MainWindow::SetUpTexts()
 {
-    FUi->DoubleClickEditsBox->setText(QString::fromStdString(texts.DoubleClickEditsOption));
-    FUi->RunAtStartupBox->setText(QString::fromStdString(texts.RunAtStartupOption));
+    const std::pair<QAbstractButton*, QString> buttons[] = {
+        {FUi->NewButton, Text(kNewButtonCaption)},
+        {FUi->EditButton, Text(kEditButtonCaption)},
+        {FUi->DeleteButton, Text(kDeleteButtonCaption)},
+        {FUi->HelpButton, Text(kHelpButtonCaption)},
+        {FUi->ExitButton, Text(kExitButtonCaption)},
+        {FUi->TrayButton, Text(kTrayButtonCaption)},
+        {FUi->WarnWeakKeyBox, Text(kWarnWeakKeyOption)},
+        {FUi->ConfirmExitBox, Text(kConfirmExitOption)},
+        {FUi->DoubleClickEditsBox, Text(FTexts.DoubleClickEditsOption)},
+        {FUi->RunAtStartupBox, Text(FTexts.RunAtStartupOption)},
+    };
+    for (const auto& [button, text] : buttons)
+        button->setText(text);
+    const std::pair<QWidget*, const char*> pages[] = {
+        {FUi->ShortcutsPage, kShortcutsPageCaption},
+        {FUi->OptionsPage, kOptionsPageCaption},
+        {FUi->AboutPage, kAboutPageCaption},
+    };
+    for (const auto& [page, caption] : pages)
+        FUi->Pages->setTabText(FUi->Pages->indexOf(page), Text(caption));
+    const std::pair<QLabel*, QString> labels[] = {
+        {FUi->TitleLabel, Text(kProductName)},
+        {FUi->VersionLabel, Text(AboutVersionText())},
+        {FUi->FreewareLabel, Text(kAboutText)},
+        {FUi->WebSiteLink, Text(kWebSiteAddress)},
+        {FUi->EmailLink, Text(kEmailCaption)},
+        {FUi->CopyrightLabel, Text(kCopyrightText)},
+    };
+    for (const auto& [label, text] : labels)
+        label->setText(text);
+    FUi->ShortcutList->setAccessibleName(Text(kShortcutListName));
+}
+
+void MainWindow::SetUpOptions()
+{
     // Plain lambdas, not member pointers: GCC 12's address sanitizer reports
     // a call through a captured member pointer as a stack underflow.
     using Handler = std::function<void(bool)>;
@@ -309,8 +352,8 @@ void MainWindow::SetUpOptions(const PlatformTexts& texts)
 
 void MainWindow::SetUpAbout()
 {
-    FUi->WebSiteLink->SetTarget(QUrl(QString::fromLatin1(kWebAddress)));
-    FUi->EmailLink->SetTarget(QUrl(QString::fromLatin1(kMailTarget)));
+    FUi->WebSiteLink->SetTarget(QUrl(Text(kWebSiteAddress)));
+    FUi->EmailLink->SetTarget(QUrl(Text(kEmailAddress)));
     // These grow with their text, as the desktop's font may be wider than the design's.
     for (QLabel* label : {FUi->VersionLabel, static_cast<QLabel*>(FUi->WebSiteLink), static_cast<QLabel*>(FUi->EmailLink)})
         label->adjustSize();
@@ -330,16 +373,16 @@ void MainWindow::SetUpTray()
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, std::move(handler), Qt::QueuedConnection);
     };
-    addItem("ShowShortcutsItem", QStringLiteral("Configure Shortcuts"), [this] { FController.ShowShortcutsPage(); });
-    addItem("ShowOptionsItem", QStringLiteral("Configure Options"), [this] { FController.ShowOptionsPage(); });
-    addItem("AboutItem", QStringLiteral("About Vantroo"), [this] { FController.ShowAboutPage(); });
+    addItem("ShowShortcutsItem", Text(kShowShortcutsItemCaption), [this] { FController.ShowShortcutsPage(); });
+    addItem("ShowOptionsItem", Text(kShowOptionsItemCaption), [this] { FController.ShowOptionsPage(); });
+    addItem("AboutItem", Text(kAboutItemCaption), [this] { FController.ShowAboutPage(); });
     FTrayMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("HelpItem", QStringLiteral("Help"), [this] { FController.OpenHelp(); });
-    addItem("ExitItem", QStringLiteral("Exit Vantroo"), [this] { FController.ExitFromTrayMenu(); });
+    addItem("HelpItem", Text(kHelpItemCaption), [this] { FController.OpenHelp(); });
+    addItem("ExitItem", Text(kExitItemCaption), [this] { FController.ExitFromTrayMenu(); });
     connect(FTrayMenu, &QMenu::aboutToShow, this, &MainWindow::TrayMenuAboutToShow);
 
     FTrayIcon = new QSystemTrayIcon(FIcon, this);
-    FTrayIcon->setToolTip(QString::fromLatin1(kProductName));
+    FTrayIcon->setToolTip(Text(kProductName));
     FTrayIcon->setContextMenu(FTrayMenu);
     KeepTrayIconRegistered(*FTrayIcon);
     connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

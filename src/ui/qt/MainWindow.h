@@ -122,8 +122,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void SetUpTexts();
     void SetUpFonts();
-    void SetUpOptions(const PlatformTexts& texts);
+    void SetUpOptions();
     void CentreOnScreen();
     void SetUpAbout();
     void SetUpTray();

@@ -86,12 +86,9 @@ void QtMessageUi::ShowError(const std::string& message)
     ShowOkBox(QMessageBox::Critical, QString::fromStdString(ErrorReportText(message)));
 }
 
-void ShowAlreadyRunningBox()
+void ShowAlreadyActiveBox()
 {
-    ShowOkBox(QMessageBox::NoIcon,
-              QStringLiteral("Vantroo is already active.\n"
-                             "Left-click the golden folder icon in the tray, next to the clock."),
-              Qt::WindowStaysOnTopHint);
+    ShowOkBox(QMessageBox::NoIcon, QString::fromUtf8(kAlreadyActive), Qt::WindowStaysOnTopHint);
 }
 
 }  // namespace vantroo

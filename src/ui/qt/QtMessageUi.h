@@ -20,6 +20,6 @@ public:
 
 // What a second copy shows before it ends: always on top, no window of
 // Vantroo needed.
-void ShowAlreadyRunningBox();
+void ShowAlreadyActiveBox();
 
 }  // namespace vantroo

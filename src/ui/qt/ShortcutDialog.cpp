@@ -8,14 +8,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "core/Texts.h"
 #include "ui/qt/HotKeyField.h"
 #include "ui_ShortcutDialog.h"
 
 namespace vantroo {
 
 namespace {
-
-const QString kBrowseTitle = QStringLiteral("Select folder for shortcut.");
 
 QString ChooseFolderWithFileDialog(QWidget* owner, const QString& title)
 {
@@ -44,6 +43,7 @@ ShortcutDialog::ShortcutDialog(QWidget* mainWindow, const IKeyLabels* labels)
     setFont(font);
 
     FUi->setupUi(this);
+    SetUpTexts();
     FitLabel(FUi->FolderLabel);
     FitLabel(FUi->KeyLabel);
     FUi->KeyField->SetKeyLabels(labels);
@@ -63,6 +63,28 @@ ShortcutDialog::ShortcutDialog(QWidget* mainWindow, const IKeyLabels* labels)
 }
 
 ShortcutDialog::~ShortcutDialog() = default;
+
+void ShortcutDialog::SetUpTexts()
+{
+    setWindowTitle(QString::fromUtf8(kShortcutDialogCaption));
+    const std::pair<QWidget*, const char*> captions[] = {
+        {FUi->FolderLabel, kFolderLabelCaption},
+        {FUi->KeyLabel, kKeyLabelCaption},
+        {FUi->BrowseButton, kBrowseButtonCaption},
+        {FUi->OkButton, kOkButtonCaption},
+        {FUi->CancelButton, kCancelButtonCaption},
+    };
+    for (const auto& [widget, caption] : captions) {
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setText(QString::fromUtf8(caption));
+        else
+            static_cast<QAbstractButton*>(widget)->setText(QString::fromUtf8(caption));
+    }
+    FUi->FolderEdit->setToolTip(QString::fromUtf8(kFolderEditTip));
+    FUi->BrowseButton->setToolTip(QString::fromUtf8(kBrowseButtonTip));
+    FUi->KeyField->setToolTip(QString::fromUtf8(kKeyFieldTip));
+    FUi->BrowseButton->setAccessibleName(QString::fromUtf8(kBrowseButtonName));
+}
 
 void ShortcutDialog::SetCaption(const std::string& caption)
 {
@@ -113,7 +135,7 @@ bool ShortcutDialog::Execute()
 
 void ShortcutDialog::ChooseFolder()
 {
-    const QString folder = FChooseFolder(this, kBrowseTitle);
+    const QString folder = FChooseFolder(this, QString::fromUtf8(kBrowseTitle));
     if (folder.isEmpty())
         return;
     FUi->FolderEdit->setText(QDir::toNativeSeparators(folder));

@@ -51,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void SetUpTexts();
     void PlaceOverMainWindow();
 
     std::unique_ptr<Ui::ShortcutDialog> FUi;

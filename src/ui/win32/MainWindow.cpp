@@ -11,7 +11,6 @@ namespace vantroo::win32 {
 namespace {
 
 const wchar_t kPageClass[] = L"VantrooPage";
-const wchar_t kProductName[] = L"Orbelle Vantroo";
 constexpr UINT_PTR kTrayGraceTimer = 1;
 constexpr UINT kTrayIconId = 1;
 
@@ -59,14 +58,14 @@ void AllowMessage(HWND window, UINT message)
 
 }  // namespace
 
-MainWindow::MainWindow(MainController& controller, Win32WindowHooks hooks)
-    : FController(controller), FHooks(std::move(hooks))
+MainWindow::MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks)
+    : FController(controller), FTexts(std::move(texts)), FHooks(std::move(hooks))
 {
     RegisterClasses(Icon(32), Icon(16));
 
     // A title bar without buttons and a fixed border: no close box, no
     // window menu; the window is left through its buttons.
-    FWindow = CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass, kProductName,
+    FWindow = CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass, Widen(kProductName).c_str(),
                               WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                               nullptr, nullptr, ResourceModule(), nullptr);
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -154,18 +153,19 @@ void MainWindow::MakeControls()
     Pages = keep(IdPages, CreateChild(FWindow, WC_TABCONTROLW, L"",
                                                     WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_HOTTRACK,
                                                     IdPages, WS_EX_CONTROLPARENT));
-    const wchar_t* captions[] = {L"Folder Shortcuts", L"Options", L"About"};
+    const char* captions[] = {kShortcutsPageCaption, kOptionsPageCaption, kAboutPageCaption};
     for (int i = 0; i < 3; ++i) {
+        std::wstring caption = Widen(captions[i]);
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(captions[i]);
+        item.pszText = caption.data();
         SendMessageW(Pages, TCM_INSERTITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
         FPages[std::size_t(i)] = CreatePage();
     }
     HWND status = keep(IdStatusLabel, CreateChild(FWindow, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, IdStatusLabel));
-    HWND help = keep(IdHelpButton, CreateChild(FWindow, WC_BUTTONW, L"Help", WS_TABSTOP, IdHelpButton));
-    HWND exit = keep(IdExitButton, CreateChild(FWindow, WC_BUTTONW, L"Exit", WS_TABSTOP, IdExitButton));
-    HWND tray = keep(IdTrayButton, CreateChild(FWindow, WC_BUTTONW, L"Tray", WS_TABSTOP, IdTrayButton));
+    HWND help = keep(IdHelpButton, CreateChild(FWindow, WC_BUTTONW, Widen(kHelpButtonCaption), WS_TABSTOP, IdHelpButton));
+    HWND exit = keep(IdExitButton, CreateChild(FWindow, WC_BUTTONW, Widen(kExitButtonCaption), WS_TABSTOP, IdExitButton));
+    HWND tray = keep(IdTrayButton, CreateChild(FWindow, WC_BUTTONW, Widen(kTrayButtonCaption), WS_TABSTOP, IdTrayButton));
     FLayout.Add(Pages, 3, 6, 451, 233);
     FLayout.Add(status, 56, 243, 177, 33, K::Bold);
     FLayout.Add(help, 245, 249, 65, 25);
@@ -174,10 +174,11 @@ void MainWindow::MakeControls()
 
     // "Folder Shortcuts"
     HWND shortcuts = FPages[PageShortcuts];
-    HWND buttonDelete = keep(IdDeleteButton, CreateChild(shortcuts, WC_BUTTONW, L"Delete Selected", WS_TABSTOP,
+    HWND buttonDelete = keep(IdDeleteButton, CreateChild(shortcuts, WC_BUTTONW, Widen(kDeleteButtonCaption), WS_TABSTOP,
                                                          IdDeleteButton));
-    HWND buttonNew = keep(IdNewButton, CreateChild(shortcuts, WC_BUTTONW, L"New Shortcut", WS_TABSTOP, IdNewButton));
-    HWND buttonEdit = keep(IdEditButton, CreateChild(shortcuts, WC_BUTTONW, L"Edit Selected", WS_TABSTOP,
+    HWND buttonNew = keep(IdNewButton, CreateChild(shortcuts, WC_BUTTONW, Widen(kNewButtonCaption), WS_TABSTOP,
+                                                   IdNewButton));
+    HWND buttonEdit = keep(IdEditButton, CreateChild(shortcuts, WC_BUTTONW, Widen(kEditButtonCaption), WS_TABSTOP,
                                                      IdEditButton));
     FList = std::make_unique<TabbedListBox>(shortcuts, IdShortcutList);
     keep(IdShortcutList, FList->Handle());
@@ -190,42 +191,36 @@ void MainWindow::MakeControls()
     // "Options"
     struct Box {
         ControlId Id;
-        const wchar_t* Caption;
+        std::string Caption;
         int Top;
         int Width;
     };
     const Box boxes[] = {
-        {IdWarnWeakKeyBox, L"Warn when selected shortcut key combination is \"weak.\"", 16, 433},
-        {IdConfirmExitBox, L"Confirm on exit button click.", 40, 425},
-        {IdDoubleClickEditsBox,
-         L"Double-click on folder in Folder Shortcuts edits shortcut instead of opening Explorer.", 64, 425},
-        {IdRunAtStartupBox, L"Run Vantroo automatically when Windows starts.", 176, 425},
+        {IdWarnWeakKeyBox, kWarnWeakKeyOption, 16, 433},
+        {IdConfirmExitBox, kConfirmExitOption, 40, 425},
+        {IdDoubleClickEditsBox, FTexts.DoubleClickEditsOption, 64, 425},
+        {IdRunAtStartupBox, FTexts.RunAtStartupOption, 176, 425},
     };
     for (const Box& box : boxes) {
-        HWND check = keep(box.Id, CreateChild(FPages[PageOptions], WC_BUTTONW, box.Caption,
+        HWND check = keep(box.Id, CreateChild(FPages[PageOptions], WC_BUTTONW, Widen(box.Caption),
                                               WS_TABSTOP | BS_AUTOCHECKBOX, box.Id));
         FPageLayout.Add(check, 8, box.Top, box.Width, 17, K::Normal, true);
     }
 
     // "About"
     HWND about = FPages[PageAbout];
-    HWND label1 = CreateChild(about, WC_STATICW, kProductName, SS_LEFT | SS_NOPREFIX, -1);
-    HWND label2 = CreateChild(about, WC_STATICW, L"Version 1.3", SS_LEFT | SS_NOPREFIX, -1);
-    HWND label4 = CreateChild(about, WC_STATICW,
-                              L"Vantroo is a free program. Enjoy!\n\nVisit our web site for more of our software.",
-                              SS_LEFT | SS_NOPREFIX, -1);
-    HWND link1 = keep(IdWebSiteLink,
-                      CreateChild(about, WC_LINK,
-                                  L"<a href=\"https://www.example.com/vantroo\">https://www.example.com/vantroo</a>",
-                                  WS_TABSTOP, IdWebSiteLink));
+    // A link's target goes in its markup, which takes no quote inside.
+    const auto link = [](const char* target, const char* caption) {
+        return L"<a href=\"" + Widen(target) + L"\">" + Widen(caption) + L"</a>";
+    };
+    HWND label1 = CreateChild(about, WC_STATICW, Widen(kProductName), SS_LEFT | SS_NOPREFIX, -1);
+    HWND label2 = CreateChild(about, WC_STATICW, Widen(AboutVersionText()), SS_LEFT | SS_NOPREFIX, -1);
+    HWND label4 = CreateChild(about, WC_STATICW, Widen(kAboutText), SS_LEFT | SS_NOPREFIX, -1);
+    HWND link1 = keep(IdWebSiteLink, CreateChild(about, WC_LINK, link(kWebSiteAddress, kWebSiteAddress), WS_TABSTOP,
+                                                 IdWebSiteLink));
     HWND link2 = keep(IdEmailLink,
-                      CreateChild(about, WC_LINK,
-                                  L"<a href=\"mailto:vantroo@example.com?subject=Orbelle%20Vantroo\">"
-                                  L"Email: vantroo@example.com</a>",
-                                  WS_TABSTOP, IdEmailLink));
-    HWND label3 = CreateChild(about, WC_STATICW,
-                              L"Copyright \u00A9 2026 Orbelle Software\n1 Example Way, Sampletown, Nowhereland",
-                              SS_RIGHT | SS_NOPREFIX, -1);
+                      CreateChild(about, WC_LINK, link(kEmailAddress, kEmailCaption), WS_TABSTOP, IdEmailLink));
+    HWND label3 = CreateChild(about, WC_STATICW, Widen(kCopyrightText), SS_RIGHT | SS_NOPREFIX, -1);
     FPageLayout.Add(label1, 8, 8, 425, 32);
     FPageLayout.Add(label2, 8, 46, 54, 13, K::Normal, true);
     FPageLayout.Add(label4, 8, 73, 321, 39);
@@ -661,7 +656,7 @@ void MainWindow::AddTrayIcon()
     icon.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
     icon.uCallbackMessage = kTrayMessage;
     icon.hIcon = Icon(GetSystemMetrics(SM_CXSMICON));
-    lstrcpynW(icon.szTip, kProductName, ARRAYSIZE(icon.szTip));
+    lstrcpynW(icon.szTip, Widen(kProductName).c_str(), ARRAYSIZE(icon.szTip));
     // An icon the shell still holds (it may re-dock icons itself) is updated.
     FTrayAdded = Shell_NotifyIconW(NIM_ADD, &icon) || Shell_NotifyIconW(NIM_MODIFY, &icon);
 }
@@ -745,8 +740,8 @@ namespace {
 
 class Win32MainWindow : public IMainWindow {
 public:
-    Win32MainWindow(MainController& controller, Win32WindowHooks hooks)
-        : FController(controller), FForm(controller, std::move(hooks)), FDialog(FForm.Handle())
+    Win32MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks)
+        : FController(controller), FForm(controller, std::move(texts), std::move(hooks)), FDialog(FForm.Handle())
     {
         controller.AttachViews(&FForm, &FDialog);
     }
@@ -764,10 +759,10 @@ private:
 }  // namespace
 
 std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* /*labels*/,
-                                                   Win32WindowHooks hooks)
+                                                   PlatformTexts texts, Win32WindowHooks hooks)
 {
     // The hot-key control names keys itself, from the keyboard layout.
-    return std::make_unique<Win32MainWindow>(controller, std::move(hooks));
+    return std::make_unique<Win32MainWindow>(controller, std::move(texts), std::move(hooks));
 }
 
 }  // namespace vantroo

@@ -32,7 +32,7 @@ public:
     // The tray icon's messages to this window.
     static constexpr UINT kTrayMessage = WM_APP + 1;
     // Attaches itself to controller as its main form while it exists.
-    MainWindow(MainController& controller, Win32WindowHooks hooks);
+    MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -104,6 +104,7 @@ private:
     HICON Icon(int size) const;
 
     MainController& FController;
+    const PlatformTexts FTexts;
     Win32WindowHooks FHooks;
     std::function<void()> FOnClosed;
 

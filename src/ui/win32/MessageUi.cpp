@@ -38,9 +38,7 @@ std::unique_ptr<IMessageUi> CreateWin32MessageUi()
 
 void ShowAlreadyActiveBox()
 {
-    MessageBoxW(nullptr,
-                L"Vantroo is already active.\nLeft-click the golden folder icon in the tray, next to the clock.",
-                L"Vantroo", MB_OK | MB_TOPMOST);
+    MessageBoxW(nullptr, Widen(kAlreadyActive).c_str(), Widen(kApplicationTitle).c_str(), MB_OK | MB_TOPMOST);
 }
 
 }  // namespace vantroo

@@ -11,8 +11,6 @@ namespace vantroo::win32 {
 
 namespace {
 
-const wchar_t kBrowseTitle[] = L"Select folder for shortcut.";
-
 // Keys the hot-key control names correctly only with HOTKEYF_EXT: without
 // it, Home would show as the keypad's "Num 7".
 bool IsExtendedKey(BYTE vk)
@@ -168,13 +166,13 @@ INT_PTR CALLBACK ShortcutDialog::DialogProc(HWND window, UINT message, WPARAM wP
 void ShortcutDialog::CreateControls()
 {
     using K = Layout::FontKind;
-    HWND label1 = CreateChild(FWindow, WC_STATICW, L"Folder:", SS_LEFT | SS_NOPREFIX, -1);
+    HWND label1 = CreateChild(FWindow, WC_STATICW, Widen(kFolderLabelCaption), SS_LEFT | SS_NOPREFIX, -1);
     FolderEdit = CreateChild(FWindow, WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IdFolderEdit, WS_EX_CLIENTEDGE);
-    BrowseButton = CreateChild(FWindow, WC_BUTTONW, L"...", WS_TABSTOP | BS_PUSHBUTTON, IdBrowseButton);
-    HWND label2 = CreateChild(FWindow, WC_STATICW, L"HotKey:", SS_LEFT | SS_NOPREFIX, -1);
+    BrowseButton = CreateChild(FWindow, WC_BUTTONW, Widen(kBrowseButtonCaption), WS_TABSTOP | BS_PUSHBUTTON, IdBrowseButton);
+    HWND label2 = CreateChild(FWindow, WC_STATICW, Widen(kKeyLabelCaption), SS_LEFT | SS_NOPREFIX, -1);
     KeyField = CreateChild(FWindow, HOTKEY_CLASSW, L"", WS_TABSTOP, IdKeyField, WS_EX_CLIENTEDGE);
-    HWND ok = CreateChild(FWindow, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, IdOkButton);
-    HWND cancel = CreateChild(FWindow, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IdCancelButton);
+    HWND ok = CreateChild(FWindow, WC_BUTTONW, Widen(kOkButtonCaption), WS_TABSTOP | BS_PUSHBUTTON, IdOkButton);
+    HWND cancel = CreateChild(FWindow, WC_BUTTONW, Widen(kCancelButtonCaption), WS_TABSTOP | BS_PUSHBUTTON, IdCancelButton);
     // A key alone gets Ctrl+Alt added. Shift alone is left to
     // ApplyTypingRule: some hot-key controls replace Shift where Windows'
     // adds to it.
@@ -191,19 +189,19 @@ void ShortcutDialog::CreateControls()
 
     FTooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 0, 0, 0, 0, FWindow, nullptr, ResourceModule(), nullptr);
-    const std::pair<HWND, const wchar_t*> tips[] = {
-        {FolderEdit, L"Path of folder the shortcut will point to. Click \"...\" to browse a folder."},
-        {BrowseButton, L"Click to browse to a folder."},
-        {KeyField, L"The HotKey combination of the shortcut. Click here and then perform the key combination "
-                  L"you desire for the shortcut."},
+    const std::pair<HWND, const char*> tips[] = {
+        {FolderEdit, kFolderEditTip},
+        {BrowseButton, kBrowseButtonTip},
+        {KeyField, kKeyFieldTip},
     };
-    for (const auto& [control, text] : tips) {
+    for (const auto& [control, tip] : tips) {
+        std::wstring text = Widen(tip);
         TOOLINFOW tool = {};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = FWindow;
         tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t*>(text);
+        tool.lpszText = text.data();
         SendMessageW(FTooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
@@ -309,7 +307,7 @@ void ShortcutDialog::ChooseFolder()
 {
     if (!FChooseFolder)
         return;
-    if (const std::optional<std::wstring> folder = FChooseFolder(FWindow, kBrowseTitle))
+    if (const std::optional<std::wstring> folder = FChooseFolder(FWindow, Widen(kBrowseTitle)))
         SetWindowTextW(FolderEdit, folder->c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Views.h"
+#include "platform/win32/Text.h"
 
 namespace vantroo::win32 {
 
@@ -61,7 +62,7 @@ private:
     Layout FLayout;
     FolderChooser FChooseFolder;
 
-    std::wstring FCaption = L"New Folder Shortcut";
+    std::wstring FCaption = Widen(kShortcutDialogCaption);
     std::wstring FFolderText;
     ShortcutCode FKey = 0xC000;
     Focus FInitialFocus = Focus::Folder;

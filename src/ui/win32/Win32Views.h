@@ -35,7 +35,7 @@ struct Win32WindowHooks {
 // and tray icon, attached to controller as its list view and dialog.
 // labels names keys outside the fixed tables; may be null.
 std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* labels,
-                                                   Win32WindowHooks hooks);
+                                                   PlatformTexts texts, Win32WindowHooks hooks);
 
 // The plain message dialog, the Yes/No questions and the error report.
 std::unique_ptr<IMessageUi> CreateWin32MessageUi();
