@@ -279,9 +279,30 @@ void MainController::ListSelectionChanged()
         FList->SetEditDeleteEnabled(FList->SelectedIndex() >= 0);
 }
 
-std::vector<TrayFolderItem> MainController::TrayFolderItems() const
+std::vector<TrayMenuItem> MainController::TrayMenuAboutToShow()
 {
-    return vantroo::TrayFolderItems(FShortcuts, FServices.KeyLabels);
+    const std::vector<TrayFolderItem> folders = TrayFolderItems(FShortcuts, FServices.KeyLabels);
+    FTrayMenuFolders.clear();
+    for (const TrayFolderItem& folder : folders)
+        FTrayMenuFolders.push_back(folder.Path);
+    return TrayMenuItems(folders);
+}
+
+void MainController::TrayItemChosen(unsigned id)
+{
+    switch (id) {
+    case kTrayShowShortcuts: ShowShortcutsPage(); return;
+    case kTrayShowOptions: ShowOptionsPage(); return;
+    case kTrayShowAbout: ShowAboutPage(); return;
+    case kTrayHelp: OpenHelp(); return;
+    case kTrayExit: ExitFromTrayMenu(); return;
+    }
+    if (id >= kTrayFirstFolder && id - kTrayFirstFolder < FTrayMenuFolders.size()) {
+        // Copied: a missing folder's message runs a nested loop, in which
+        // the menu may open again.
+        const std::string path = FTrayMenuFolders[id - kTrayFirstFolder];
+        OpenFolder(path);
+    }
 }
 
 // ---- main window and tray ------------------------------------------------

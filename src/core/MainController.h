@@ -14,6 +14,7 @@
 #include "core/ShortcutTable.h"
 #include "core/ShortcutText.h"
 #include "core/Texts.h"
+#include "core/TrayMenu.h"
 #include "core/Views.h"
 
 namespace vantroo {
@@ -110,7 +111,12 @@ public:
     void RefreshShortcutList();
     std::string RowText(int index) const;
     void ListSelectionChanged();
-    std::vector<TrayFolderItem> TrayFolderItems() const;
+    // The tray menu as it opens. The folders' paths are kept until the next
+    // opening: a chosen item opens the path it showed, whatever the table
+    // has become meanwhile.
+    std::vector<TrayMenuItem> TrayMenuAboutToShow();
+    // The user chose the item with this id from the menu opened last.
+    void TrayItemChosen(unsigned id);
 
     // The main window's buttons and check boxes.
     void HideToTray();  // Tray: hidden, or minimised while no tray could bring it back
@@ -186,6 +192,7 @@ private:
     // comes back as it was set as long as the user leaves it alone.
     std::string FFolderSet;
     std::string FFolderSetEcho;
+    std::vector<std::string> FTrayMenuFolders;  // of the menu opened last
     CommandQueue FCommands;
     // Edit's new key while the system is asked for it: a save meanwhile (the
     // end of the session, Exit) keeps the key in force.

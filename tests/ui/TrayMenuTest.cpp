@@ -51,25 +51,25 @@ TEST(TrayMenu, FolderItemTextShowsPathAndKeyLiterally)
     // Qt's own menu takes "&&" for "&"; the D-Bus menu takes "__" for "_", and
     // Qt makes the first "&" of an exported label its access-key marker.
     struct TCase {
-        TrayFolderItem Item;
+        TrayMenuItem Item;
         QString Widget;
         QString DBusMenu;
     };
     const TCase cases[] = {
-        {{"/home/Docs", kCtrlAltD, "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D", "/home/Docs\tCtrl+Alt+D"},
-        {{"/srv/R&D", 0, ""}, "/srv/R&&D", "&/srv/R&D"},
-        {{"/a&&b", kCtrlAltD, "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D", "&/a&&b\tCtrl+Alt+D"},
-        {{"/x", 0x6037, "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&", "&/x\tShift+Ctrl+&"},
-        {{"/my_docs", kCtrlAltD, "Ctrl+Alt+D"}, "/my_docs\tCtrl+Alt+D", "/my__docs\tCtrl+Alt+D"},
-        {{"_a&_b", 0, ""}, "_a&&_b", "&_a&__b"},
-        {{"/u_v&w", 0, ""}, "/u_v&&w", "/u&_v&w"},
-        {{"/r&s_t", 0, ""}, "/r&&s_t", "&/r&s__t"},
+        {{kTrayFirstFolder, "/home/Docs", "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D", "/home/Docs\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "/srv/R&D", ""}, "/srv/R&&D", "&/srv/R&D"},
+        {{kTrayFirstFolder, "/a&&b", "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D", "&/a&&b\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "/x", "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&", "&/x\tShift+Ctrl+&"},
+        {{kTrayFirstFolder, "/my_docs", "Ctrl+Alt+D"}, "/my_docs\tCtrl+Alt+D", "/my__docs\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "_a&_b", ""}, "_a&&_b", "&_a&__b"},
+        {{kTrayFirstFolder, "/u_v&w", ""}, "/u_v&&w", "/u&_v&w"},
+        {{kTrayFirstFolder, "/r&s_t", ""}, "/r&&s_t", "&/r&s__t"},
         // A tab in a folder name must not open the key column early.
-        {{"/odd\tname", 0, ""}, "/odd name", "/odd name"},
+        {{kTrayFirstFolder, "/odd\tname", ""}, "/odd name", "/odd name"},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Path;
-        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::DBusMenu), c.DBusMenu) << c.Item.Path;
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Caption;
+        EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::DBusMenu), c.DBusMenu) << c.Item.Caption;
     }
 }
 
@@ -77,30 +77,34 @@ TEST(TrayMenu, RebuildKeepsItemsThatSayTheSame)
 {
     QMenu menu;
     QAction* top = menu.addSeparator();
-    std::vector<std::string> opened;
-    const auto open = [&opened](const std::string& path) { opened.push_back(path); };
-    std::vector<TrayFolderItem> items = {{"/a", kCtrlAltD, "Ctrl+Alt+D"}, {"/b", 0, ""}};
-    RebuildTrayFolderItems(menu, top, items, open);
+    std::vector<unsigned> chosen;
+    const auto choose = [&chosen](unsigned id) { chosen.push_back(id); };
+    std::vector<TrayMenuItem> items = {{kTrayFirstFolder, "/a", "Ctrl+Alt+D"}, {kTrayFirstFolder + 1, "/b", ""}};
+    RebuildTrayFolderItems(menu, top, items, choose);
     const QList<QAction*> first = menu.actions();
     ASSERT_EQ(first.size(), 3);
 
-    RebuildTrayFolderItems(menu, top, items, open);
+    RebuildTrayFolderItems(menu, top, items, choose);
     EXPECT_EQ(menu.actions(), first);
 
-    // Another key makes new items; so does another path that reads alike.
+    // Another key makes new items; so does another path, and another id.
     items[0].KeyText = "Ctrl+Alt+E";
-    items[1].Path = "/b c";
-    for (const std::string& path : {std::string("/b c"), std::string("/b\tc")}) {
-        items[1].Path = path;
-        RebuildTrayFolderItems(menu, top, items, open);
-        ASSERT_EQ(menu.actions().size(), 3);
-        EXPECT_EQ(menu.actions()[0]->text(), "/a\tCtrl+Alt+E");
-        EXPECT_EQ(menu.actions()[1]->text(), "/b c");
-        menu.actions()[1]->trigger();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(opened.back(), path);
-    }
-    RebuildTrayFolderItems(menu, top, {}, open);
+    items[1].Caption = "/b c";
+    RebuildTrayFolderItems(menu, top, items, choose);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_NE(menu.actions()[0], first[0]);
+    EXPECT_NE(menu.actions()[1], first[1]);
+    EXPECT_EQ(menu.actions()[0]->text(), "/a\tCtrl+Alt+E");
+    EXPECT_EQ(menu.actions()[1]->text(), "/b c");
+    const QList<QAction*> second = menu.actions();
+    items[1].Id = kTrayFirstFolder + 7;
+    RebuildTrayFolderItems(menu, top, items, choose);
+    EXPECT_NE(menu.actions()[1], second[1]);
+    menu.actions()[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, std::vector<unsigned>{kTrayFirstFolder + 7});
+
+    RebuildTrayFolderItems(menu, top, {}, choose);
     EXPECT_EQ(menu.actions(), QList<QAction*>{top});
     EXPECT_FALSE(top->isVisible());
 }

@@ -566,10 +566,11 @@ TEST_F(Commands, TheDesktopsOwnTriggerIsShownWhereItDiffers)
     Add("/b", kCtrlAltG);
     Refresh();
     EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+F\t/a", "Meta+G\t/b"}));
-    const auto items = rig.Controller.TrayFolderItems();
+    const auto items = TrayFolderItems(rig.Controller.Shortcuts(), nullptr);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].KeyText, "Meta+G");
     EXPECT_EQ(items[1].ShortCut, kCtrlAltG);  // the stored code stays Vantroo's
+    EXPECT_EQ(rig.Controller.TrayMenuAboutToShow()[1].KeyText, "Meta+G");
 }
 
 // The shortcut dialog is made when a command first needs it, once.

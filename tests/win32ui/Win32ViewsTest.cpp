@@ -72,15 +72,15 @@ TEST(TrayMenu, FoldersComeFirstWithTheirKeysThenTheFixedItems)
         {"C:\\Tab\there", 0, ""},
     };
     std::vector<std::wstring> texts;
-    for (const auto& entry : win32::TrayMenuEntries(folders))
-        texts.push_back(entry.Id == 0 ? L"-" : entry.Text);
+    for (const TrayMenuItem& item : TrayMenuItems(folders))
+        texts.push_back(item.IsSeparator() ? L"-" : win32::TrayItemText(item));
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"C:\\A\tCtrl+Alt+A", L"C:\\Tom && Jerry", L"C:\\Tab here", L"-",
                                                  L"Configure Shortcuts", L"Configure Options", L"About Vantroo", L"-",
                                                  L"Help", L"Exit Vantroo"}));
 
     texts.clear();
-    for (const auto& entry : win32::TrayMenuEntries({}))
-        texts.push_back(entry.Id == 0 ? L"-" : entry.Text);
+    for (const TrayMenuItem& item : TrayMenuItems({}))
+        texts.push_back(item.IsSeparator() ? L"-" : win32::TrayItemText(item));
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Configure Shortcuts", L"Configure Options", L"About Vantroo", L"-",
                                                  L"Help", L"Exit Vantroo"}));
 }
@@ -336,7 +336,7 @@ TEST(MainWindow, AFailedSaveKeepsVantrooRunning)
     int closed = 0;
     rig.Form.SetOnClosed([&] { ++closed; });
     rig.Storage.FailWrites = true;
-    rig.Form.TrayMenuCommand(win32::ExitItem);
+    rig.Form.TrayMenuCommand(kTrayExit);
     EXPECT_EQ(closed, 0);
     ASSERT_EQ(rig.Messages.Shown.size(), 1u);
     EXPECT_EQ(rig.Messages.Shown[0].rfind("error: Unable to write to", 0), 0u);
@@ -358,16 +358,16 @@ TEST(MainWindow, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
     DestroyMenu(menu);
 
     rig.Shell.EveryPathIsAFolder = true;
-    rig.Form.TrayMenuCommand(win32::FirstFolderItem + 1);
+    rig.Form.TrayMenuCommand(kTrayFirstFolder + 1);
     EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"C:\\B & B"}));
 
-    rig.Form.TrayMenuCommand(win32::ShowOptionsItem);
+    rig.Form.TrayMenuCommand(kTrayShowOptions);
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
     EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
     EXPECT_TRUE(IsWindowVisible(GetParent(rig.Item(Id::IdWarnWeakKeyBox))));
     EXPECT_FALSE(IsWindowVisible(GetParent(rig.Item(Id::IdShortcutList))));
 
-    rig.Form.TrayMenuCommand(win32::HelpItem);
+    rig.Form.TrayMenuCommand(kTrayHelp);
     ASSERT_EQ(rig.Shell.Documents.size(), 1u);
     EXPECT_NE(rig.Shell.Documents[0].find("\\help\\help_index.html"), std::string::npos);
 }

@@ -363,22 +363,18 @@ void MainWindow::SetUpTray()
 {
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    // The folder items go above it; it shows only below them.
     FixedItemsSeparator = FTrayMenu->addSeparator();
     FixedItemsSeparator->setObjectName(QStringLiteral("FixedItemsSeparator"));
-
-    // Queued: the handlers may open modal boxes, which must not run inside
-    // the menu's (or the tray host's D-Bus call's) own handling.
-    const auto addItem = [this](const char* name, const QString& caption, std::function<void()> handler) {
-        QAction* action = FTrayMenu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, std::move(handler), Qt::QueuedConnection);
-    };
-    addItem("ShowShortcutsItem", Text(kShowShortcutsItemCaption), [this] { FController.ShowShortcutsPage(); });
-    addItem("ShowOptionsItem", Text(kShowOptionsItemCaption), [this] { FController.ShowOptionsPage(); });
-    addItem("AboutItem", Text(kAboutItemCaption), [this] { FController.ShowAboutPage(); });
-    FTrayMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    addItem("HelpItem", Text(kHelpItemCaption), [this] { FController.OpenHelp(); });
-    addItem("ExitItem", Text(kExitItemCaption), [this] { FController.ExitFromTrayMenu(); });
+    for (const TrayMenuItem& item : TrayMenuItems({})) {
+        QAction* action = item.IsSeparator() ? FTrayMenu->addSeparator() : FTrayMenu->addAction(Text(item.Caption));
+        action->setObjectName(Text(item.Name));
+        // Queued: the handlers may open modal boxes, which must not run
+        // inside the menu's (or the tray host's D-Bus call's) own handling.
+        if (!item.IsSeparator())
+            connect(action, &QAction::triggered, this, [this, id = item.Id] { FController.TrayItemChosen(id); },
+                    Qt::QueuedConnection);
+    }
     connect(FTrayMenu, &QMenu::aboutToShow, this, &MainWindow::TrayMenuAboutToShow);
 
     FTrayIcon = new QSystemTrayIcon(FIcon, this);
@@ -551,8 +547,10 @@ void MainWindow::BringLastActiveForward()
 
 void MainWindow::TrayMenuAboutToShow()
 {
-    RebuildTrayFolderItems(*FTrayMenu, FixedItemsSeparator, FController.TrayFolderItems(),
-                           [this](const std::string& path) { FController.OpenFolder(path); });
+    std::vector<TrayMenuItem> folders = FController.TrayMenuAboutToShow();
+    std::erase_if(folders, [](const TrayMenuItem& item) { return !item.IsFolder(); });
+    RebuildTrayFolderItems(*FTrayMenu, FixedItemsSeparator, folders,
+                           [this](unsigned id) { FController.TrayItemChosen(id); });
 }
 
 // ---- events ----------------------------------------------------------------------

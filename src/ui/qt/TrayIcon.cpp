@@ -32,17 +32,17 @@ QString DBusMenuLiteral(const std::string& text)
     return literal;
 }
 
-QString FolderItemText(const TrayFolderItem& item, QString (*literal)(const std::string&))
+QString FolderItemText(const TrayMenuItem& item, QString (*literal)(const std::string&))
 {
-    QString text = literal(item.Path);
+    QString text = literal(item.Caption);
     if (!item.KeyText.empty())
         text += QLatin1Char('\t') + literal(item.KeyText);
     return text;
 }
 
-QByteArray PathOf(const QAction* action)
+unsigned IdOf(const QAction* action)
 {
-    return action->data().toByteArray();
+    return action->data().toUInt();
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ TrayMenuForm TrayMenuFormOf(QMenu& menu)
     return platform && platform->inherits("QDBusPlatformMenu") ? TrayMenuForm::DBusMenu : TrayMenuForm::Widget;
 }
 
-QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form)
+QString TrayFolderItemText(const TrayMenuItem& item, TrayMenuForm form)
 {
     if (form == TrayMenuForm::Widget)
         return FolderItemText(item, WidgetLiteral);
@@ -75,35 +75,34 @@ QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form)
     return text;
 }
 
-void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayFolderItem>& items,
-                            const std::function<void(const std::string&)>& open)
+void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayMenuItem>& folders,
+                            const std::function<void(unsigned id)>& choose)
 {
     const TrayMenuForm form = TrayMenuFormOf(menu);
     QList<QAction*> current = menu.actions();
     current = current.mid(0, current.indexOf(topOfMenu));
 
-    bool same = current.size() == qsizetype(items.size());
+    bool same = current.size() == qsizetype(folders.size());
     for (qsizetype i = 0; same && i < current.size(); ++i)
-        same = current[i]->text() == TrayFolderItemText(items[std::size_t(i)], form) &&
-               PathOf(current[i]) == QByteArray::fromStdString(items[std::size_t(i)].Path);
+        same = current[i]->text() == TrayFolderItemText(folders[std::size_t(i)], form) &&
+               IdOf(current[i]) == folders[std::size_t(i)].Id;
     if (!same) {
         for (QAction* old : current) {
             menu.removeAction(old);
             delete old;
         }
-        for (const TrayFolderItem& item : items) {
+        for (const TrayMenuItem& item : folders) {
             auto* action = new QAction(TrayFolderItemText(item, form), &menu);
-            // The path travels as its own bytes: the text above is for display.
-            const std::string path = item.Path;
-            action->setData(QByteArray::fromStdString(path));
+            const unsigned id = item.Id;
+            action->setData(id);
             // Queued: a missing folder's message must not run inside the
             // menu's (or the tray host's D-Bus call's) own handling.
-            QObject::connect(action, &QAction::triggered, &menu, [open, path] { open(path); },
+            QObject::connect(action, &QAction::triggered, &menu, [choose, id] { choose(id); },
                              Qt::QueuedConnection);
             menu.insertAction(topOfMenu, action);
         }
     }
-    topOfMenu->setVisible(!items.empty());
+    topOfMenu->setVisible(!folders.empty());
 }
 
 namespace {

@@ -23,20 +23,19 @@ enum class TrayMenuForm { Widget, DBusMenu };
 // The form Qt has chosen for menu; fixed once the menu is the tray icon's.
 TrayMenuForm TrayMenuFormOf(QMenu& menu);
 
-// The text of a folder item: the path shown literally, then a tab and the
+// The text of a folder item: its path shown literally, then a tab and the
 // key text, which Qt's menu shows in its key column and the hosts of the
 // D-Bus menu at a tab stop (their "shortcut" property would name the key in
 // the host's words, and the hosts tried here do not show it). The key is
 // display only: no QAction shortcut, so Qt never grabs the combination.
-QString TrayFolderItemText(const TrayFolderItem& item, TrayMenuForm form);
+QString TrayFolderItemText(const TrayMenuItem& item, TrayMenuForm form);
 
-// Makes the items above topOfMenu one item per folder, in the given order;
-// choosing one calls open with its path exactly as stored. Items that
-// already say the same are kept, so a host that shows the exported menu
-// sees no change while it is open. topOfMenu is shown only when there are
-// folder items.
-void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayFolderItem>& items,
-                            const std::function<void(const std::string&)>& open);
+// Makes the items above topOfMenu one item per folder item, in the given
+// order; choosing one calls choose with its id. Items that already say the
+// same are kept, so a host that shows the exported menu sees no change while
+// it is open. topOfMenu is shown only when there are folder items.
+void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<TrayMenuItem>& folders,
+                            const std::function<void(unsigned id)>& choose);
 
 // Qt registers its StatusNotifierItem with the watcher once. A watcher
 // started anew (with a restarted panel, which often holds it) would never

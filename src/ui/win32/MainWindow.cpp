@@ -687,18 +687,7 @@ void MainWindow::BringLastActiveForward()
 
 HMENU MainWindow::TrayMenuAboutToShow()
 {
-    const std::vector<TrayFolderItem> folders = FController.TrayFolderItems();
-    FTrayFolders.clear();
-    for (const TrayFolderItem& item : folders)
-        FTrayFolders.push_back(item.Path);
-    HMENU menu = CreatePopupMenu();
-    for (const TrayMenuEntry& entry : TrayMenuEntries(folders)) {
-        if (entry.Id == 0)
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuW(menu, MF_STRING, entry.Id, entry.Text.c_str());
-    }
-    return menu;
+    return CreateTrayMenu(FController.TrayMenuAboutToShow());
 }
 
 void MainWindow::OpenTrayMenu()
@@ -718,18 +707,7 @@ void MainWindow::OpenTrayMenu()
 
 void MainWindow::TrayMenuCommand(unsigned id)
 {
-    switch (id) {
-    case ShowShortcutsItem: FController.ShowShortcutsPage(); return;
-    case ShowOptionsItem: FController.ShowOptionsPage(); return;
-    case AboutItem: FController.ShowAboutPage(); return;
-    case HelpItem: FController.OpenHelp(); return;
-    case ExitItem: FController.ExitFromTrayMenu(); return;
-    }
-    // A folder item opens its caption, the path as it was when the menu opened.
-    if (id >= FirstFolderItem && id - FirstFolderItem < FTrayFolders.size()) {
-        const std::string path = FTrayFolders[id - FirstFolderItem];
-        FController.OpenFolder(path);
-    }
+    FController.TrayItemChosen(id);
 }
 
 }  // namespace vantroo::win32

@@ -123,7 +123,6 @@ private:
     UINT FTaskbarCreated = 0;
     bool FTrayEnabled = false;
     bool FTrayAdded = false;
-    std::vector<std::string> FTrayFolders;  // of the menu last built
 
     bool FPlaced = false;
     int FPage = PageAbout;  // the page to show, also before the controls exist

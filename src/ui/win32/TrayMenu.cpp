@@ -16,25 +16,24 @@ std::wstring MenuLiteral(const std::string& utf8)
     return literal;
 }
 
-std::vector<TrayMenuEntry> TrayMenuEntries(const std::vector<TrayFolderItem>& folders)
+std::wstring TrayItemText(const TrayMenuItem& item)
 {
-    std::vector<TrayMenuEntry> entries;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        std::wstring text = MenuLiteral(folders[i].Path);
-        if (!folders[i].KeyText.empty())
-            text += L'\t' + MenuLiteral(folders[i].KeyText);
-        entries.push_back({unsigned(FirstFolderItem + i), std::move(text)});
+    std::wstring text = MenuLiteral(item.Caption);
+    if (!item.KeyText.empty())
+        text += L'\t' + MenuLiteral(item.KeyText);
+    return text;
+}
+
+HMENU CreateTrayMenu(const std::vector<TrayMenuItem>& items)
+{
+    HMENU menu = CreatePopupMenu();
+    for (const TrayMenuItem& item : items) {
+        if (item.IsSeparator())
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(menu, MF_STRING, item.Id, TrayItemText(item).c_str());
     }
-    // Separators at the top of a menu are hidden: this one shows only below folders.
-    if (!folders.empty())
-        entries.push_back({0, L""});
-    entries.push_back({ShowShortcutsItem, L"Configure Shortcuts"});
-    entries.push_back({ShowOptionsItem, L"Configure Options"});
-    entries.push_back({AboutItem, L"About Vantroo"});
-    entries.push_back({0, L""});
-    entries.push_back({HelpItem, L"Help"});
-    entries.push_back({ExitItem, L"Exit Vantroo"});
-    return entries;
+    return menu;
 }
 
 }  // namespace vantroo::win32
