@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [SECONDS_EACH] [TARGET...]
 #
 # SECONDS_EACH defaults to 45; targets default to all of them (fuzz_ini,
-# fuzz_settings, fuzz_integer, fuzz_request, fuzz_win32_settings). Build
+# fuzz_settings, fuzz_integer, fuzz_request, fuzz_shortcut_command,
+# fuzz_win32_settings). Build
 # folder: $VANTROO_FUZZ_BUILD (default: build-fuzz in the repository). The
 # corpus grown by a run stays in <build>/corpus/<target> for the next run;
 # the seeds in fuzz/corpus are never written. A crash leaves its input in
@@ -18,7 +19,7 @@ build=${VANTROO_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-45}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(fuzz_ini fuzz_settings fuzz_integer fuzz_request fuzz_win32_settings)
+[[ ${#targets[@]} -eq 0 ]] && targets=(fuzz_ini fuzz_settings fuzz_integer fuzz_request fuzz_shortcut_command fuzz_win32_settings)
 
 [[ "${VANTROO_DEPS_INSTALLED:-0}" == 1 ]] || scripts/install-deps.sh build fuzz
 

@@ -27,7 +27,8 @@ void PutField(std::string& block, std::string_view field)
 std::optional<std::string> TakeField(std::string_view& rest)
 {
     const std::size_t colon = rest.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 9)
+    // One spelling per length ("04" is none), so a block is read one way only.
+    if (colon == std::string_view::npos || colon == 0 || colon > 9 || (colon > 1 && rest[0] == '0'))
         return std::nullopt;
     std::size_t size = 0;
     const auto [end, status] = std::from_chars(rest.data(), rest.data() + colon, size);
@@ -129,7 +130,8 @@ std::optional<ShortcutCommand> DecodeShortcutCommand(std::string_view block)
     };
     const auto hasKey = flag((*fields)[2]);
     const auto force = flag((*fields)[4]);
-    if (!hasKey || !force || (verb != "list" && verb != "add" && verb != "remove"))
+    if (!hasKey || !force || (verb != "list" && verb != "add" && verb != "remove") ||
+        (!*hasKey && !(*fields)[3].empty()))
         return std::nullopt;
     ShortcutCommand command;
     command.Action = verb == "list"  ? ShortcutCommand::Verb::List

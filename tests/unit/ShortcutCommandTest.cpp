@@ -138,7 +138,8 @@ TEST(ShortcutCommandBlocks, CarryEveryByteAndRefuseDamagedBlocks)
     const std::string good = EncodeShortcutCommand(Add("/f", "Ctrl+Alt+D"));
     for (const std::string& damaged : {good.substr(0, good.size() - 1), good + "0:", std::string("4:list1:/1:01:1:0"),
                                        std::string("4:move0:1:00:1:0"), std::string("3:add0:1:20:1:0"),
-                                       std::string("99999999999:x"), std::string(":add"), std::string("")})
+                                       std::string("99999999999:x"), std::string(":add"), std::string(""),
+                                       std::string("04:list0:1:00:1:0"), std::string("3:add0:1:01:D1:0")})
         EXPECT_EQ(DecodeShortcutCommand(damaged), std::nullopt) << damaged;
     EXPECT_EQ(DecodeShortcutCommandAnswer("1:x0:0:"), std::nullopt);
     EXPECT_EQ(DecodeShortcutCommandAnswer("0:0:0:"), std::nullopt);
