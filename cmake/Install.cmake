@@ -6,7 +6,7 @@ install(TARGETS vantroo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vantroo-hotkey RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vantroo)
 
 # Application menu entry and icon theme.
-install(FILES ${CMAKE_SOURCE_DIR}/data/vantroo.desktop
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.example.vantroo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/vantroo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

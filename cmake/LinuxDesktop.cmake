@@ -23,7 +23,7 @@ add_library(vantroo_linux STATIC
   src/platform/linux/ControlRequests.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
   src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
-  src/platform/linux/Paths.cpp src/platform/linux/RequestServer.cpp
+  src/platform/linux/Paths.cpp src/platform/linux/RequestServer.cpp src/platform/linux/SessionBus.cpp
   src/platform/linux/SessionEndSignals.cpp src/platform/linux/VirtualKeys.cpp)
 vantroo_layer(vantroo_linux platform/linux)
 target_link_libraries(vantroo_linux PUBLIC vantroo_request_client vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
@@ -38,7 +38,10 @@ vantroo_layer(vantroo_x11 platform/x11)
 target_link_libraries(vantroo_x11 PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core PkgConfig::XCB)
 
 # Hot keys of a Wayland session: the desktop portal's global shortcuts.
-add_library(vantroo_wayland STATIC src/platform/wayland/KdeShortcutHolder.cpp src/platform/wayland/PortalHotKeyRegistrar.cpp)
+add_library(vantroo_wayland STATIC
+  src/platform/wayland/KdeShortcutHolder.cpp src/platform/wayland/KdeShortcutService.cpp
+  src/platform/wayland/PortalHotKeyRegistrar.cpp src/platform/wayland/PortalRequests.cpp
+  src/platform/wayland/PortalTrigger.cpp)
 vantroo_layer(vantroo_wayland platform/wayland)
 set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
 target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
@@ -65,7 +68,7 @@ set_target_properties(vantroo_qtui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_link_libraries(vantroo_qtui PUBLIC vantroo_core Qt6::Widgets Qt6::DBus)
 
 # This platform's composition over the shared start-up sequence.
-add_executable(vantroo src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
+add_executable(vantroo src/app/linux/HotKeyBackendChoice.cpp src/app/linux/LinuxDesktop.cpp src/app/linux/main.cpp)
 target_link_libraries(vantroo PRIVATE vantroo_app vantroo_qtui vantroo_linux vantroo_x11 vantroo_wayland
   vantroo_sway vantroo_gnome)
 

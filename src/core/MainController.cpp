@@ -236,13 +236,13 @@ void MainController::ShortcutHotKey(FolderHotKey* sender)
     // Copied: the message below runs a nested event loop in which the
     // binding may be deleted.
     const std::string path = sender->Data();
-    OpenFolder(path);
+    OpenFolder(path, FServices.Registrar.PressActivationToken());
 }
 
-void MainController::OpenFolder(const std::string& path)
+void MainController::OpenFolder(const std::string& path, const std::string& activationToken)
 {
     if (FServices.Shell.IsFolder(path)) {
-        FServices.Shell.Explore(path);
+        FServices.Shell.Explore(path, activationToken);
         return;
     }
     FServices.Messages.ShowMessage(MissingFolderText(path));
@@ -555,7 +555,7 @@ void MainController::ActivateSelected()
         return;
     }
     // Unlike a hot key, no existence test and no message here.
-    FServices.Shell.Explore(FShortcuts.Path(index));
+    FServices.Shell.Explore(FShortcuts.Path(index), {});
 }
 
 // ---- the command line -----------------------------------------------------

@@ -104,7 +104,8 @@ public:
     // desktop tells. except: the binding that asked (Edit), or null.
     std::string RefusalMessage(ShortcutCode key, const FolderHotKey* except = nullptr);
     void ShortcutHotKey(FolderHotKey* sender);
-    void OpenFolder(const std::string& path);
+    // activationToken: the desktop's token that came with a hot key's press.
+    void OpenFolder(const std::string& path, const std::string& activationToken = {});
     const ShortcutTable& Shortcuts() const { return FShortcuts; }
 
     // List view and tray menu.

@@ -44,8 +44,9 @@ public:
     // True only for an existing, accessible directory.
     virtual bool IsFolder(const std::string& path) = 0;
     // Asks the file manager to show the folder in a new window; never waits
-    // and never reports the outcome.
-    virtual void Explore(const std::string& path) = 0;
+    // and never reports the outcome. activationToken: the desktop's token for
+    // bringing that window to the front ("" when there is none).
+    virtual void Explore(const std::string& path, const std::string& activationToken) = 0;
     // Opens a document with the desktop's default application, silently.
     virtual void OpenDocument(const std::string& path) = 0;
     // Whether two paths as the user writes them name the same folder, by the

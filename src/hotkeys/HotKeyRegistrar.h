@@ -91,6 +91,10 @@ public:
         (void)combination;
         return {};
     }
+
+    // While a press handler runs: the token the desktop sent with the press
+    // for bringing a window to the front ("" when it sent none).
+    virtual std::string PressActivationToken() const { return {}; }
 };
 
 }  // namespace vantroo

@@ -36,7 +36,7 @@ NAUTILUS_SCRIPT = "usr/share/vantroo/filemanager/nautilus/Add Folder Shortcut…
 DOLPHIN_MENU = "usr/share/kio/servicemenus/vantroo-add-folder-shortcut.desktop"
 NEMO_ACTION = "usr/share/nemo/actions/vantroo-add-folder-shortcut.nemo_action"
 THUNAR_ACTION = "usr/share/vantroo/filemanager/thunar/uca-vantroo.xml"
-MENU_ENTRY = "usr/share/applications/vantroo.desktop"
+MENU_ENTRY = "usr/share/applications/com.example.vantroo.desktop"
 MAN_PAGE = "usr/share/man/man1/vantroo.1.gz"
 METAINFO = "usr/share/metainfo/com.example.vantroo.metainfo.xml"
 HELP_PAGE = "usr/share/vantroo/help/help_index.html"
@@ -246,7 +246,7 @@ class Package(unittest.TestCase):
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         component = ET.parse(self.path(METAINFO)).getroot()
         self.assertEqual(component.findtext("id"), "com.example.vantroo")
-        self.assertEqual(component.findtext("launchable"), "vantroo.desktop")
+        self.assertEqual(component.findtext("launchable"), "com.example.vantroo.desktop")
         self.assertTrue(os.path.isfile(self.path("usr/share/applications/" + component.findtext("launchable"))))
         self.assertEqual([r.get("version") for r in component.iter("release")], ["1.3"])
         images = [i.text for i in component.iter("image")]
@@ -284,7 +284,7 @@ class Package(unittest.TestCase):
             xdisplay.stop_xvfb(xvfb)
 
         self.assertTrue(os.path.isfile(os.path.join(home, ".config", "vantroo", "vantroo.ini")))
-        entry = os.path.join(home, ".config", "autostart", "vantroo.desktop")
+        entry = os.path.join(home, ".config", "autostart", "com.example.vantroo.desktop")
         self.assertEqual(read_key_file(entry)["Desktop Entry"]["Exec"], f'"{executable}" tray')
         validation = run(["desktop-file-validate", entry])
         self.assertEqual(validation.returncode, 0, validation.stdout + validation.stderr)

@@ -15,6 +15,7 @@
 #include "Fakes.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
+#include "platform/linux/DesktopEntry.h"
 #include "platform/linux/FileStorage.h"
 #include "platform/linux/Paths.h"
 
@@ -201,7 +202,8 @@ TEST(Paths, PortableFileBesideTheExecutableWinsWhenItExists)
     EXPECT_EQ(SettingsFilePath(exe), dir / "cfg/vantroo/vantroo.ini");
     std::ofstream(dir / "vantroo.INI") << "";
     EXPECT_EQ(SettingsFilePath(exe), dir / "vantroo.INI");
-    EXPECT_EQ(AutostartEntryPath(), dir / "cfg/autostart/vantroo.desktop");
+    EXPECT_EQ(AutostartEntryPath(), dir / "cfg/autostart/com.example.vantroo.desktop");
+    EXPECT_EQ(FormerAutostartEntryPath(), dir / "cfg/autostart/vantroo.desktop");
     ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     ::setenv("HOME", dir.path.c_str(), 1);
     EXPECT_EQ(ConfigHome(), dir / ".config");
@@ -255,6 +257,49 @@ TEST(AutostartEntry, WrittenWhenOnRemovedWhenOffAndRefusedWritesReported)
     } catch (const VantrooError& error) {
         EXPECT_EQ(ErrorReportText(error.what()), "Failed to set data for 'Vantroo'");
     }
+}
+
+TEST(AutostartEntry, AnEntryUnderTheFormerNameIsMovedOnlyWhenItIsVantroosOwn)
+{
+    TempDir dir;
+    const std::string entryPath = dir / "autostart/com.example.vantroo.desktop";
+    const std::string former = dir / "autostart/vantroo.desktop";
+    fs::create_directories(dir / "autostart");
+    const struct {
+        const char* name;
+        std::string formerText;
+        bool removed;
+    } cases[] = {
+        {"written by an older Vantroo", AutostartDesktopEntry("/usr/bin/vantroo"), true},
+        {"the same with CRLF line ends",
+         "[Desktop Entry]\r\nName=Vantroo\r\nExec=\"/opt/v/vantroo\" tray\r\n", true},
+        {"the user's own entry of that name", "[Desktop Entry]\nName=Vantroo\nExec=vantroo --settings\n", false},
+        {"another program's", "[Desktop Entry]\nName=Other\nExec=other tray\n", false},
+        {"Vantroo's keys only in another group", "[Desktop Action x]\nName=Vantroo\nExec=v tray\n", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (on ? ", option on" : ", option off"));
+            std::ofstream(former) << c.formerText;
+            AutostartEntry entry(entryPath, "/usr/bin/vantroo", former);
+            if (on)
+                entry.Write();
+            else
+                entry.Remove();
+            EXPECT_EQ(fs::exists(entryPath), on);
+            EXPECT_EQ(fs::exists(former), !c.removed);
+            if (!c.removed) {
+                EXPECT_EQ(Slurp(former), c.formerText);
+            }
+        }
+    }
+    // A refused write keeps the former entry: the session still starts Vantroo.
+    fs::remove(entryPath);
+    fs::create_directories(entryPath + "/x");
+    std::ofstream(former) << AutostartDesktopEntry("/usr/bin/vantroo");
+    AutostartEntry blocked(entryPath, "/usr/bin/vantroo", former);
+    EXPECT_THROW(blocked.Write(), VantrooError);
+    EXPECT_TRUE(fs::exists(former));
 }
 
 TEST(Collation, UserOrderIgnoresCaseAndFollowsTheAlphabet)

@@ -67,15 +67,19 @@ public:
 
     bool Held(unsigned modifiers, std::uint8_t vk) const { return Holders.count({modifiers, vk}) > 0; }
     // Presses the combination as the system would: its owner hears it.
-    bool Press(unsigned modifiers, std::uint8_t vk)
+    // activationToken: what the desktop hands with the press.
+    bool Press(unsigned modifiers, std::uint8_t vk, const std::string& activationToken = {})
     {
         auto holder = Holders.find({modifiers, vk});
         if (holder == Holders.end())
             return false;
         auto handler = Grabs.at(holder->second).second;
+        PressToken = activationToken;
         handler();
+        PressToken.clear();
         return true;
     }
+    std::string PressActivationToken() const override { return PressToken; }
 
     std::set<Combination> Refused;  // held by "another program"
     std::function<void()> DuringRegister;  // runs once, inside the next Register
@@ -86,6 +90,7 @@ public:
     std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
     std::map<Combination, const void*> Holders;
     int Attempts = 0;
+    std::string PressToken;
 };
 
 class FakeStorage : public ISettingsStorage {
@@ -116,11 +121,16 @@ public:
 class FakeShell : public IFolderShell {
 public:
     bool IsFolder(const std::string& path) override { return EveryPathIsAFolder || Folders.count(path) > 0; }
-    void Explore(const std::string& path) override { Explored.push_back(path); }
+    void Explore(const std::string& path, const std::string& activationToken) override
+    {
+        Explored.push_back(path);
+        ActivationTokens.push_back(activationToken);
+    }
     void OpenDocument(const std::string& path) override { Documents.push_back(path); }
     std::set<std::string> Folders;
     bool EveryPathIsAFolder = false;
     std::vector<std::string> Explored;
+    std::vector<std::string> ActivationTokens;  // beside each of Explored
     std::vector<std::string> Documents;
 };
 

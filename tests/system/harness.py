@@ -292,7 +292,7 @@ class Session:
         return os.path.join(self.config, "vantroo", "vantroo.ini")
 
     def autostart_path(self):
-        return os.path.join(self.config, "autostart", "vantroo.desktop")
+        return os.path.join(self.config, "autostart", "com.example.vantroo.desktop")
 
     def request_socket(self):
         return os.path.join(self.runtime, "vantroo", "requests.sock")

@@ -41,15 +41,14 @@ class PlasmaWayland(unittest.TestCase):
         proc = self.start([(folders[c], ctrl_alt(c)) for c in "kjl"])
         # Bound by the start, all of them: KDE's own service says so.
         for letter in "kjl":
-            self.assertNotIn(self.s.kde_keys(wayland.token(ctrl_alt(letter))), ([], [0]), letter)
+            self.assertNotIn(self.s.kde_keys(wayland.shortcut_id(ctrl_alt(letter))), ([], [0]), letter)
         self.s.press_ctrl_alt("j")
         self.assertEqual(self.s.wait_opened(1), [folders["j"]])
         self.s.press_ctrl_alt("k")
         self.assertEqual(self.s.wait_opened(2), [folders["j"], folders["k"]])
 
         self.assertEqual(self.s.stop(proc), 0)
-        for letter in "kjl":
-            self.assertFalse(self.s.kde_active(wayland.token(ctrl_alt(letter))), letter)
+        self.assertFalse(self.s.kde_active())
         self.s.press_ctrl_alt("l")
         time.sleep(SETTLE)
         self.assertEqual(len(self.s.opened()), 2)
@@ -61,7 +60,7 @@ class PlasmaWayland(unittest.TestCase):
         texts = []
         self.assertEqual(self.s.new_shortcut_refused(proc, mine, "ctrl+alt+r", texts), 0)
         self.assertNotIn(mine, self.s.read_settings())
-        self.assertIn(self.s.kde_keys(wayland.token(ctrl_alt("r"))), ([], [0]))
+        self.assertIn(self.s.kde_keys(wayland.shortcut_id(ctrl_alt("r"))), ([], [0]))
         # KDE's shortcut service names the program and its action.
         self.assertEqual(texts, ["Unable to register shortcut.  Ctrl+Alt+R is used by Another program for "
                                  "\u201cHolds Ctrl+Alt+R\u201d."])

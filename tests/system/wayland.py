@@ -37,6 +37,10 @@ BUS_CONFIG = """<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
 """
 
 
+# KDE's store of Vantroo's keys: the portal session's token, as Plasma 5.27
+# names it for a program without an application id.
+COMPONENT = "vantroo"
+
 def available():
     return all(os.path.exists(p) for p in (KWIN, PORTAL, PORTAL_KDE, FAKE_KEY))
 
@@ -142,15 +146,15 @@ class WaylandSession(Session):
         return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
                                     "-m", "org.freedesktop.DBus.NameHasOwner", name)
 
-    def kde_keys(self, token):
-        """The keys KDE's shortcut service holds for Vantroo's shortcut token
-        (Qt key codes; [] or [0] when none)."""
+    def kde_keys(self, shortcut_id, component=COMPONENT):
+        """The keys KDE's shortcut service holds for one of Vantroo's shortcut
+        ids (Qt key codes; [] or [0] when none)."""
         out = self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/kglobalaccel", "-m",
-                         "org.kde.KGlobalAccel.shortcut", str([token, token, token, ""]))
+                         "org.kde.KGlobalAccel.shortcut", str([component, shortcut_id, component, ""]))
         return [int(n) for n in out.strip("(),[] ").replace(",", " ").split() if n.isdigit()]
 
-    def kde_active(self, token):
-        return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + token,
+    def kde_active(self, component=COMPONENT):
+        return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + component,
                                     "-m", "org.kde.kglobalaccel.Component.isActive")
 
     def plug_keyboard(self):
@@ -187,6 +191,6 @@ class WaylandSession(Session):
         super().close()
 
 
-def token(code):
-    """Vantroo's portal session token of a shortcut code."""
+def shortcut_id(code):
+    """Vantroo's portal id of a shortcut code."""
     return "vantroo_{}".format(code)

@@ -329,9 +329,11 @@ TEST_F(Commands, HotKeyOpensItsFolderOrReportsItMissing)
     Add("/a", kCtrlAltF);
     Add("/a", kCtrlAltG);
     Add("/gone", kShiftCtrlF);
-    rig.Registrar.Press(kModControl | kModAlt, 0x46);
+    rig.Registrar.Press(kModControl | kModAlt, 0x46, "token-1");
     rig.Registrar.Press(kModControl | kModAlt, 0x47);
     EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"/a", "/a"}));
+    // The desktop's token for the window in front goes with its own press only.
+    EXPECT_EQ(rig.Shell.ActivationTokens, (std::vector<std::string>{"token-1", ""}));
     rig.Registrar.Press(kModShift | kModControl, 0x46);
     EXPECT_EQ(rig.Messages.Shown,
               std::vector<std::string>{"message: The folder \"/gone\" does not exist or is inaccessible. "

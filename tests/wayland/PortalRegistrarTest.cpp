@@ -1,5 +1,6 @@
 // The portal registrar against the real xdg-desktop-portal front end, with a
-// back end of the tests' own behind it.
+// back end of the tests' own behind it: the answers and the approvals a real
+// desktop will not give on demand, counted.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "PortalStandIn.h"
 #include "platform/wayland/PortalHotKeyRegistrar.h"
+#include "platform/wayland/PortalTrigger.h"
 
 namespace vantroo {
 namespace {
@@ -17,167 +19,268 @@ using testing::PortalStandIn;
 
 constexpr HotKeyCombination kCtrlAltK{kModControl | kModAlt, 0x4B};
 constexpr HotKeyCombination kCtrlAltJ{kModControl | kModAlt, 0x4A};
+constexpr HotKeyCombination kCtrlAltL{kModControl | kModAlt, 0x4C};
+constexpr HotKeyCombination kCtrlAltM{kModControl | kModAlt, 0x4D};
 const QString kCtrlAltKTrigger = "CTRL+ALT+k";
+
+QString Trigger(HotKeyCombination combination) { return QString::fromStdString(XdgTriggerOf(combination)); }
+QString Id(HotKeyCombination combination) { return PortalHotKeyRegistrar::IdFor(combination); }
 
 struct PortalRegistrar : ::testing::Test {
     PortalStack stack;
     PortalStandIn& standIn = *stack.StandIn;
     std::unique_ptr<PortalHotKeyRegistrar> registrar;
     int owners[8] = {};
+    int presses[8] = {};
 
+    PortalRegistrar()
+    {
+        // A test before may have ended the application's loop, which stops
+        // every nested loop until the main loop runs again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
     void Make(int bindMs = 5000, int sessionMs = 5000)
     {
         registrar = std::make_unique<PortalHotKeyRegistrar>(*stack.ClientBus, nullptr,
                                                             PortalHotKeyRegistrar::Timeouts{sessionMs, bindMs});
+        std::string why;
+        ASSERT_TRUE(registrar->Open(&why)) << why;
     }
-    bool Register(int owner, HotKeyCombination combination, int* presses = nullptr)
+    bool Register(int owner, HotKeyCombination combination)
     {
-        return registrar->Register(&owners[owner], combination.Modifiers, combination.Vk, [presses] {
-            if (presses)
-                ++*presses;
-        });
+        int* count = &presses[owner];
+        return registrar->Register(&owners[owner], combination.Modifiers, combination.Vk, [count] { ++*count; });
     }
-    QString Session(HotKeyCombination combination) { return standIn.SessionFor(PortalHotKeyRegistrar::TriggerFor(combination)); }
-    void Settle() { PortalStack::WaitUntil([] { return false; }, 100); }
+    // Runs the event loop a while: what was deferred to it happens.
+    void Settle() { PortalStack::WaitUntil([] { return false; }, 200); }
+    bool PressUntilHeard(int owner, const QString& session, const QString& id, const QVariantMap& options = {})
+    {
+        const int before = presses[owner];
+        standIn.Press(session, id, true, options);
+        return PortalStack::WaitUntil([&] { return presses[owner] > before; }, 30000);
+    }
 };
 
-TEST_F(PortalRegistrar, TriggersAndTokensFollowTheShortcutCode)
-{
-    EXPECT_EQ(PortalHotKeyRegistrar::TriggerFor(kCtrlAltK), "CTRL+ALT+k");
-    EXPECT_EQ(PortalHotKeyRegistrar::TriggerFor({kModShift | kModControl | kModAlt, 0x74}), "CTRL+ALT+SHIFT+F5");
-    EXPECT_EQ(PortalHotKeyRegistrar::TriggerFor({kModAlt, 0xBA}), "ALT+semicolon");
-    EXPECT_EQ(PortalHotKeyRegistrar::TriggerFor({kModAlt, 0}), "");
-    // Stable across runs, and valid as a portal token ([A-Za-z0-9_]).
-    EXPECT_EQ(PortalHotKeyRegistrar::TokenFor(kCtrlAltK), "vantroo_49227");
-    EXPECT_NE(PortalHotKeyRegistrar::TokenFor(kCtrlAltK), PortalHotKeyRegistrar::TokenFor(kCtrlAltJ));
-}
-
-TEST_F(PortalRegistrar, BindsThePublishedWayAndHearsEachPressOnce)
+// The whole set in one session: bound at start with one request for all,
+// claimed without more, each press reaching its own binding once.
+TEST_F(PortalRegistrar, OneSessionHoldsTheWholeSetAndEachPressReachesItsBinding)
 {
     Make();
-    int presses = 0;
-    ASSERT_TRUE(Register(0, kCtrlAltK, &presses));
+    const std::vector<HotKeyCombination> stored{kCtrlAltK, kCtrlAltJ, kCtrlAltL};
+    registrar->Expect(stored);
     EXPECT_EQ(standIn.CreateSessions, 1);
     EXPECT_EQ(standIn.BindCalls, 1);
-    EXPECT_EQ(registrar->DesktopTrigger(&owners[0]), "");  // bound as asked
-    const QString session = Session(kCtrlAltK);
-    const QString id = PortalHotKeyRegistrar::TokenFor(kCtrlAltK);
-    ASSERT_FALSE(session.isEmpty());
+    const int sent = registrar->RequestsSent();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Register(i, stored[std::size_t(i)])) << i;
+    EXPECT_EQ(registrar->RequestsSent(), sent);
+    const QString session = standIn.LastSession;
+    EXPECT_EQ(standIn.Sessions[session], (QStringList{Id(kCtrlAltK), Id(kCtrlAltJ), Id(kCtrlAltL)}));
+
     Settle();
-    standIn.Emit("Activated", session, id);
-    standIn.Emit("Activated", session, id);  // a held key's repeat
-    standIn.Emit("Deactivated", session, id);
+    standIn.Emit("Activated", session, Id(kCtrlAltJ));
+    standIn.Emit("Activated", session, Id(kCtrlAltJ));  // a held key's repeat
+    standIn.Emit("Deactivated", session, Id(kCtrlAltJ));
     standIn.Press(session, "another_id");
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 1; }, 30000));
-    Settle();
-    EXPECT_EQ(presses, 1);
-    standIn.Press(session, id);
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses >= 2; }, 30000));
+    ASSERT_TRUE(PressUntilHeard(0, session, Id(kCtrlAltK)));
+    EXPECT_EQ(presses[1], 1);
+    EXPECT_EQ(presses[2], 0);
 
     // Another binding of the same combination is refused without asking.
-    EXPECT_FALSE(Register(1, kCtrlAltK));
-    EXPECT_EQ(standIn.CreateSessions, 1);
-
-    registrar->Unregister(&owners[0]);
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty(); }, 30000));
-    EXPECT_EQ(standIn.Closed.front(), session);
-    // Free again, for any owner.
-    EXPECT_TRUE(Register(1, kCtrlAltK));
+    EXPECT_FALSE(Register(3, kCtrlAltK));
+    EXPECT_EQ(registrar->RequestsSent(), sent);
 }
 
-// Every answer that leaves the shortcut unbound is a refusal, whichever way
-// the desktop binds; the session is closed and the key is free again.
-TEST_F(PortalRegistrar, CancelledFailedUnboundOrUnansweredIsRefused)
+// New, Edit and Delete bind the whole set again in a new session; the old
+// one is closed only once the new one holds the keys.
+TEST_F(PortalRegistrar, EachChangeOfTheSetBindsItWholeAndClosesTheOldSessionAfterwards)
 {
+    Make();
+    registrar->Expect({kCtrlAltK, kCtrlAltJ});
+    ASSERT_TRUE(Register(0, kCtrlAltK));
+    ASSERT_TRUE(Register(1, kCtrlAltJ));
+    const QString first = standIn.LastSession;
+
+    ASSERT_TRUE(Register(2, kCtrlAltL));  // New
+    const QString second = standIn.LastSession;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(standIn.Sessions[second], (QStringList{Id(kCtrlAltK), Id(kCtrlAltJ), Id(kCtrlAltL)}));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Sessions.count(first); }, 30000));
+    // Presses come from the new session only.
+    ASSERT_TRUE(PressUntilHeard(2, second, Id(kCtrlAltL)));
+    standIn.Press(first, Id(kCtrlAltK));
+    ASSERT_TRUE(PressUntilHeard(1, second, Id(kCtrlAltJ)));
+    EXPECT_EQ(presses[0], 0);
+
+    // Edit: the old key goes, the new one comes, in one bind.
+    const int binds = standIn.BindCalls;
+    registrar->Unregister(&owners[2]);
+    ASSERT_TRUE(Register(2, kCtrlAltM));
+    Settle();
+    EXPECT_EQ(standIn.BindCalls, binds + 1);
+    EXPECT_EQ(standIn.Sessions[standIn.LastSession], (QStringList{Id(kCtrlAltK), Id(kCtrlAltJ), Id(kCtrlAltM)}));
+
+    // Delete: the rest is bound once the event loop runs.
+    registrar->Unregister(&owners[0]);
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return standIn.BindCalls == binds + 2; }, 30000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return standIn.Sessions.size() == 1; }, 30000));
+    EXPECT_EQ(standIn.Sessions[standIn.LastSession], (QStringList{Id(kCtrlAltJ), Id(kCtrlAltM)}));
+    Settle();
+    EXPECT_EQ(standIn.BindCalls, binds + 2);
+}
+
+// GNOME 48 answers 2 after the user accepted, with the shortcuts it bound:
+// the list is the truth. Without a list, a cancel or a failure refuses only
+// the change; the keys bound before stay, and nothing asks again by itself.
+TEST_F(PortalRegistrar, TheAnswersListDecidesWhateverTheCode)
+{
+    Make(3000, 3000);
+    ASSERT_TRUE(Register(0, kCtrlAltJ));
+    QString holding = standIn.LastSession;
     const struct {
         const char* name;
         PortalStandIn::Answer answer;
+        bool bound;
+        bool listed;  // the new session holds the keys it lists
     } cases[] = {
-        {"cancelled", {1, "=", false}},
-        {"failed", {2, "=", false}},
-        {"no trigger", {0, "", false}},
-        {"no answer", {0, "=", true}},
+        {"2 with the list (GNOME 48)", {2, "=", false, true}, true, true},
+        {"0 with the list", {0, "=", false, false}, true, true},
+        {"cancelled", {1, "=", false, false}, false, false},
+        {"2 without a list (GNOME's cancel)", {2, "=", false, false}, false, false},
+        {"the back end fails", {0, "=", false, false, true}, false, false},
+        {"listed without a trigger", {0, "", false, false}, false, true},
+        {"no answer", {0, "=", true}, false, false},
     };
-    Make(400, 400);
-    int owner = 0;
-    for (bool bindOnCreate : {false, true}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (bindOnCreate ? ", bound on create" : ", bound later"));
-            standIn.BindOnCreate = bindOnCreate;
-            standIn.Answers[kCtrlAltKTrigger] = c.answer;
-            const std::size_t closedBefore = standIn.Closed.size();
-            QElapsedTimer clock;
-            clock.start();
-            EXPECT_FALSE(Register(owner++ % 8, kCtrlAltK));
-            // Bounded by the short waits set above, far from the real ones
-            // (10 s, 120 s), with room for a loaded machine.
-            EXPECT_LT(clock.elapsed(), 10000);
-            if (!(c.answer.Silent && bindOnCreate)) {  // no session came to close
-                EXPECT_TRUE(PortalStack::WaitUntil([&] { return standIn.Closed.size() > closedBefore; }, 30000));
-            }
-            standIn.Answers.erase(kCtrlAltKTrigger);
-            EXPECT_TRUE(Register(owner % 8, kCtrlAltK));
-            registrar->Unregister(&owners[owner % 8]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.Answers[kCtrlAltKTrigger] = c.answer;
+        const int binds = standIn.BindCalls;
+        EXPECT_EQ(Register(1, kCtrlAltK), c.bound);
+        EXPECT_EQ(standIn.BindCalls, binds + 1);
+        if (c.listed)
+            holding = standIn.LastSession;
+        if (c.bound) {
+            ASSERT_TRUE(PressUntilHeard(1, holding, Id(kCtrlAltK)));
         }
+        // The key bound before still works, from the session that holds it.
+        ASSERT_TRUE(PressUntilHeard(0, holding, Id(kCtrlAltJ)));
+        Settle();
+        EXPECT_EQ(standIn.BindCalls, binds + 1);  // not asked again by itself
+        standIn.Answers.erase(kCtrlAltKTrigger);
+        if (c.bound) {
+            registrar->Unregister(&owners[1]);
+            ASSERT_TRUE(PortalStack::WaitUntil([&] { return standIn.Sessions.size() == 1 && !standIn.Sessions.count(holding); }, 30000));
+            holding = standIn.Sessions.begin()->first;
+        }
+        EXPECT_TRUE(standIn.Sessions.count(holding));
     }
+}
+
+// What the user sees on a desktop that asks before binding ids it has not
+// stored: one approval at the first start, none at the next, one per change
+// that adds an id, none for a removal; a cancelled approval is not asked
+// again.
+TEST_F(PortalRegistrar, OneApprovalPerChangeOfTheSetAndNoneAtAnOrdinaryStart)
+{
+    standIn.AsksForNewIds = true;
+    const std::vector<HotKeyCombination> stored{kCtrlAltK, kCtrlAltJ, kCtrlAltL};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        Make();
+        registrar->Expect(stored);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(Register(i, stored[std::size_t(i)]));
+        Settle();
+        EXPECT_EQ(standIn.Dialogs, 1);
+        for (int i = 0; i < 3; ++i)
+            registrar->Unregister(&owners[i]);
+        registrar.reset();
+        Settle();
+    }
+    Make();
+    registrar->Expect(stored);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Register(i, stored[std::size_t(i)]));
+    ASSERT_TRUE(Register(3, kCtrlAltM));  // New
+    EXPECT_EQ(standIn.Dialogs, 2);
+    registrar->Unregister(&owners[3]);  // Edit M -> back to M after a cancel
+    standIn.Answers[Trigger({kModControl | kModAlt, 0x4E})] = {2, "=", false, false};
+    EXPECT_FALSE(Register(3, {kModControl | kModAlt, 0x4E}));
+    EXPECT_EQ(standIn.Dialogs, 3);
+    ASSERT_TRUE(Register(3, kCtrlAltM));
+    registrar->Unregister(&owners[0]);  // Delete
+    Settle();
+    EXPECT_EQ(standIn.Dialogs, 3);
+    EXPECT_EQ(standIn.Stored, (std::set<QString>{Id(kCtrlAltJ), Id(kCtrlAltL), Id(kCtrlAltM)}));
 }
 
 TEST_F(PortalRegistrar, ShowsTheDesktopsTriggerOnlyWhereItDiffers)
 {
     Make();
     standIn.Answers[kCtrlAltKTrigger] = {0, "Meta+D", false};
+    standIn.Answers[Trigger(kCtrlAltJ)] = {0, "Alt+Ctrl+J", false};
+    registrar->Expect({kCtrlAltK, kCtrlAltJ});
     ASSERT_TRUE(Register(0, kCtrlAltK));
-    EXPECT_EQ(registrar->DesktopTrigger(&owners[0]), "Meta+D");
-    standIn.BindOnCreate = true;
-    standIn.Answers[PortalHotKeyRegistrar::TriggerFor(kCtrlAltJ)] = {0, "Alt+Ctrl+J", false};
     ASSERT_TRUE(Register(1, kCtrlAltJ));
+    EXPECT_EQ(registrar->DesktopTrigger(&owners[0]), "Meta+D");
     EXPECT_EQ(registrar->DesktopTrigger(&owners[1]), "");  // the same keys, in another order
 }
 
-TEST_F(PortalRegistrar, StartUpAsksForEveryShortcutAtOnce)
+// Plasma 5.27 binds while the session is made, and names its store after
+// the session's token: the same token every time.
+TEST_F(PortalRegistrar, ADesktopThatBindsWhileTheSessionIsMadeGetsTheSetThere)
 {
-    for (bool bindOnCreate : {false, true}) {
-        SCOPED_TRACE(bindOnCreate ? "bound on create" : "bound later");
-        standIn.BindOnCreate = bindOnCreate;
-        Make();
-        std::vector<HotKeyCombination> stored;
-        for (std::uint8_t vk = 0x41; vk < 0x41 + 6; ++vk)
-            stored.push_back({kModControl | kModAlt, vk});
-        standIn.Answers[PortalHotKeyRegistrar::TriggerFor(stored[2])] = {2, "=", false};
-        registrar->Expect(stored);
-        const int sent = registrar->RequestsSent();
-        EXPECT_EQ(sent, bindOnCreate ? 6 : 12);
-        // Registering them now takes no further round trip.
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(Register(i, stored[std::size_t(i)]), i != 2) << i;
-        EXPECT_EQ(registrar->RequestsSent(), sent);
-        // The one start-up did not claim is given back.
-        const QString unclaimed = standIn.SessionFor(PortalHotKeyRegistrar::TriggerFor(stored[5]), false);
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Closed.empty() && standIn.Closed.back() == unclaimed; }, 30000));
-        registrar.reset();
-        standIn.Answers.clear();
-    }
+    standIn.BindOnCreate = true;
+    Make();
+    registrar->Expect({kCtrlAltK, kCtrlAltJ});
+    EXPECT_EQ(standIn.CreateSessions, 1);
+    EXPECT_EQ(standIn.BindCalls, 0);
+    ASSERT_TRUE(Register(0, kCtrlAltK));
+    ASSERT_TRUE(Register(1, kCtrlAltJ));
+    ASSERT_TRUE(Register(2, kCtrlAltL));
+    EXPECT_EQ(standIn.CreateSessions, 2);
+    EXPECT_EQ(standIn.BindCalls, 0);
+    EXPECT_TRUE(standIn.LastSession.endsWith("/vantroo"));
+    ASSERT_TRUE(PressUntilHeard(0, standIn.LastSession, Id(kCtrlAltK)));
 }
 
-TEST_F(PortalRegistrar, BindsEverythingAgainWhenThePortalComesBack)
+TEST_F(PortalRegistrar, ThePressCarriesTheDesktopsActivationToken)
 {
     Make();
-    int presses = 0;
-    ASSERT_TRUE(Register(0, kCtrlAltK, &presses));
-    ASSERT_TRUE(Register(1, kCtrlAltJ, &presses));
-    bool rebound = false;
+    std::string seen = "none";
+    ASSERT_TRUE(registrar->Register(&owners[0], kCtrlAltK.Modifiers, kCtrlAltK.Vk,
+                                    [&] { seen = registrar->PressActivationToken(); }));
+    Settle();
+    standIn.Press(standIn.LastSession, Id(kCtrlAltK), true, {{"activation_token", QString("token-1")}});
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return seen != "none"; }, 30000));
+    EXPECT_EQ(seen, "token-1");
+    EXPECT_EQ(registrar->PressActivationToken(), "");  // only while the press is handled
+    seen = "none";
+    standIn.Press(standIn.LastSession, Id(kCtrlAltK));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return seen != "none"; }, 30000));
+    EXPECT_EQ(seen, "");
+}
+
+TEST_F(PortalRegistrar, BindsTheWholeSetAgainWhenThePortalComesBack)
+{
+    Make();
+    ASSERT_TRUE(Register(0, kCtrlAltK));
+    ASSERT_TRUE(Register(1, kCtrlAltJ));
+    int told = 0;
     registrar->SetRebindHandler([&](const std::vector<HotKeyCombination>& refused) {
         EXPECT_TRUE(refused.empty());
-        rebound = true;
+        ++told;
     });
     const int sessionsBefore = standIn.CreateSessions;
 
     stack.StopFrontEnd();
     ASSERT_TRUE(stack.StartFrontEnd());
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 30000));
-    EXPECT_EQ(standIn.CreateSessions, sessionsBefore + 2);
-    standIn.Press(Session(kCtrlAltJ), PortalHotKeyRegistrar::TokenFor(kCtrlAltJ));
-    EXPECT_TRUE(PortalStack::WaitUntil([&] { return presses == 1; }, 30000));
+    ASSERT_TRUE(PortalStack::WaitUntil([&] { return told == 1; }, 30000));
+    EXPECT_EQ(standIn.CreateSessions, sessionsBefore + 1);
+    ASSERT_TRUE(PressUntilHeard(1, standIn.LastSession, Id(kCtrlAltJ)));
+    Settle();
+    EXPECT_EQ(told, 1);
 }
 
 // The wait for an answer runs the event loop: the owner may go, or Vantroo

@@ -14,6 +14,7 @@
 
 #include "PortalStandIn.h"
 #include "platform/wayland/PortalHotKeyRegistrar.h"
+#include "platform/wayland/PortalTrigger.h"
 
 namespace vantroo {
 namespace {
@@ -50,24 +51,30 @@ public:
                                 : message.createErrorReply(QDBusError::UnknownInterface, "No such interface"));
         } else if (message.interface() == "org.freedesktop.DBus.Properties") {
             FBus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
-        } else if (message.member() == "CreateSession") {
-            const QVariantMap options = qdbus_cast<QVariantMap>(args.value(0));
+        } else if (message.member() == "CreateSession" || message.member() == "ListShortcuts" ||
+                   message.member() == "BindShortcuts") {
+            // Answers at once on the request's path, binding what it is given
+            // (while the session is made, as Plasma 5.27 does, or later).
+            const QVariantMap options = qdbus_cast<QVariantMap>(args.value(args.size() - 1));
             const QString sender = message.service().mid(1).replace('.', '_');
             const QString request = "/org/freedesktop/portal/desktop/request/" + sender + "/" +
                                     options.value("handle_token").toString();
-            const QString session = "/org/freedesktop/portal/desktop/session/" + sender + "/" +
-                                    options.value("session_handle_token").toString();
+            QVariant asked = message.member() == "BindShortcuts" ? args.value(1) : options.value("shortcuts");
             StandInShortcuts bound;
-            for (const StandInShortcut& shortcut :
-                 qdbus_cast<StandInShortcuts>(options.value("shortcuts").value<QDBusArgument>())) {
-                const QString preferred = shortcut.Properties.value("preferred_trigger").toString();
-                bound.append({shortcut.Id, {{"trigger_description", FRefused.count(preferred) ? "" : preferred}}});
+            if (asked.canConvert<QDBusArgument>()) {
+                for (const StandInShortcut& shortcut : qdbus_cast<StandInShortcuts>(asked.value<QDBusArgument>())) {
+                    const QString preferred = shortcut.Properties.value("preferred_trigger").toString();
+                    bound.append({shortcut.Id, {{"trigger_description", FRefused.count(preferred) ? "" : preferred}}});
+                }
             }
             FBus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            QVariantMap results{{"shortcuts", QVariant::fromValue(bound)}};
+            if (message.member() == "CreateSession")
+                results["session_handle"] = "/org/freedesktop/portal/desktop/session/" + sender + "/" +
+                                            options.value("session_handle_token").toString();
             QDBusMessage response =
                 QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
-            response << uint(0)
-                     << QVariantMap{{"session_handle", session}, {"shortcuts", QVariant::fromValue(bound)}};
+            response << uint(0) << results;
             FBus.send(response);
         } else {
             FBus.send(message.createReply());
@@ -83,7 +90,7 @@ public:
     void Refuse(HotKeyCombination combination)
     {
         std::lock_guard<std::mutex> lock(FMutex);
-        FRefused.insert(PortalHotKeyRegistrar::TriggerFor(combination));
+        FRefused.insert(QString::fromStdString(XdgTriggerOf(combination)));
     }
 
 private:
@@ -164,20 +171,26 @@ TEST_F(PortalRegistry, NamesVantrooBeforeAnyPortalCallAndAgainWhenThePortalComes
     for (bool registry : {true, false}) {
         SCOPED_TRACE(registry ? "front end with the registry" : "front end without it (1.16)");
         StartFrontEnd(registry);
+        PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "com.example.vantroo");
         std::string why;
-        ASSERT_TRUE(PortalHotKeyRegistrar::Available(*stack.ClientBus, "vantroo", &why)) << why;
-        PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "vantroo");
+        ASSERT_TRUE(registrar.Open(&why)) << why;
         ASSERT_TRUE(registrar.Register(&owners[0], kCtrlAltK.Modifiers, kCtrlAltK.Vk, [] {}));
+        // Where the front end keeps the registry, a first session is asked
+        // what it holds, and the first bind uses it.
+        const QString shortcuts = "org.freedesktop.portal.GlobalShortcuts.";
         EXPECT_EQ(frontEnd->TakeCalls(),
-                  (std::vector<QString>{kRegistry + ".Register(vantroo)", "org.freedesktop.DBus.Properties.Get",
-                                        "org.freedesktop.portal.GlobalShortcuts.CreateSession"}));
+                  registry ? (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
+                                                   "org.freedesktop.DBus.Properties.Get", shortcuts + "CreateSession",
+                                                   shortcuts + "ListShortcuts", shortcuts + "BindShortcuts"})
+                           : (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
+                                                   "org.freedesktop.DBus.Properties.Get", shortcuts + "CreateSession"}));
 
         bool rebound = false;
         registrar.SetRebindHandler([&](const std::vector<HotKeyCombination>&) { rebound = true; });
         RestartFrontEnd();
         ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 30000));
-        EXPECT_EQ(frontEnd->TakeCalls(), (std::vector<QString>{kRegistry + ".Register(vantroo)",
-                                                               "org.freedesktop.portal.GlobalShortcuts.CreateSession"}));
+        EXPECT_EQ(frontEnd->TakeCalls(), (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
+                                                               shortcuts + "CreateSession"}));
         registrar.Unregister(&owners[0]);
         StopFrontEnd();
     }
@@ -186,7 +199,9 @@ TEST_F(PortalRegistry, NamesVantrooBeforeAnyPortalCallAndAgainWhenThePortalComes
 TEST_F(PortalRegistry, BindingsRefusedWhenThePortalComesBackAreToldOnceTogether)
 {
     StartFrontEnd(true);
-    PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "vantroo");
+    PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "com.example.vantroo");
+    std::string why;
+    ASSERT_TRUE(registrar.Open(&why)) << why;
     const HotKeyCombination combinations[] = {kCtrlAltK, kCtrlAltJ, kCtrlAltL};
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(registrar.Register(&owners[i], combinations[i].Modifiers, combinations[i].Vk, [] {}));

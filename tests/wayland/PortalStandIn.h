@@ -21,7 +21,10 @@
 #include <QThread>
 
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,22 +63,29 @@ inline constexpr const char* kStandInName = "org.freedesktop.impl.portal.desktop
 
 class PortalStandIn : public QDBusVirtualObject {
 public:
-    // How the stand-in answers a shortcut, by its preferred trigger.
+    // How the stand-in answers a bind, by the preferred trigger of a shortcut in it.
     struct Answer {
-        uint Code = 0;          // 0 success, 1 cancelled, 2 failed
+        uint Code = 0;          // 0 success, 1 cancelled, 2 other
         QString Trigger = "=";  // "=" the preferred trigger, "" none, else this text
         bool Silent = false;    // never answers
+        bool Listed = false;    // with another code than 0, the list comes all the same (GNOME 48)
+        bool Error = false;     // the back end fails the call (the front end then answers 2)
     };
     // true: binds while the session is made and lists the shortcuts in that
     // answer (as Plasma 5.27 does); false: binds in BindShortcuts only.
     bool BindOnCreate = false;
+    // true: a bind naming an id the desktop has not stored asks the user
+    // first, and the stored set is the one bound last (as GNOME 48 does).
+    bool AsksForNewIds = false;
     std::map<QString, Answer> Answers;  // by preferred trigger; default: bind as asked
 
     int CreateSessions = 0;
     int BindCalls = 0;
-    std::vector<QString> Closed;              // session paths
-    std::map<QString, QString> Sessions;      // session path -> shortcut id
-    std::map<QString, QString> TriggerOf;     // session path -> preferred trigger
+    int Dialogs = 0;                             // approvals asked of the user
+    std::set<QString> Stored;                    // ids stored for the application
+    std::vector<QString> Closed;                 // session paths
+    std::map<QString, QStringList> Sessions;     // open session path -> the ids bound in it
+    QString LastSession;                         // the session made last
     std::vector<QDBusMessage> Unanswered;
 
     explicit PortalStandIn(QDBusConnection bus) : FBus(std::move(bus)) {}
@@ -104,27 +114,18 @@ public:
     }
 
     // Sends a press as the desktop would: Activated then Deactivated.
-    void Press(const QString& sessionPath, const QString& id, bool release = true)
+    void Press(const QString& sessionPath, const QString& id, bool release = true, const QVariantMap& options = {})
     {
-        Emit("Activated", sessionPath, id);
+        Emit("Activated", sessionPath, id, options);
         if (release)
             Emit("Deactivated", sessionPath, id);
     }
-    void Emit(const char* signal, const QString& sessionPath, const QString& id)
+    void Emit(const char* signal, const QString& sessionPath, const QString& id, const QVariantMap& options = {})
     {
         QDBusMessage message = QDBusMessage::createSignal(
             "/org/freedesktop/portal/desktop", "org.freedesktop.impl.portal.GlobalShortcuts", signal);
-        message << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        message << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << options;
         FBus.send(message);
-    }
-    // The open session of the shortcut asked for with trigger ("" if none).
-    QString SessionFor(const QString& trigger, bool open = true) const
-    {
-        for (const auto& [path, t] : TriggerOf) {
-            if (t == trigger && (!open || Sessions.count(path)))
-                return path;
-        }
-        return {};
     }
 
 private:
@@ -135,20 +136,21 @@ private:
         return qdbus_cast<StandInShortcuts>(value.value<QDBusArgument>());
     }
 
-    // The answer's list: each shortcut with the trigger the stand-in gives it.
-    StandInShortcuts Bound(const StandInShortcuts& asked, const QString& sessionPath, uint* code, bool* silent)
+    // The answer's list: each shortcut with the trigger the stand-in gives
+    // it; *answer is the strongest answer among them.
+    StandInShortcuts Bound(const StandInShortcuts& asked, Answer* answer)
     {
         StandInShortcuts bound;
         for (const StandInShortcut& shortcut : asked) {
             const QString preferred = shortcut.Properties.value("preferred_trigger").toString();
-            TriggerOf[sessionPath] = preferred;
-            Sessions[sessionPath] = shortcut.Id;
-            const Answer answer = Answers.count(preferred) ? Answers.at(preferred) : Answer{};
-            *code = std::max(*code, answer.Code);
-            *silent = *silent || answer.Silent;
-            QString trigger = answer.Trigger == "=" ? preferred : answer.Trigger;
+            const Answer own = Answers.count(preferred) ? Answers.at(preferred) : Answer{};
+            answer->Code = std::max(answer->Code, own.Code);
+            answer->Silent = answer->Silent || own.Silent;
+            answer->Listed = answer->Listed || own.Listed;
+            answer->Error = answer->Error || own.Error;
+            QString trigger = own.Trigger == "=" ? preferred : own.Trigger;
             // Shown as desktops show it: "CTRL+ALT+k" -> "Ctrl+Alt+K".
-            if (answer.Trigger == "=") {
+            if (own.Trigger == "=") {
                 trigger.replace("CTRL", "Ctrl").replace("ALT", "Alt").replace("SHIFT", "Shift");
                 const int last = trigger.lastIndexOf('+') + 1;
                 trigger = trigger.left(last) + trigger.mid(last).toUpper();
@@ -160,13 +162,22 @@ private:
         return bound;
     }
 
-    void Reply(const QDBusMessage& message, uint code, const StandInShortcuts& shortcuts, bool silent)
+    void Keep(const QString& session, const StandInShortcuts& bound)
     {
-        if (silent) {
-            Unanswered.push_back(message);
-            return;
+        QStringList ids;
+        for (const StandInShortcut& shortcut : bound) {
+            if (!shortcut.Properties.value("trigger_description").toString().isEmpty())
+                ids << shortcut.Id;
         }
-        QVariantMap results{{"shortcuts", QVariant::fromValue(shortcuts)}};
+        Sessions[session] = ids;
+        Stored = std::set<QString>(ids.begin(), ids.end());
+    }
+
+    void Reply(const QDBusMessage& message, uint code, const std::optional<StandInShortcuts>& shortcuts)
+    {
+        QVariantMap results;
+        if (shortcuts)
+            results["shortcuts"] = QVariant::fromValue(*shortcuts);
         FBus.send(message.createReply(QVariantList{code, results}));
     }
 
@@ -187,26 +198,46 @@ private:
         if (member == "CreateSession") {
             ++CreateSessions;
             const QString session = args[1].value<QDBusObjectPath>().path();
+            LastSession = session;
+            Sessions[session] = {};
             const QVariantMap options = qdbus_cast<QVariantMap>(args[3]);
-            uint code = 0;
-            bool silent = false;
-            StandInShortcuts bound;
-            if (BindOnCreate) {
-                bound = Bound(ShortcutsOf(options.value("shortcuts")), session, &code, &silent);
-            } else {
-                Sessions[session] = QString();
-                code = 0;
+            if (!BindOnCreate) {
+                // The 1.16 front end copies the list without looking.
+                Reply(message, 0, StandInShortcuts{});
+                return;
             }
-            Reply(message, code, bound, silent);
+            Answer answer;
+            const StandInShortcuts bound = Bound(ShortcutsOf(options.value("shortcuts")), &answer);
+            if (answer.Silent) {
+                Unanswered.push_back(message);
+                return;
+            }
+            if (answer.Code == 0)
+                Keep(session, bound);
+            Reply(message, answer.Code, bound);
             return;
         }
         if (member == "BindShortcuts") {
             ++BindCalls;
             const QString session = args[1].value<QDBusObjectPath>().path();
-            uint code = 0;
-            bool silent = false;
-            const StandInShortcuts bound = Bound(ShortcutsOf(args[2]), session, &code, &silent);
-            Reply(message, code, code == 0 ? bound : StandInShortcuts{}, silent);
+            const StandInShortcuts asked = ShortcutsOf(args[2]);
+            Answer answer;
+            const StandInShortcuts bound = Bound(asked, &answer);
+            if (AsksForNewIds && std::any_of(asked.begin(), asked.end(),
+                                             [&](const StandInShortcut& s) { return !Stored.count(s.Id); }))
+                ++Dialogs;
+            if (answer.Silent) {
+                Unanswered.push_back(message);
+                return;
+            }
+            if (answer.Error) {
+                FBus.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
+                return;
+            }
+            const bool listed = answer.Code == 0 || answer.Listed;
+            if (listed)
+                Keep(session, bound);
+            Reply(message, answer.Code, listed ? std::optional<StandInShortcuts>(bound) : std::nullopt);
             return;
         }
         FBus.send(message.createErrorReply(QDBusError::UnknownMethod, member));

@@ -1,8 +1,6 @@
 // The Linux desktop's composition: the services every Linux desktop shares,
-// the hot keys of the session (on Wayland the desktop portal's global
-// shortcuts, else GNOME's custom shortcuts, else X11 key grabs through
-// XWayland; X11 key grabs elsewhere), the Qt views, and the session's end as a
-// signal or as the X connection closing.
+// the hot keys of the session (chosen in HotKeyBackendChoice), the Qt views,
+// and the session's end as a signal or as the X connection closing.
 
 #include <malloc.h>
 
@@ -11,13 +9,13 @@
 #include <optional>
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
 
 #include <xcb/xcb.h>
 
 #include "app/Desktop.h"
+#include "app/linux/HotKeyBackendChoice.h"
 #include "core/LazyShortcutDialog.h"
 #include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
@@ -32,12 +30,9 @@
 #include "platform/linux/RequestClient.h"
 #include "platform/linux/RequestServer.h"
 #include "platform/linux/RuntimeDir.h"
+#include "platform/linux/SessionBus.h"
 #include "platform/linux/SessionEndSignals.h"
-#include "platform/sway/SwayHotKeyRegistrar.h"
-#include "platform/wayland/PortalHotKeyRegistrar.h"
-#include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11KeyLabels.h"
-#include "platform/x11/X11Keycodes.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ShortcutDialog.h"
 #include "ui/qt/QtMessageUi.h"
@@ -45,17 +40,6 @@
 namespace vantroo {
 
 namespace {
-
-constexpr const char* kXWaylandHotKeysNotice =
-    "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
-    "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
-    "focus.";
-
-// The portal's name for Vantroo: the basename of its desktop file.
-const QString kApplicationId = QStringLiteral("vantroo");
-
-constexpr const char* kSwayGoneNotice =
-    "The connection to sway has closed, so Vantroo's hot keys no longer work.";
 
 // Shown once, without holding up whatever Vantroo is doing; on the terminal
 // as well, where there is one.
@@ -76,12 +60,6 @@ std::string FolderName(const void* binding)
         path.pop_back();
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
-
-bool WaylandSession()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
 class QtMainWindow : public IMainWindow {
@@ -164,6 +142,8 @@ public:
 
     bool Open(std::string* error) override
     {
+        // Before anything connects to the bus, Qt included.
+        KeepToTheUsersSessionBus();
         // Asked before Qt starts, which would abort without a display.
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) {
@@ -232,78 +212,21 @@ public:
 
     std::unique_ptr<IHotKeyRegistrar> CreateRegistrar(std::string* error) override
     {
-        if (WaylandSession()) {
-            // X11 grabs see keys only while an X11 window has the focus:
-            // the desktop's own way to global keys, when it has one.
-            if (auto registrar = WaylandRegistrar())
-                return registrar;
-            ShowNotice(kXWaylandHotKeysNotice);
-        }
-        auto registrar = X11HotKeyRegistrar::Create(error);
-        if (registrar)
-            registrar->SetConnectionLostHandler([this] { FSessionEnd.End(); });
-        return registrar;
-    }
-
-    // The first that applies: the portal's global shortcuts, GNOME's
-    // custom shortcuts, sway's bindings; null when none does.
-    std::unique_ptr<IHotKeyRegistrar> WaylandRegistrar()
-    {
-        std::string why;
-        // A connection of its own, so that naming Vantroo to the portal
-        // comes before any other portal call on it.
-        const QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vantroo-portal"));
-        if (PortalHotKeyRegistrar::Available(bus, kApplicationId, &why)) {
-            auto portal = std::make_unique<PortalHotKeyRegistrar>(bus, &FKeyLabels, PortalHotKeyRegistrar::Timeouts{},
-                                                                  kApplicationId);
-            portal->SetRebindHandler([this, registrar = portal.get()](const std::vector<HotKeyCombination>& refused) {
-                if (!refused.empty())
-                    ShowNotice(LostKeysNotice(*registrar, refused));
-            });
-            return portal;
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("vantroo-portal"));
-        PrintError(why);
-        if (GnomeShortcutRegistrar::Available(&why)) {
-            // The light client, when installed, spares each press the
-            // loading of the toolkit's libraries.
-            const std::string executable = ExecutablePath();
-            const std::string client = HotKeyClientPath(executable);
-            std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
-                                                               : std::vector<std::string>{client};
-            auto gnome = std::make_unique<GnomeShortcutRegistrar>(std::move(command), FolderName, &FKeyLabels);
-            FGnome = gnome.get();
-            return gnome;
-        }
-        if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
-            auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
-                                                    X11VirtualKeysOfKeycodes, &why);
-            if (sway) {
-                sway->SetLossHandler([this, registrar = sway.get()](const std::vector<HotKeyCombination>& lost,
-                                                                    bool swayGone) {
-                    ShowNotice(swayGone ? kSwayGoneNotice : LostKeysNotice(*registrar, lost));
-                });
-                return sway;
-            }
-            PrintError(why);
-        }
-        return nullptr;
-    }
-
-    // Asked of the registrar that lost them, which knows the desktop's holders.
-    std::string LostKeysNotice(IHotKeyRegistrar& registrar, const std::vector<HotKeyCombination>& lost) const
-    {
-        std::vector<LostKey> keys;
-        for (const HotKeyCombination& combination : lost)
-            keys.push_back({ShortCutOfCombination(combination), registrar.Holder(combination)});
-        return LostKeysText(keys, &FKeyLabels);
+        HotKeyBackendNeeds needs;
+        needs.Labels = &FKeyLabels;
+        needs.Notify = ShowNotice;
+        needs.Log = [this](const std::string& line) { PrintError(line); };
+        needs.SessionEnded = [this] { FSessionEnd.End(); };
+        needs.BindingName = FolderName;
+        HotKeyBackend backend = ChooseHotKeyBackend(needs, error);
+        FGnome = backend.Gnome;
+        return std::move(backend.Registrar);
     }
 
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
     {
         const std::string executable = ExecutablePath();
-        FStartupEntry.emplace(AutostartEntryPath(), executable);
+        FStartupEntry.emplace(AutostartEntryPath(), executable, FormerAutostartEntryPath());
         const std::string folder = executable.substr(0, executable.rfind('/'));
         return MainControllerServices{registrar,   FStorage,           FShell,
                                       *FStartupEntry, FMessages,       &FKeyLabels,

@@ -7,13 +7,19 @@ namespace vantroo {
 // The XDG autostart entry that starts Vantroo with the desktop session.
 class AutostartEntry : public IStartupEntryStore {
 public:
-    AutostartEntry(std::string entryPath, std::string executablePath);
+    // formerEntryPath: where an older version wrote the entry; Vantroo's own
+    // entry there is moved to entryPath by Write and removed by Remove, any
+    // other file there is left alone.
+    AutostartEntry(std::string entryPath, std::string executablePath, std::string formerEntryPath = {});
     void Write() override;
     void Remove() override;
 
 private:
+    void RemoveFormerEntry();
+
     std::string FEntryPath;
     std::string FExecutablePath;
+    std::string FFormerEntryPath;
 };
 
 }  // namespace vantroo

@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include <sstream>
+
 namespace vantroo {
 
 std::string QuoteExecArgument(const std::string& argument)
@@ -45,6 +47,28 @@ std::string AutostartDesktopEntry(const std::string& executablePath)
            "X-KDE-autostart-phase=2\n"
            "X-LXQt-Need-Tray=true\n"
            "X-MATE-Autostart-Delay=3\n";
+}
+
+bool IsVantrooAutostartEntry(const std::string& text)
+{
+    bool inMainGroup = false, named = false, startsInTray = false;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        if (line == "Name=Vantroo")
+            named = true;
+        else if (line.rfind("Exec=", 0) == 0 && line.size() > 10 && line.compare(line.size() - 5, 5, " tray") == 0)
+            startsInTray = true;
+    }
+    return named && startsInTray;
 }
 
 }  // namespace vantroo

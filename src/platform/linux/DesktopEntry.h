@@ -12,4 +12,8 @@ std::string QuoteExecArgument(const std::string& argument);
 // The autostart entry that starts executablePath with "tray" after the panel.
 std::string AutostartDesktopEntry(const std::string& executablePath);
 
+// Whether text is an autostart entry Vantroo wrote: named Vantroo, starting
+// a program with "tray". A file the user made for something else is not.
+bool IsVantrooAutostartEntry(const std::string& text);
+
 }  // namespace vantroo

@@ -68,11 +68,19 @@ std::string FolderShell::FileUri(const std::string& path)
     return result;
 }
 
-bool FolderShell::Spawn(const std::string& uri)
+bool FolderShell::Spawn(const std::string& uri, const std::string& activationToken)
 {
     GAppInfo* app = DefaultHandler(uri);
     if (!app)
         return false;
+    // The desktop's token goes to the handler in both the Wayland and the X11
+    // variable: whichever it reads brings its window to the front.
+    GAppLaunchContext* context = nullptr;
+    if (!activationToken.empty()) {
+        context = g_app_launch_context_new();
+        g_app_launch_context_setenv(context, "XDG_ACTIVATION_TOKEN", activationToken.c_str());
+        g_app_launch_context_setenv(context, "DESKTOP_STARTUP_ID", activationToken.c_str());
+    }
     bool launched = false;
     if (G_IS_DESKTOP_APP_INFO(app)) {
         // Reaped by a child watch and with the descriptors left as they are
@@ -82,34 +90,45 @@ bool FolderShell::Spawn(const std::string& uri)
         GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
         const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD
                                        | G_SPAWN_LEAVE_DESCRIPTORS_OPEN);
-        launched = g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app), &uris, nullptr,
+        launched = g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(app), &uris, context,
                                                              flags, nullptr, nullptr, WatchChild,
                                                              nullptr, nullptr);
     } else {
         GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-        launched = g_app_info_launch_uris(app, &uris, nullptr, nullptr);
+        launched = g_app_info_launch_uris(app, &uris, context, nullptr);
     }
+    if (context)
+        g_object_unref(context);
     g_object_unref(app);
     return launched;
 }
 
-void FolderShell::LaunchDefault(const std::string& uri)
+void FolderShell::LaunchDefault(const std::string& uri, const std::string& activationToken)
 {
-    if (Spawn(uri))
+    if (Spawn(uri, activationToken))
         return;
     // A URL, never a bare path: xdg-open takes "-..." for an option.
     // startDetached leaves no child of ours behind.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(uri)});
+    QProcess process;
+    process.setProgram(QStringLiteral("xdg-open"));
+    process.setArguments({QString::fromStdString(uri)});
+    if (!activationToken.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromStdString(activationToken));
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(activationToken));
+        process.setProcessEnvironment(environment);
+    }
+    process.startDetached();
 }
 
-void FolderShell::Explore(const std::string& path)
+void FolderShell::Explore(const std::string& path, const std::string& activationToken)
 {
     const std::string uri = FileUri(path);
     if (uri.empty())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        LaunchDefault(uri);
+        LaunchDefault(uri, activationToken);
         return;
     }
     // Asked without waiting; a bus without the service (not running and not
@@ -117,11 +136,12 @@ void FolderShell::Explore(const std::string& path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    call << QStringList{QString::fromStdString(uri)} << QString();
+    // The startup id: the file manager brings its window to the front with it.
+    call << QStringList{QString::fromStdString(uri)} << QString::fromStdString(activationToken);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [uri](QDBusPendingCallWatcher* w) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [uri, activationToken](QDBusPendingCallWatcher* w) {
         if (w->isError())
-            LaunchDefault(uri);
+            LaunchDefault(uri, activationToken);
         w->deleteLater();
     });
 }
@@ -130,7 +150,7 @@ void FolderShell::OpenDocument(const std::string& path)
 {
     const std::string uri = FileUri(path);
     if (!uri.empty())
-        LaunchDefault(uri);
+        LaunchDefault(uri, {});
 }
 
 }  // namespace vantroo

@@ -11,7 +11,7 @@ namespace vantroo {
 class FolderShell : public IFolderShell {
 public:
     bool IsFolder(const std::string& path) override;
-    void Explore(const std::string& path) override;
+    void Explore(const std::string& path, const std::string& activationToken) override;
     void OpenDocument(const std::string& path) override;
 
     // The file:// URI of a path (made absolute against the current folder),
@@ -19,8 +19,8 @@ public:
     static std::string FileUri(const std::string& path);
 
 private:
-    static bool Spawn(const std::string& uri);
-    static void LaunchDefault(const std::string& uri);
+    static bool Spawn(const std::string& uri, const std::string& activationToken);
+    static void LaunchDefault(const std::string& uri, const std::string& activationToken);
 };
 
 }  // namespace vantroo

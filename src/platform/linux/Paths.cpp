@@ -89,6 +89,11 @@ std::string SettingsFilePath(const std::string& executablePath)
 
 std::string AutostartEntryPath()
 {
+    return ConfigHome() + "/autostart/" + kApplicationId + ".desktop";
+}
+
+std::string FormerAutostartEntryPath()
+{
     return ConfigHome() + "/autostart/vantroo.desktop";
 }
 

@@ -29,7 +29,14 @@ std::string HotKeyClientPath(const std::string& executablePath);
 // an installed tree works wherever its prefix is.
 std::string HelpDocumentPath(const std::string& executableFolder);
 
-// $XDG_CONFIG_HOME/autostart/vantroo.desktop
+// The application id the desktop knows Vantroo by: the name of its desktop
+// file, its AppStream id, what the desktop portal is told.
+inline constexpr const char* kApplicationId = "com.example.vantroo";
+
+// $XDG_CONFIG_HOME/autostart/<application id>.desktop
 std::string AutostartEntryPath();
+// $XDG_CONFIG_HOME/autostart/vantroo.desktop, where versions before the
+// application id wrote the entry.
+std::string FormerAutostartEntryPath();
 
 }  // namespace vantroo

@@ -1,53 +1,18 @@
 #include "platform/wayland/PortalHotKeyRegistrar.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QKeySequence>
-#include <QTimer>
 
 #include <algorithm>
-#include <set>
+#include <cstdio>
 
 #include "hotkeys/FolderHotKey.h"
-#include "platform/linux/VirtualKeys.h"
 #include "platform/wayland/KdeShortcutHolder.h"
-
-namespace {
-
-// One element of the portal's a(sa{sv}) lists of shortcuts.
-struct PortalShortcut {
-    QString Id;
-    QVariantMap Properties;
-};
-using PortalShortcuts = QList<PortalShortcut>;
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.Id << shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.Id >> shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(PortalShortcut)
+#include "platform/wayland/PortalTrigger.h"
 
 namespace vantroo {
 
@@ -56,105 +21,37 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-constexpr uint kResponseOther = 2;
+// Two session tokens, so a new session can be made while the old one holds
+// the keys.
+const QString kTokens[2] = {QStringLiteral("vantroo"), QStringLiteral("vantroo_2")};
 
-void RegisterTypes()
+void Log(const std::string& line)
 {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<PortalShortcut>();
-        qDBusRegisterMetaType<PortalShortcuts>();
-        return true;
-    }();
-    (void)registered;
+    std::fprintf(stderr, "vantroo: %s\n", line.c_str());
 }
 
-// The shortcuts of a response, by id.
-std::map<QString, QVariantMap> ShortcutsOf(const QVariant& value)
+// The session and the shortcut's id of an Activated or Deactivated signal.
+bool ShortcutOfSignal(const QDBusMessage& message, QString* session, QString* id)
 {
-    std::map<QString, QVariantMap> shortcuts;
-    if (!value.canConvert<QDBusArgument>())
-        return shortcuts;
-    for (const PortalShortcut& shortcut : qdbus_cast<PortalShortcuts>(value.value<QDBusArgument>()))
-        shortcuts[shortcut.Id] = shortcut.Properties;
-    return shortcuts;
-}
-
-QString PathOf(const QVariant& value)
-{
-    if (value.canConvert<QDBusObjectPath>() && value.userType() == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();  // the 1.16 front end sends a string
-}
-
-// A trigger's text reduced to what it means: lower-case modifier names in a
-// fixed order and the key's name.
-struct Trigger {
-    std::set<QString> Modifiers;
-    QString Key;
-};
-
-Trigger ParseTrigger(const QString& text)
-{
-    static const std::map<QString, QString> aliases = {
-        {"ctrl", "ctrl"}, {"control", "ctrl"}, {"alt", "alt"},   {"shift", "shift"},
-        {"meta", "logo"}, {"super", "logo"},   {"logo", "logo"}, {"num", "num"},
-    };
-    Trigger trigger;
-    // "+" itself may be the key ("Ctrl++").
-    QStringList parts = text.trimmed().split(QLatin1Char('+'));
-    if (text.endsWith(QLatin1String("++")))
-        parts = text.left(text.size() - 2).split(QLatin1Char('+')) << QStringLiteral("+");
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        const auto alias = aliases.find(parts[i].trimmed().toLower());
-        trigger.Modifiers.insert(alias == aliases.end() ? parts[i].trimmed().toLower() : alias->second);
-    }
-    if (!parts.isEmpty())
-        trigger.Key = parts.last().trimmed().toLower();
-    return trigger;
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2)
+        return false;
+    *session = arguments[0].value<QDBusObjectPath>().path();
+    *id = arguments[1].toString();
+    return true;
 }
 
 }  // namespace
 
-void PortalHotKeyRegistrar::RegisterApplication(const QDBusConnection& bus, const QString& applicationId)
-{
-    if (applicationId.isEmpty() || !bus.isConnected())
-        return;
-    QDBusMessage registration = QDBusMessage::createMethodCall(
-        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
-        QStringLiteral("Register"));
-    registration << applicationId << QVariantMap();
-    // Waited for, so it comes first; an older front end answers with an
-    // error, and the portal then names Vantroo as it always did.
-    QDBusConnection(bus).call(registration, QDBus::Block, 5000);
-}
-
-bool PortalHotKeyRegistrar::Available(const QDBusConnection& bus, const QString& applicationId, std::string* why)
-{
-    if (!bus.isConnected()) {
-        *why = "no session bus";
-        return false;
-    }
-    RegisterApplication(bus, applicationId);
-    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kShortcutsInterface << QStringLiteral("version");
-    // The portal may have to be started first.
-    const QDBusMessage reply = QDBusConnection(bus).call(get, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        *why = "the desktop portal offers no global shortcuts (" + reply.errorMessage().toStdString() + ")";
-        return false;
-    }
-    return true;
-}
-
 PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels,
                                              Timeouts timeouts, QString applicationId)
-    : FBus(std::move(bus)), FLabels(labels), FTimeouts(timeouts), FApplicationId(std::move(applicationId))
+    : FBus(std::move(bus)),
+      FLabels(labels),
+      FTimeouts(timeouts),
+      FApplicationId(std::move(applicationId)),
+      FRequests(FBus, FTimeouts.SessionMs),
+      FKde(FBus)
 {
-    RegisterTypes();
-    FSender = FBus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     // Only the portal's own signals: QtDBus matches the sender to the
     // name's current owner.
     FBus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
@@ -167,24 +64,80 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabe
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(FWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             &PortalHotKeyRegistrar::OnPortalOwnerChanged);
+    FStageTimer.setSingleShot(true);
+    connect(&FStageTimer, &QTimer::timeout, this, [this] {
+        Log("the desktop portal did not answer in time");
+        FinishBind(Outcome::Refused);
+    });
 }
 
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar()
 {
-    for (const BindingPtr& binding : FBindings)
-        CloseSession(binding);
-    for (const BindingPtr& binding : FExpected)
-        CloseSession(binding);
+    if (FBind && FBind->SessionPath != FSessionPath)
+        FRequests.CloseSession(FBind->SessionPath);
+    FRequests.CloseSession(FSessionPath);
 }
 
-QString PortalHotKeyRegistrar::TokenFor(HotKeyCombination combination)
+QString PortalHotKeyRegistrar::IdFor(HotKeyCombination combination)
 {
     return QStringLiteral("vantroo_%1").arg(ShortCutOfCombination(combination));
 }
 
-QString PortalHotKeyRegistrar::TriggerFor(HotKeyCombination combination)
+bool PortalHotKeyRegistrar::Open(std::string* why, bool* offered)
 {
-    return QString::fromStdString(CombinationText(combination, {"CTRL+", "ALT+", "SHIFT+"}));
+    bool offeredHere = false;
+    if (!offered)
+        offered = &offeredHere;
+    *offered = false;
+    if (!FBus.isConnected()) {
+        *why = "no session bus";
+        return false;
+    }
+    // Before any other portal call.
+    std::string refusal;
+    const HostRegistration registration = RegisterWithHost(FBus, FApplicationId, &refusal);
+    if (!OffersGlobalShortcuts(FBus, why))
+        return false;
+    *offered = true;
+    if (registration == HostRegistration::Refused) {
+        *why = "the desktop portal did not accept Vantroo's application id " + FApplicationId.toStdString() +
+               " (" + refusal + ")";
+        return false;
+    }
+    FRegistered = registration == HostRegistration::Registered;
+    // A front end without the registry (1.16) serves whoever asks; a newer
+    // one may still turn the application away when it binds (GNOME's does,
+    // for an id it does not take): a first session is asked what it holds.
+    if (!FRegistered)
+        return true;
+    bool answered = false;
+    QString session;
+    std::optional<std::map<QString, QString>> listed;
+    FRequests.Send(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), kTokens[0]}},
+                   [&](uint response, const QVariantMap& results) {
+                       session = response == kPortalSuccess ? SessionOfAnswer(results) : QString();
+                       if (session.isEmpty()) {
+                           answered = true;
+                           return;
+                       }
+                       FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session))},
+                                      {}, [&](uint, const QVariantMap& list) {
+                                          listed = TriggersOfAnswer(list);
+                                          answered = true;
+                                      });
+                   });
+    if (!WaitFor([&] { return answered; }, 2 * FTimeouts.SessionMs) || !listed) {
+        FRequests.Forget();
+        FRequests.CloseSession(session);
+        *why = session.isEmpty() ? "the desktop portal made no global-shortcuts session for Vantroo"
+                                 : "the desktop portal's global shortcuts did not answer for Vantroo";
+        return false;
+    }
+    FSessionPath = session;
+    FSessionToken = kTokens[0];
+    FSessionBound = false;
+    FServed = true;
+    return true;
 }
 
 // ---- registering ------------------------------------------------------------
@@ -194,93 +147,71 @@ bool PortalHotKeyRegistrar::Register(const void* owner, unsigned modifiers, std:
 {
     Unregister(owner);
     const HotKeyCombination combination{modifiers, vk};
-    if (TriggerFor(combination).isEmpty() || Taken(combination, owner))
+    if (XdgTriggerOf(combination).empty() || Taken(combination, owner))
         return false;
 
-    BindingPtr binding;
-    const auto expected = std::find_if(FExpected.begin(), FExpected.end(), [&](const BindingPtr& b) {
-        return b->Combination == combination;
+    ShortcutPtr shortcut;
+    unsigned needed = 0;
+    const auto expected = std::find_if(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
+        return !s->Owner && s->Combination == combination;
     });
-    if (expected != FExpected.end()) {
-        binding = *expected;
-        FExpected.erase(expected);
-        if (binding->Stage != State::Bound) {
-            CloseSession(binding);
-            binding->Stage = State::Refused;
-            return false;
-        }
+    if (expected != FShortcuts.end()) {
+        // Asked for at start: answered by that bind.
+        shortcut = *expected;
+        needed = FBind ? FBind->Generation : FDoneGeneration;
     } else {
-        binding = std::make_shared<Binding>();
-        binding->Combination = combination;
-        binding->Token = TokenFor(combination);
-        StartBinding(binding);
+        shortcut = std::make_shared<Shortcut>();
+        shortcut->Combination = combination;
+        shortcut->Id = IdFor(combination);
+        FShortcuts.push_back(shortcut);
+        needed = RequestBind(false);
     }
-    binding->Owner = owner;
-    binding->OnPress = std::move(onPress);
-    FBindings.push_back(binding);
+    shortcut->Owner = owner;
+    shortcut->OnPress = std::move(onPress);
 
-    // Each stage has its own time: the desktop may ask the user while binding.
-    while (binding->Stage != State::Bound && binding->Stage != State::Refused) {
-        const State stage = binding->Stage;
-        const int timeout = stage == State::Binding ? FTimeouts.BindMs : FTimeouts.SessionMs;
-        if (!WaitFor([&] { return binding->Stage != stage; }, timeout))
-            break;
-    }
-    if (binding->Stage == State::Bound)
+    WaitFor([&] { return FDoneGeneration >= needed || !Holds(shortcut); },
+            2 * FTimeouts.SessionMs + FTimeouts.BindMs);
+    if (Holds(shortcut) && FDoneGeneration >= needed && IsBound(shortcut->Id))
         return true;
-    // No answer in time, or Vantroo is ending: refused; a late answer's
-    // session is closed when it comes.
-    if (binding->Stage != State::Refused) {
-        binding->Stage = State::Refused;
-        CloseSession(binding);
-    }
-    FBindings.erase(std::remove(FBindings.begin(), FBindings.end(), binding), FBindings.end());
+    // Refused, withdrawn meanwhile, or Vantroo is ending.
+    FShortcuts.erase(std::remove(FShortcuts.begin(), FShortcuts.end(), shortcut), FShortcuts.end());
+    shortcut->Owner = nullptr;
+    shortcut->OnPress = nullptr;
     return false;
 }
 
 void PortalHotKeyRegistrar::Unregister(const void* owner)
 {
-    const BindingPtr binding = Find(owner);
-    if (!binding)
+    const ShortcutPtr shortcut = Find(owner);
+    if (!shortcut)
         return;
-    FBindings.erase(std::remove(FBindings.begin(), FBindings.end(), binding), FBindings.end());
-    binding->Owner = nullptr;
-    binding->OnPress = nullptr;
-    if (binding->Stage != State::Bound && binding->Stage != State::Refused)
-        Wake();  // a Register waiting for it answers false
-    binding->Stage = State::Refused;
-    CloseSession(binding);
+    FShortcuts.erase(std::remove(FShortcuts.begin(), FShortcuts.end(), shortcut), FShortcuts.end());
+    shortcut->Owner = nullptr;
+    shortcut->OnPress = nullptr;
+    Wake();  // a Register waiting for it answers false
+    // Free at once for Vantroo; the desktop is told with the next set, or
+    // once the event loop runs (a New or Edit binds its set first).
+    if (IsBound(shortcut->Id))
+        ScheduleRebind();
 }
 
 void PortalHotKeyRegistrar::Expect(const std::vector<HotKeyCombination>& combinations)
 {
     DropUnclaimed();
-    std::vector<BindingPtr> started;
     for (const HotKeyCombination& combination : combinations) {
-        const bool again = std::any_of(started.begin(), started.end(), [&](const BindingPtr& b) {
-            return b->Combination == combination;
+        const bool held = std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
+            return s->Combination == combination;
         });
-        if (again || TriggerFor(combination).isEmpty() || Taken(combination, nullptr))
+        if (XdgTriggerOf(combination).empty() || held)
             continue;
-        auto binding = std::make_shared<Binding>();
-        binding->Combination = combination;
-        binding->Token = TokenFor(combination);
-        started.push_back(binding);
+        auto shortcut = std::make_shared<Shortcut>();
+        shortcut->Combination = combination;
+        shortcut->Id = IdFor(combination);
+        FShortcuts.push_back(shortcut);
     }
-    if (started.empty())
-        return;
-    // All requests go out before the first answer is awaited.
-    for (const BindingPtr& binding : started)
-        StartBinding(binding);
-    const auto settled = [&](bool binding) {
-        return std::all_of(started.begin(), started.end(), [&](const BindingPtr& b) {
-            return b->Stage == State::Bound || b->Stage == State::Refused ||
-                   (!binding && b->Stage == State::Binding);
-        });
-    };
-    if (WaitFor([&] { return settled(false); }, FTimeouts.SessionMs))
-        WaitFor([&] { return settled(true); }, FTimeouts.BindMs);
-    FExpected = started;
+    // The whole set at once.
+    const unsigned needed = RequestBind(false);
+    WaitFor([&] { return FDoneGeneration >= needed; }, 2 * FTimeouts.SessionMs + FTimeouts.BindMs);
     // What start-up did not claim is given back once the event loop runs.
     if (!FDropScheduled) {
         FDropScheduled = true;
@@ -293,208 +224,261 @@ void PortalHotKeyRegistrar::Expect(const std::vector<HotKeyCombination>& combina
 
 void PortalHotKeyRegistrar::DropUnclaimed()
 {
-    for (const BindingPtr& binding : std::exchange(FExpected, {})) {
-        binding->Stage = State::Refused;
-        CloseSession(binding);
-    }
+    const auto unclaimed = [](const ShortcutPtr& s) { return !s->Owner; };
+    const bool boundOnes = std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
+        return unclaimed(s) && IsBound(s->Id);
+    });
+    FShortcuts.erase(std::remove_if(FShortcuts.begin(), FShortcuts.end(), unclaimed), FShortcuts.end());
+    if (boundOnes)
+        ScheduleRebind();
 }
 
 std::string PortalHotKeyRegistrar::DesktopTrigger(const void* owner) const
 {
-    const BindingPtr binding = Find(owner);
-    return binding ? binding->DesktopTrigger : std::string();
+    const ShortcutPtr shortcut = Find(owner);
+    return shortcut ? shortcut->DesktopTrigger : std::string();
 }
 
-// ---- the portal's requests --------------------------------------------------
+// ---- binding the set --------------------------------------------------------
 
-void PortalHotKeyRegistrar::StartBinding(const BindingPtr& binding)
+void PortalHotKeyRegistrar::ScheduleRebind()
 {
-    binding->Stage = State::Creating;
-    binding->SessionPath.clear();
-    const PortalShortcuts shortcuts{
-        {binding->Token,
-         {{QStringLiteral("description"),
-           QString::fromStdString("Vantroo folder shortcut " +
-                                  ShortCutToText(ShortCutOfCombination(binding->Combination), FLabels))},
-          {QStringLiteral("preferred_trigger"), TriggerFor(binding->Combination)}}}};
-    const QString requestToken = QStringLiteral("vantroo_r%1").arg(++FNextRequest);
-    QVariantMap options{
-        {QStringLiteral("handle_token"), requestToken},
-        {QStringLiteral("session_handle_token"), binding->Token},
-        // Plasma 5.27 binds only the shortcuts named here; its BindShortcuts
-        // binds nothing. Later front ends drop this option, so the
-        // published way below serves every other desktop.
-        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)},
-    };
-    SendRequest(QStringLiteral("CreateSession"), {options}, requestToken,
-                [this, binding, shortcuts](uint response, const QVariantMap& results) {
-                    AfterCreateSession(binding, response, results);
-                    if (binding->Stage == State::Binding) {
-                        const QString token = QStringLiteral("vantroo_r%1").arg(++FNextRequest);
-                        const QVariantMap bindOptions{{QStringLiteral("handle_token"), token}};
-                        SendRequest(QStringLiteral("BindShortcuts"),
-                                    {QVariant::fromValue(QDBusObjectPath(binding->SessionPath)),
-                                     QVariant::fromValue(shortcuts), QString(), bindOptions},
-                                    token, [this, binding](uint code, const QVariantMap& answer) {
-                                        AfterBind(binding, code, answer);
-                                    });
-                    }
-                });
+    if (FRebindScheduled)
+        return;
+    FRebindScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        FRebindScheduled = false;
+        RequestBind(true);
+    });
 }
 
-void PortalHotKeyRegistrar::AfterCreateSession(const BindingPtr& binding, uint response,
-                                               const QVariantMap& results)
+// The generation of the bind that will hold the set as it is now.
+unsigned PortalHotKeyRegistrar::RequestBind(bool automatic, bool afterReturn)
 {
-    binding->SessionPath = PathOf(results.value(QStringLiteral("session_handle")));
-    if (binding->Stage == State::Refused) {  // given up meanwhile
-        CloseSession(binding);
-        return;
+    if (FBind) {
+        FBindAgainAutomatic = FBindAgain ? FBindAgainAutomatic && automatic : automatic;
+        FBindAgain = true;
+        FBindAgainAfterReturn = FBindAgainAfterReturn || afterReturn;
+        return FGeneration + 1;
     }
-    if (response != 0 || binding->SessionPath.isEmpty()) {
-        Finish(binding, false, {});
-        return;
+    StartBind(automatic, afterReturn);
+    return FGeneration;
+}
+
+void PortalHotKeyRegistrar::StartBind(bool automatic, bool afterReturn)
+{
+    const unsigned generation = ++FGeneration;
+    const QStringList ids = IdsOf(FShortcuts);
+    QStringList bound;
+    for (const auto& [id, trigger] : FBound) {
+        if (!trigger.isEmpty())
+            bound << id;
     }
-    const auto shortcuts = ShortcutsOf(results.value(QStringLiteral("shortcuts")));
-    const auto ours = shortcuts.find(binding->Token);
-    if (ours == shortcuts.end()) {
-        binding->Stage = State::Binding;  // the published way: BindShortcuts
+    bound.sort();
+    // Nothing new to tell the desktop (an Edit put the old key back, a
+    // shortcut without a binding went), or a set it refused already: not
+    // asked again by itself.
+    const bool nothingNew = FSessionBound && ids == bound;
+    if ((nothingNew && !afterReturn) || (automatic && ids == FRefusedSet)) {
+        FDoneGeneration = generation;
         Wake();
         return;
     }
-    // Bound while the session was made (Plasma 5.27).
-    const QString trigger = ours->second.value(QStringLiteral("trigger_description")).toString();
-    if (trigger.isEmpty()) {
-        Finish(binding, false, {});
+
+    if (ids.isEmpty()) {
+        // No keys: the session goes (a first one not yet bound stays for
+        // the first key). No empty bind: Plasma 5.27 would open its settings.
+        if (FSessionBound)
+            FRequests.CloseSession(std::exchange(FSessionPath, QString()));
+        FBound.clear();
+        FDoneGeneration = generation;
+        Wake();
         return;
     }
-    CheckWithKGlobalAccel(binding, trigger);
-}
 
-void PortalHotKeyRegistrar::AfterBind(const BindingPtr& binding, uint response, const QVariantMap& results)
-{
-    if (binding->Stage == State::Refused) {
-        CloseSession(binding);
+    Bind bind;
+    bind.Generation = generation;
+    bind.AfterReturn = afterReturn;
+    bind.Set = FShortcuts;
+    if (!FSessionPath.isEmpty() && !FSessionBound) {
+        // The session made when the portal was first asked.
+        bind.NewSession = false;
+        bind.Token = FSessionToken;
+        bind.SessionPath = FSessionPath;
+        FBind = bind;
+        SendBind(generation);
         return;
     }
-    const auto shortcuts = ShortcutsOf(results.value(QStringLiteral("shortcuts")));
-    const auto ours = shortcuts.find(binding->Token);
-    const QString trigger =
-        ours == shortcuts.end() ? QString() : ours->second.value(QStringLiteral("trigger_description")).toString();
-    // Cancelled (1), failed (2), or left without a trigger: refused.
-    Finish(binding, response == 0 && !trigger.isEmpty(), trigger);
-}
-
-// Plasma 5.27's portal reports the trigger it asked its shortcut service
-// for, even when that service gave it to another program. The service
-// itself says what it bound. Only asked where the portal bound the shortcut
-// while making the session, which no other desktop does; a desktop without
-// that service, or one that does not know the shortcut, is taken at the
-// portal's word.
-void PortalHotKeyRegistrar::CheckWithKGlobalAccel(const BindingPtr& binding, const QString& trigger)
-{
-    binding->Stage = State::Checking;
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
-        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
-    // The component is the session token (app id "" for programs outside
-    // a sandbox).
-    ask << QStringList{binding->Token, binding->Token, binding->Token, QString()};
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(ask, FTimeouts.SessionMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, binding, trigger, watcher] {
-        watcher->deleteLater();
-        if (binding->Stage != State::Checking) {  // given up meanwhile
-            CloseSession(binding);
-            return;
-        }
-        const QDBusPendingReply<QList<int>> reply = *watcher;
-        if (reply.isError() || reply.value().isEmpty()) {
-            Finish(binding, true, trigger);
-            return;
-        }
-        for (int key : reply.value()) {
-            if (key != 0) {
-                Finish(binding, true, QKeySequence(key).toString(QKeySequence::PortableText));
-                return;
-            }
-        }
-        Finish(binding, false, {});
-    });
-}
-
-void PortalHotKeyRegistrar::Finish(const BindingPtr& binding, bool bound, const QString& trigger)
-{
-    if (!bound) {
-        binding->Stage = State::Refused;
-        CloseSession(binding);
+    if (!FTokenNamesStore) {
+        bind.Token = FSessionToken == kTokens[0] ? kTokens[1] : kTokens[0];
     } else {
-        binding->Stage = State::Bound;
-        binding->DesktopTrigger = DifferingTrigger(binding->Combination, trigger);
+        // Plasma 5.27 names its store of the keys after the session token
+        // where the application has no id: the same token every time, so
+        // the old session goes first (that desktop never asks the user).
+        bind.Token = kTokens[0];
+        FRequests.CloseSession(std::exchange(FSessionPath, QString()));
+        FBound.clear();
+    }
+    FBind = bind;
+    FStageTimer.start(FTimeouts.SessionMs);
+    FRequests.Send(QStringLiteral("CreateSession"), {},
+                   {{QStringLiteral("session_handle_token"), bind.Token},
+                    // Plasma 5.27 binds only the shortcuts named here; its
+                    // BindShortcuts binds nothing. Later front ends drop this
+                    // option, and BindShortcuts serves every other desktop.
+                    {QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutsOf(bind.Set))}},
+                   [this, generation](uint response, const QVariantMap& results) {
+                       AfterCreateSession(generation, response, results);
+                   });
+}
+
+void PortalHotKeyRegistrar::AfterCreateSession(unsigned generation, uint response, const QVariantMap& results)
+{
+    const QString session = SessionOfAnswer(results);
+    if (!FBind || FBind->Generation != generation) {  // given up meanwhile
+        FRequests.CloseSession(session);
+        return;
+    }
+    FBind->SessionPath = session;
+    if (response != kPortalSuccess || session.isEmpty()) {
+        FinishBind(Outcome::Failed);
+        return;
+    }
+    const auto listed = TriggersOfAnswer(results);
+    const bool boundOnCreate = listed && std::any_of(FBind->Set.begin(), FBind->Set.end(), [&](const ShortcutPtr& s) {
+                                   return listed->count(s->Id) != 0;
+                               });
+    if (boundOnCreate) {
+        FServed = true;
+        FTokenNamesStore = !FRegistered;
+        CheckHeld(generation, *listed);
+        return;
+    }
+    SendBind(generation);
+}
+
+void PortalHotKeyRegistrar::SendBind(unsigned generation)
+{
+    ++FBindsSent;
+    FStageTimer.start(FTimeouts.BindMs);
+    FRequests.Send(QStringLiteral("BindShortcuts"),
+                   {QVariant::fromValue(QDBusObjectPath(FBind->SessionPath)), QVariant::fromValue(ShortcutsOf(FBind->Set)),
+                    QString()},
+                   {}, [this, generation](uint response, const QVariantMap& results) {
+                       AfterBind(generation, response, results);
+                   });
+}
+
+void PortalHotKeyRegistrar::AfterBind(unsigned generation, uint response, const QVariantMap& results)
+{
+    if (!FBind || FBind->Generation != generation)
+        return;
+    // The list is the truth, whatever the code: GNOME 48 answers 2 with the
+    // shortcuts it bound, and they work.
+    if (const auto listed = TriggersOfAnswer(results)) {
+        FServed = true;
+        CheckHeld(generation, *listed);
+        return;
+    }
+    // No list: the user said no (GNOME answers a cancelled dialog with 2),
+    // or, where the portal never served, it cannot.
+    FinishBind(response == kPortalCancelled || FServed ? Outcome::Refused : Outcome::Failed);
+}
+
+// KDE's shortcut service says what it holds: its portal reports the trigger
+// asked for even where the service gave the key to another program.
+void PortalHotKeyRegistrar::CheckHeld(unsigned generation, const std::map<QString, QString>& triggers)
+{
+    if (!FKde.Present()) {
+        FinishBind(Outcome::Bound, triggers);
+        return;
+    }
+    // The service's component: the application's id where the portal knows
+    // it, else the session token.
+    QStringList components;
+    if (FRegistered)
+        components << FApplicationId << FApplicationId + QStringLiteral(".desktop");
+    components << FBind->Token;
+    QStringList ids;
+    for (const auto& [id, trigger] : triggers) {
+        if (!trigger.isEmpty())
+            ids << id;
+    }
+    FStageTimer.start(FTimeouts.SessionMs);
+    FKde.AskHeld(components, ids, FTimeouts.SessionMs, this,
+                 [this, generation, triggers](const std::map<QString, QString>& held) {
+                     if (!FBind || FBind->Generation != generation)
+                         return;
+                     std::map<QString, QString> checked = triggers;
+                     for (auto& [id, trigger] : checked) {
+                         const auto known = held.find(id);
+                         if (known != held.end()) {
+                             trigger = known->second;
+                         } else if (!trigger.isEmpty()) {
+                             Log("KDE's shortcut service does not list " + trigger.toStdString() +
+                                 ", which the desktop portal reports bound: whether it works cannot be checked");
+                         }
+                     }
+                     FinishBind(Outcome::Bound, checked);
+                 });
+}
+
+void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, QString>& triggers)
+{
+    if (!FBind)
+        return;
+    FStageTimer.stop();
+    const Bind bind = *std::exchange(FBind, std::nullopt);
+    FDoneGeneration = bind.Generation;
+    const QStringList ids = IdsOf(bind.Set);
+    if (outcome == Outcome::Bound) {
+        if (bind.SessionPath != FSessionPath)
+            FRequests.CloseSession(FSessionPath);
+        FSessionPath = bind.SessionPath;
+        FSessionToken = bind.Token;
+        FSessionBound = true;
+        FBound.clear();
+        for (const ShortcutPtr& shortcut : bind.Set) {
+            const auto answer = triggers.find(shortcut->Id);
+            const QString trigger = answer == triggers.end() ? QString() : answer->second;
+            FBound[shortcut->Id] = trigger;
+            shortcut->DesktopTrigger = DifferingTrigger(shortcut->Combination, trigger.toStdString(), FLabels);
+        }
+        const bool all = std::all_of(ids.begin(), ids.end(), [this](const QString& id) { return IsBound(id); });
+        FRefusedSet = all ? QStringList() : ids;
+    } else {
+        // The keys stay as the last bind left them.
+        if (bind.NewSession)
+            FRequests.CloseSession(bind.SessionPath);
+        FRefusedSet = ids;
+        if (outcome == Outcome::Failed)
+            Log("the desktop portal could not bind Vantroo's shortcuts");
     }
     Wake();
-}
-
-bool PortalHotKeyRegistrar::SendRequest(const QString& method, const QVariantList& arguments,
-                                        const QString& token, ResponseHandler handler)
-{
-    // Subscribed before the call, so an early answer is not missed.
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(FSender, token);
-    FBus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                 SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-    FRequests[path] = std::move(handler);
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface, method);
-    call.setArguments(arguments);
-    ++FRequestsSent;
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, FTimeouts.SessionMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-        const auto pending = FRequests.find(path);
-        if (pending == FRequests.end())
-            return;  // answered already
-        if (reply.isError()) {
-            ResponseHandler failed = std::move(pending->second);
-            FRequests.erase(pending);
-            FBus.disconnect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                            SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-            failed(kResponseOther, {});
-            return;
+    if (bind.AfterReturn && FOnRebound) {
+        std::vector<HotKeyCombination> refused;
+        for (const ShortcutPtr& shortcut : FShortcuts) {
+            if (shortcut->Owner && !IsBound(shortcut->Id))
+                refused.push_back(shortcut->Combination);
         }
-        // A portal older than the token rules answers on a path of its own.
-        const QString actual = reply.value().path();
-        if (actual != path) {
-            FRequests[actual] = std::move(pending->second);
-            FRequests.erase(path);
-            FBus.disconnect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                            SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-            FBus.connect(kPortalService, actual, kRequestInterface, QStringLiteral("Response"), this,
-                         SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-        }
-    });
-    return true;
-}
-
-void PortalHotKeyRegistrar::OnResponse(uint response, const QVariantMap& results, const QDBusMessage& message)
-{
-    const auto pending = FRequests.find(message.path());
-    if (pending == FRequests.end())
-        return;
-    ResponseHandler handler = std::move(pending->second);
-    FRequests.erase(pending);
-    FBus.disconnect(kPortalService, message.path(), kRequestInterface, QStringLiteral("Response"), this,
-                    SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-    handler(response, results);
-}
-
-void PortalHotKeyRegistrar::CloseSession(const BindingPtr& binding)
-{
-    const QString path = std::exchange(binding->SessionPath, QString());
-    if (path.isEmpty())
-        return;
-    // Not waited for: the portal handles a connection's calls in order, so a
-    // new session with the same token may follow at once.
-    FBus.asyncCall(QDBusMessage::createMethodCall(kPortalService, path,
-                                                  QStringLiteral("org.freedesktop.portal.Session"),
-                                                  QStringLiteral("Close")));
+        FOnRebound(refused);
+    }
+    // Once the registrations waiting for this bind have taken their answer
+    // (a refused key leaves the set first, and is not asked for again).
+    if (FBindAgain) {
+        FBindAgain = false;
+        const unsigned target = FGeneration + 1;
+        QTimer::singleShot(0, this, [this, target, automatic = FBindAgainAutomatic,
+                                     afterReturn = std::exchange(FBindAgainAfterReturn, false)] {
+            // A bind begun meanwhile holds the set as it is now.
+            if (FBind) {
+                FBind->AfterReturn = FBind->AfterReturn || afterReturn;
+                return;
+            }
+            if (FDoneGeneration < target)
+                StartBind(automatic, afterReturn);
+        });
+    }
 }
 
 // ---- waiting ----------------------------------------------------------------
@@ -532,31 +516,26 @@ void PortalHotKeyRegistrar::Wake()
 
 // ---- presses and the portal's comings and goings -----------------------------
 
-// The session and the shortcut's id of an Activated or Deactivated signal.
-static bool ShortcutOfSignal(const QDBusMessage& message, QString* session, QString* id)
-{
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2)
-        return false;
-    *session = arguments[0].value<QDBusObjectPath>().path();
-    *id = arguments[1].toString();
-    return true;
-}
-
 void PortalHotKeyRegistrar::OnActivated(const QDBusMessage& message)
 {
     QString session, id;
-    if (!ShortcutOfSignal(message, &session, &id))
+    if (!ShortcutOfSignal(message, &session, &id) || session != FSessionPath)
         return;
-    for (const BindingPtr& binding : FBindings) {
-        if (binding->SessionPath != session || binding->Token != id || binding->Stage != State::Bound)
+    for (const ShortcutPtr& shortcut : FShortcuts) {
+        if (shortcut->Id != id)
             continue;
         // Held keys repeat Activated on some desktops: one press, one call.
-        if (std::exchange(binding->Down, true) || !binding->OnPress)
+        if (std::exchange(shortcut->Down, true) || !shortcut->OnPress)
             return;
-        // Copied: the handler may free the binding.
-        const PressHandler onPress = binding->OnPress;
+        // The desktop's token for bringing a window to the front (portal
+        // 1.19 and later), for whatever the press opens.
+        const QList<QVariant> arguments = message.arguments();
+        const QVariantMap options = arguments.size() > 3 ? qdbus_cast<QVariantMap>(arguments[3]) : QVariantMap();
+        FPressToken = options.value(QStringLiteral("activation_token")).toString().toStdString();
+        // Copied: the handler may free the shortcut.
+        const PressHandler onPress = shortcut->OnPress;
         onPress();
+        FPressToken.clear();
         return;
     }
 }
@@ -566,26 +545,25 @@ void PortalHotKeyRegistrar::OnDeactivated(const QDBusMessage& message)
     QString session, id;
     if (!ShortcutOfSignal(message, &session, &id))
         return;
-    for (const BindingPtr& binding : FBindings) {
-        if (binding->SessionPath == session && binding->Token == id)
-            binding->Down = false;
+    for (const ShortcutPtr& shortcut : FShortcuts) {
+        if (shortcut->Id == id)
+            shortcut->Down = false;
     }
 }
 
 void PortalHotKeyRegistrar::OnShortcutsChanged(const QDBusMessage& message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2)
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != FSessionPath)
         return;
-    const QString session = arguments[0].value<QDBusObjectPath>().path();
-    const auto shortcuts = ShortcutsOf(arguments[1]);
-    for (const BindingPtr& binding : FBindings) {
-        const auto ours = shortcuts.find(binding->Token);
-        if (binding->SessionPath != session || ours == shortcuts.end())
-            continue;
-        const QString trigger = ours->second.value(QStringLiteral("trigger_description")).toString();
-        binding->DesktopTrigger = trigger.isEmpty() ? std::string("(none)")
-                                                    : DifferingTrigger(binding->Combination, trigger);
+    for (const auto& [id, trigger] : TriggersOfList(arguments[1])) {
+        FBound[id] = trigger;
+        for (const ShortcutPtr& shortcut : FShortcuts) {
+            if (shortcut->Id == id)
+                shortcut->DesktopTrigger = trigger.isEmpty() ? std::string("(none)")
+                                                             : DifferingTrigger(shortcut->Combination,
+                                                                                trigger.toStdString(), FLabels);
+        }
     }
 }
 
@@ -593,94 +571,30 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
 {
     if (!oldOwner.isEmpty()) {
         // Its sessions and requests went with it.
-        std::vector<QString> stale;
-        for (const BindingPtr& binding : FBindings) {
-            if (!binding->SessionPath.isEmpty())
-                stale.push_back(binding->SessionPath);
+        FKde.CloseStaleBackEndSessions({FSessionPath, FBind ? FBind->SessionPath : QString()});
+        FRequests.Forget();
+        FSessionPath.clear();
+        FSessionBound = true;  // no first session to use: the next bind makes one
+        FBound.clear();
+        FRefusedSet.clear();
+        for (const ShortcutPtr& shortcut : FShortcuts)
+            shortcut->Down = false;
+        if (FBind) {
+            FStageTimer.stop();
+            FDoneGeneration = std::exchange(FBind, std::nullopt)->Generation;
+            FBindAgain = false;
+            Wake();
         }
-        CloseStaleBackEndSessions(stale);
-        for (const auto& request : std::exchange(FRequests, {})) {
-            FBus.disconnect(kPortalService, request.first, kRequestInterface, QStringLiteral("Response"), this,
-                            SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-        }
-        for (const BindingPtr& binding : FBindings) {
-            binding->SessionPath.clear();
-            binding->Down = false;
-            if (binding->Stage != State::Bound)
-                binding->Stage = State::Refused;
-        }
-        for (const BindingPtr& binding : FExpected) {
-            binding->SessionPath.clear();
-            binding->Stage = State::Refused;
-        }
-        Wake();
     }
     if (newOwner.isEmpty())
         return;
     // A new front end knows nothing of Vantroo: named first, as at start.
-    RegisterApplication(FBus, FApplicationId);
-    // Back (or replaced): every binding held is asked for again, without
-    // waiting here; presses come as soon as each is bound.
-    std::vector<BindingPtr> again;
-    for (const BindingPtr& binding : FBindings) {
-        if (binding->Stage != State::Bound)
-            continue;
-        again.push_back(binding);
-        StartBinding(binding);
-    }
-    // Told once every one of them has its answer, with those refused.
-    const auto tell = [this, again] {
-        std::vector<HotKeyCombination> refused;
-        for (const BindingPtr& binding : again) {
-            const bool held = std::find(FBindings.begin(), FBindings.end(), binding) != FBindings.end();
-            if (held && binding->Stage != State::Bound)
-                refused.push_back(binding->Combination);
-        }
-        if (FOnRebound)
-            FOnRebound(refused);
-    };
-    if (again.empty()) {
-        tell();
-        return;
-    }
-    auto* poll = new QTimer(this);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    connect(poll, &QTimer::timeout, this, [this, poll, clock, again, tell] {
-        const bool pending = std::any_of(again.begin(), again.end(), [](const BindingPtr& b) {
-            return b->Stage == State::Creating || b->Stage == State::Binding || b->Stage == State::Checking;
-        });
-        if (pending && clock->elapsed() < FTimeouts.SessionMs + FTimeouts.BindMs)
-            return;
-        poll->deleteLater();
-        poll->stop();
-        // Still unanswered: refused, as a registration would be.
-        for (const BindingPtr& binding : again) {
-            if (binding->Stage != State::Bound && binding->Stage != State::Refused) {
-                binding->Stage = State::Refused;
-                CloseSession(binding);
-            }
-        }
-        tell();
-    });
-    poll->start(5);
-}
-
-// Plasma 5.27's back end keeps the sessions of a front end that went away,
-// and refuses a new session at the same path, which a client's stable token
-// gives it. They are closed at the back end, which is what the front end
-// would have done. Only where KDE's back end runs; nothing for any other.
-void PortalHotKeyRegistrar::CloseStaleBackEndSessions(const std::vector<QString>& paths)
-{
-    const QString kdeBackEnd = QStringLiteral("org.freedesktop.impl.portal.desktop.kde");
-    if (paths.empty() || !FBus.interface() || !FBus.interface()->isServiceRegistered(kdeBackEnd).value())
-        return;
-    for (const QString& path : paths) {
-        // Waited for, so the new session does not come first.
-        FBus.call(QDBusMessage::createMethodCall(kdeBackEnd, path, QStringLiteral("org.freedesktop.impl.portal.Session"),
-                                                 QStringLiteral("Close")),
-                  QDBus::Block, 1000);
-    }
+    std::string refusal;
+    RegisterWithHost(FBus, FApplicationId, &refusal);
+    // Back (or replaced): the set is bound again without waiting here;
+    // presses come as soon as it is; the handler hears what was refused.
+    if (std::any_of(FShortcuts.begin(), FShortcuts.end(), [](const ShortcutPtr& s) { return s->Owner; }))
+        RequestBind(false, true);
 }
 
 // ---- helpers ------------------------------------------------------------------
@@ -690,35 +604,54 @@ HotKeyHolder PortalHotKeyRegistrar::Holder(HotKeyCombination combination)
     return KdeShortcutHolder(FBus, combination, FTimeouts.SessionMs);
 }
 
-PortalHotKeyRegistrar::BindingPtr PortalHotKeyRegistrar::Find(const void* owner) const
+PortalShortcuts PortalHotKeyRegistrar::ShortcutsOf(const std::vector<ShortcutPtr>& set) const
 {
-    for (const BindingPtr& binding : FBindings) {
-        if (binding->Owner == owner)
-            return binding;
+    PortalShortcuts shortcuts;
+    for (const ShortcutPtr& shortcut : set) {
+        const ShortcutCode code = ShortCutOfCombination(shortcut->Combination);
+        shortcuts.append({shortcut->Id,
+                          {{QStringLiteral("description"),
+                            QString::fromStdString("Vantroo folder shortcut " + ShortCutToText(code, FLabels))},
+                           {QStringLiteral("preferred_trigger"),
+                            QString::fromStdString(XdgTriggerOf(shortcut->Combination))}}});
+    }
+    return shortcuts;
+}
+
+QStringList PortalHotKeyRegistrar::IdsOf(const std::vector<ShortcutPtr>& set) const
+{
+    QStringList ids;
+    for (const ShortcutPtr& shortcut : set)
+        ids << shortcut->Id;
+    ids.sort();
+    return ids;
+}
+
+bool PortalHotKeyRegistrar::Holds(const ShortcutPtr& shortcut) const
+{
+    return std::find(FShortcuts.begin(), FShortcuts.end(), shortcut) != FShortcuts.end();
+}
+
+PortalHotKeyRegistrar::ShortcutPtr PortalHotKeyRegistrar::Find(const void* owner) const
+{
+    for (const ShortcutPtr& shortcut : FShortcuts) {
+        if (shortcut->Owner == owner)
+            return shortcut;
     }
     return nullptr;
 }
 
 bool PortalHotKeyRegistrar::Taken(HotKeyCombination combination, const void* except) const
 {
-    return std::any_of(FBindings.begin(), FBindings.end(), [&](const BindingPtr& b) {
-        return b->Owner != except && b->Combination == combination;
+    return std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
+        return s->Owner && s->Owner != except && s->Combination == combination;
     });
 }
 
-std::string PortalHotKeyRegistrar::DifferingTrigger(HotKeyCombination combination, const QString& trigger) const
+bool PortalHotKeyRegistrar::IsBound(const QString& id) const
 {
-    if (trigger.isEmpty())
-        return {};
-    const Trigger bound = ParseTrigger(trigger);
-    const Trigger asked = ParseTrigger(TriggerFor(combination));
-    // The key by any of its names: the keysym's, Vantroo's, the layout's.
-    const QString vantrooName =
-        QString::fromStdString(ShortCutToText(combination.Vk, FLabels)).toLower();
-    const bool sameKey = bound.Key == asked.Key || bound.Key == vantrooName;
-    if (bound.Modifiers == asked.Modifiers && sameKey)
-        return {};
-    return trigger.toStdString();
+    const auto bound = FBound.find(id);
+    return bound != FBound.end() && !bound->second.isEmpty();
 }
 
 }  // namespace vantroo

@@ -2,16 +2,24 @@
 // System-wide hot keys of a Wayland session: the desktop portal's global
 // shortcuts (org.freedesktop.portal.GlobalShortcuts) on the session bus.
 //
-// One portal session per binding, its token and its shortcut's id derived
-// from the shortcut code, so the desktop finds its stored assignment (and the
-// user's own reassignment) again at the next start. The portal answers later;
-// Register waits for the answer in a nested event loop, as a modal dialog
-// does, and no answer in time counts as a refusal.
+// One portal session holds every keyed shortcut, each under a stable id
+// derived from its shortcut code, so the desktop finds its stored assignment
+// (and the user's own reassignment) again. The whole set is bound at every
+// start and again whenever it changes: desktops replace an application's
+// stored set with the one bound last, and ask the user only about ids they
+// have not stored. A new set goes to a new session; the old one is closed
+// once the new one is bound, so a refused change leaves the keys as they were.
+//
+// What the desktop's answer lists is the truth, whatever its code (GNOME 48
+// answers 2 with the shortcuts it bound); where KDE's shortcut service runs,
+// it is asked what it holds after every bind. Register waits for the answer
+// in a nested event loop, as a modal dialog does; no answer in time counts as
+// a refusal.
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -22,9 +30,10 @@
 
 #include "hotkeys/HotKeyRegistrar.h"
 #include "hotkeys/ShortcutCode.h"
+#include "platform/wayland/KdeShortcutService.h"
+#include "platform/wayland/PortalRequests.h"
 
 class QDBusMessage;
-class QDBusObjectPath;
 class QDBusServiceWatcher;
 class QEventLoop;
 
@@ -40,100 +49,118 @@ public:
         int BindMs = 120000;
     };
 
-    // Whether bus offers the portal's global shortcuts; *why says why not.
-    // Tells the portal who Vantroo is first (see RegisterApplication).
-    static bool Available(const QDBusConnection& bus, const QString& applicationId, std::string* why);
-
-    // Names the connection's application (the basename of its desktop file)
-    // to portal front ends that offer the host application registry, so the
-    // desktop's dialogs and settings name Vantroo. It must come before any
-    // other portal call on bus; a front end without the registry is left as
-    // it is.
-    static void RegisterApplication(const QDBusConnection& bus, const QString& applicationId);
-
     // labels (may be null) name keys in descriptions and tell whether the
     // desktop's trigger differs from the combination asked for;
-    // applicationId is registered again whenever the portal comes back.
+    // applicationId is told to the portal first, and again whenever the
+    // portal comes back.
     PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels, Timeouts timeouts,
                           QString applicationId = {});
     ~PortalHotKeyRegistrar() override;
     PortalHotKeyRegistrar(const PortalHotKeyRegistrar&) = delete;
     PortalHotKeyRegistrar& operator=(const PortalHotKeyRegistrar&) = delete;
 
+    // Whether the portal serves Vantroo here: it offers global shortcuts,
+    // accepts the application id where it keeps a registry, and there
+    // answers a first session, which the first bind then uses. False with
+    // *why; *offered tells whether the desktop has the portal at all (so
+    // that another way is not its usual one).
+    bool Open(std::string* why, bool* offered = nullptr);
+
     bool Register(const void* owner, unsigned modifiers, std::uint8_t vk,
                   PressHandler onPress) override;
     void Unregister(const void* owner) override;
     void Expect(const std::vector<HotKeyCombination>& combinations) override;
     std::string DesktopTrigger(const void* owner) const override;
+    std::string PressActivationToken() const override { return FPressToken; }
     // Where the desktop's shortcut service tells (KDE): who has the key.
     HotKeyHolder Holder(HotKeyCombination combination) override;
 
-    // The session token and shortcut id of a combination ("vantroo_49227").
-    static QString TokenFor(HotKeyCombination combination);
-    // The XDG shortcut trigger of a combination ("CTRL+ALT+k"); "" when the
-    // key has no keysym.
-    static QString TriggerFor(HotKeyCombination combination);
+    // A combination's shortcut id ("vantroo_49227"): valid as a portal token.
+    static QString IdFor(HotKeyCombination combination);
 
-    // Requests sent to the portal so far (for the tests and the benchmark).
-    int RequestsSent() const { return FRequestsSent; }
-    // Called after the portal came back and every binding was asked for
-    // again, with those the desktop refused this time.
+    // Requests sent to the portal so far, and binds among them (for the tests).
+    int RequestsSent() const { return FRequests.Sent(); }
+    int BindsSent() const { return FBindsSent; }
+    // Called after the portal came back and the set was bound again, with
+    // those the desktop refused this time.
     using RebindHandler = std::function<void(const std::vector<HotKeyCombination>& refused)>;
     void SetRebindHandler(RebindHandler handler) { FOnRebound = std::move(handler); }
 
 private Q_SLOTS:
-    void OnResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void OnActivated(const QDBusMessage& message);
     void OnDeactivated(const QDBusMessage& message);
     void OnShortcutsChanged(const QDBusMessage& message);
     void OnPortalOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    enum class State { Creating, Binding, Checking, Bound, Refused };
-
-    struct Binding {
+    struct Shortcut {
         const void* Owner = nullptr;  // null while only expected
         HotKeyCombination Combination;
-        QString Token;
-        QString SessionPath;  // known once the session exists
-        State Stage = State::Creating;
-        std::string DesktopTrigger;
+        QString Id;
         PressHandler OnPress;
+        std::string DesktopTrigger;
         bool Down = false;  // between Activated and Deactivated
     };
-    using BindingPtr = std::shared_ptr<Binding>;
-    using ResponseHandler = std::function<void(uint response, const QVariantMap& results)>;
+    using ShortcutPtr = std::shared_ptr<Shortcut>;
+    enum class Outcome { Bound, Refused, Failed };
+    // One bind of the whole set, under way.
+    struct Bind {
+        unsigned Generation = 0;
+        QString Token;
+        QString SessionPath;  // known once the session exists
+        bool NewSession = true;
+        bool AfterReturn = false;  // the portal came back
+        std::vector<ShortcutPtr> Set;
+    };
 
-    void StartBinding(const BindingPtr& binding);
-    void AfterCreateSession(const BindingPtr& binding, uint response, const QVariantMap& results);
-    void AfterBind(const BindingPtr& binding, uint response, const QVariantMap& results);
-    void CheckWithKGlobalAccel(const BindingPtr& binding, const QString& trigger);
-    void Finish(const BindingPtr& binding, bool bound, const QString& trigger);
-    bool SendRequest(const QString& method, const QVariantList& arguments, const QString& token,
-                     ResponseHandler handler);
-    void CloseSession(const BindingPtr& binding);
-    void CloseStaleBackEndSessions(const std::vector<QString>& paths);
+    unsigned RequestBind(bool automatic, bool afterReturn = false);
+    void StartBind(bool automatic, bool afterReturn);
+    void AfterCreateSession(unsigned generation, uint response, const QVariantMap& results);
+    void SendBind(unsigned generation);
+    void AfterBind(unsigned generation, uint response, const QVariantMap& results);
+    void CheckHeld(unsigned generation, const std::map<QString, QString>& triggers);
+    void FinishBind(Outcome outcome, const std::map<QString, QString>& triggers = {});
+    void ScheduleRebind();
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
     void Wake();
     void DropUnclaimed();
-    BindingPtr Find(const void* owner) const;
+    PortalShortcuts ShortcutsOf(const std::vector<ShortcutPtr>& set) const;
+    QStringList IdsOf(const std::vector<ShortcutPtr>& set) const;
+    bool Holds(const ShortcutPtr& shortcut) const;
+    ShortcutPtr Find(const void* owner) const;
     bool Taken(HotKeyCombination combination, const void* except) const;
-    std::string DifferingTrigger(HotKeyCombination combination, const QString& trigger) const;
+    bool IsBound(const QString& id) const;
 
     QDBusConnection FBus;
     const IKeyLabels* FLabels;
     Timeouts FTimeouts;
-    QString FSender;  // our unique name as it appears in request paths
-    std::vector<BindingPtr> FBindings;
-    std::vector<BindingPtr> FExpected;  // answered for Expect, not yet claimed
-    std::map<QString, ResponseHandler> FRequests;  // by request path
-    std::vector<QEventLoop*> FLoops;
+    QString FApplicationId;
+    PortalRequests FRequests;
+    KdeShortcutService FKde;
     std::unique_ptr<QDBusServiceWatcher> FWatcher;
     RebindHandler FOnRebound;
-    QString FApplicationId;
-    int FRequestsSent = 0;
-    unsigned FNextRequest = 0;
+
+    std::vector<ShortcutPtr> FShortcuts;  // the set: registered, and expected at start
+    QString FSessionPath;                 // the session whose bindings hold
+    QString FSessionToken;
+    bool FSessionBound = false;           // false: the first session, not bound yet
+    std::map<QString, QString> FBound;    // id -> trigger, as the last bind left them
+    bool FRegistered = false;             // the front end knows Vantroo's id
+    bool FServed = false;                 // the portal has answered with a list
+    bool FTokenNamesStore = false;        // the desktop keeps the keys under the session token
+    std::optional<Bind> FBind;
+    bool FBindAgain = false;
+    bool FBindAgainAfterReturn = false;
+    bool FBindAgainAutomatic = false;
+    unsigned FGeneration = 0;
+    unsigned FDoneGeneration = 0;
+    QStringList FRefusedSet;  // the last set the desktop refused
+    QTimer FStageTimer;
+    bool FRebindScheduled = false;
     bool FDropScheduled = false;
+    int FBindsSent = 0;
+    std::vector<QEventLoop*> FLoops;
+    std::string FPressToken;  // while a press is handled
 };
 
 }  // namespace vantroo

@@ -51,7 +51,8 @@ bool Win32FolderShell::SameFolder(const std::string& a, const std::string& b) co
            CSTR_EQUAL;
 }
 
-void Win32FolderShell::Explore(const std::string& path)
+// Windows brings a window a program opens on a hot key to the front itself.
+void Win32FolderShell::Explore(const std::string& path, const std::string&)
 {
     EnterApartment();
     ::ShellExecuteW(nullptr, L"explore", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);

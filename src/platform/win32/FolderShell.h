@@ -10,7 +10,7 @@ public:
     // GetFileAttributes: an existing folder the system reports.
     bool IsFolder(const std::string& path) override;
     // ShellExecute "explore", without owner window; the outcome is not read.
-    void Explore(const std::string& path) override;
+    void Explore(const std::string& path, const std::string& activationToken) override;
     // ShellExecute "open".
     void OpenDocument(const std::string& path) override;
     // Without regard to letter case, "/" as "\\", as the file system names them.
