@@ -309,12 +309,15 @@ void PortalHotKeyRegistrar::StartBind(bool automatic, bool afterReturn)
         SendBind(generation);
         return;
     }
-    if (!FTokenNamesStore) {
+    if (!FTokenNamesStore && !FKde.Present()) {
         bind.Token = FSessionToken == kTokens[0] ? kTokens[1] : kTokens[0];
     } else {
-        // Plasma 5.27 names its store of the keys after the session token
-        // where the application has no id: the same token every time, so
-        // the old session goes first (that desktop never asks the user).
+        // KDE never asks the user, and its bind of a new set drops the
+        // application's other shortcuts anyway, so the old session keeps
+        // nothing worth keeping; and it names its store of the keys after
+        // the session token where the application has no id (Plasma 5.27,
+        // or an id the portal does not know): the same token every time,
+        // so the old session goes first.
         bind.Token = kTokens[0];
         FRequests.CloseSession(std::exchange(FSessionPath, QString()));
         FBound.clear();
