@@ -16,15 +16,16 @@ vantroo_layer(vantroo_request_client platform/linux)
 
 # What every Linux desktop shares: files, runtime folder, instance lock,
 # request socket and the answers to its control requests, the session's end
-# as a signal, autostart entry, collation, folder opener, and the keysyms of
-# the virtual-key codes (X11's and Wayland's).
+# as a signal, a copy started for requests, autostart entry, collation, folder
+# opener, and the keysyms of the virtual-key codes (X11's and Wayland's).
 add_library(vantroo_linux STATIC
   src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
   src/platform/linux/ControlRequests.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
   src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
   src/platform/linux/Paths.cpp src/platform/linux/RequestServer.cpp src/platform/linux/SessionBus.cpp
-  src/platform/linux/SessionEndSignals.cpp src/platform/linux/VirtualKeys.cpp)
+  src/platform/linux/SessionEndSignals.cpp src/platform/linux/StartedCopy.cpp
+  src/platform/linux/VirtualKeys.cpp)
 vantroo_layer(vantroo_linux platform/linux)
 target_link_libraries(vantroo_linux PUBLIC vantroo_request_client vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
 # glib's headers use "signals" as an identifier.

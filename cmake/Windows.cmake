@@ -38,14 +38,15 @@ foreach(dll comctl32 uxtheme ole32)
 endforeach()
 
 # The services of Windows: hot keys, key names, the shell, the instance
-# mutex, requests to the running copy, collation, the settings file, the Run
-# entry and the Explorer verb.
+# mutex, requests to the running copy and a copy started for them, collation,
+# the settings file, the Run entry and the Explorer verb.
 add_library(vantroo_win32 STATIC
   src/platform/win32/Collation.cpp src/platform/win32/CopyData.cpp
   src/platform/win32/ExplorerVerb.cpp src/platform/win32/FileStorage.cpp
   src/platform/win32/FolderShell.cpp src/platform/win32/InstanceMutex.cpp
   src/platform/win32/KeyLabels.cpp src/platform/win32/Paths.cpp
-  src/platform/win32/RunEntry.cpp src/platform/win32/SettingsEncoding.cpp src/platform/win32/Text.cpp
+  src/platform/win32/RunEntry.cpp src/platform/win32/SettingsEncoding.cpp
+  src/platform/win32/StartedCopy.cpp src/platform/win32/Text.cpp
   src/platform/win32/Win32HotKeyRegistrar.cpp)
 vantroo_layer(vantroo_win32 platform/win32)
 target_link_libraries(vantroo_win32 PUBLIC vantroo_core shell32 vantroo_delay_ole32 advapi32 user32 kernel32)

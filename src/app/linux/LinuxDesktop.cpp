@@ -32,6 +32,7 @@
 #include "platform/linux/RuntimeDir.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SessionEndSignals.h"
+#include "platform/linux/StartedCopy.h"
 #include "platform/x11/X11KeyLabels.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ShortcutDialog.h"

@@ -19,6 +19,7 @@
 #include "platform/win32/KeyLabels.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/RunEntry.h"
+#include "platform/win32/StartedCopy.h"
 #include "platform/win32/Text.h"
 #include "ui/win32/Win32Views.h"
 

@@ -8,9 +8,7 @@
 // which any receiver understands.
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace vantroo {
 
@@ -65,24 +63,5 @@ bool SendShortcutAnswer(std::uintptr_t senderWindow, std::uintptr_t fromWindow, 
 // The folder as the user sees it from here: made absolute against the
 // current folder (GetFullPathName); "" stays "".
 std::string AbsoluteFolderPath(const std::string& folder);
-
-// A Vantroo started by the client to take its requests when none ran; it
-// runs on after the client, in the executable's folder.
-class StartedCopy {
-public:
-    StartedCopy() = default;
-    ~StartedCopy();
-    StartedCopy(const StartedCopy&) = delete;
-    StartedCopy& operator=(const StartedCopy&) = delete;
-
-    // False with *error when it cannot be started.
-    bool Start(const std::string& executable, const std::vector<std::string>& args, std::string* error);
-    // Waits up to milliseconds for it to end: its exit code (told once), or
-    // nothing while it runs or when none was started.
-    std::optional<int> Wait(int milliseconds);
-
-private:
-    void* FProcess = nullptr;
-};
 
 }  // namespace vantroo
