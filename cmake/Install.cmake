@@ -48,10 +48,14 @@ install(FILES ${CMAKE_BINARY_DIR}/packed/vantroo.1.gz DESTINATION ${CMAKE_INSTAL
 install(FILES ${CMAKE_BINARY_DIR}/packed/changelog.gz ${CMAKE_SOURCE_DIR}/data/package/copyright
               ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pages for users (which desktop works how; installing and the
+# file-manager actions), where its links find them.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/desktops.md ${CMAKE_SOURCE_DIR}/docs/install.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # File-manager actions. Nemo and Dolphin read system-wide folders; Nautilus
 # scripts and Thunar's actions live in the user's home only, so those two are
-# shipped for the user to copy (see the README).
+# shipped for the user to copy (see docs/install.md).
 set(VANTROO_FILEMANAGER ${CMAKE_SOURCE_DIR}/data/filemanager)
 install(FILES ${VANTROO_FILEMANAGER}/nemo/vantroo-add-folder-shortcut.nemo_action
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)

@@ -59,6 +59,8 @@ EXPECTED_FILES = {
     NAUTILUS_SCRIPT: True,
     THUNAR_ACTION: False,
     "usr/share/doc/vantroo/README.md": False,
+    "usr/share/doc/vantroo/docs/desktops.md": False,
+    "usr/share/doc/vantroo/docs/install.md": False,
     "usr/share/doc/vantroo/changelog.gz": False,
     "usr/share/doc/vantroo/copyright": False,
 }
