@@ -5,7 +5,7 @@
 enable_language(RC)
 
 add_library(vantroo_win32ui STATIC
-  src/ui/win32/Layout.cpp src/ui/win32/MainWindow.cpp src/ui/win32/MessageUi.cpp
+  src/ui/win32/AccessibleNames.cpp src/ui/win32/Layout.cpp src/ui/win32/MainWindow.cpp src/ui/win32/MessageUi.cpp
   src/ui/win32/ShortcutDialog.cpp src/ui/win32/TabbedListBox.cpp
   src/ui/win32/TrayMenu.cpp)
 vantroo_layer(vantroo_win32ui ui/win32)

@@ -44,6 +44,21 @@ std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* la
     return listing;
 }
 
+std::string SpokenRowText(const std::string& row)
+{
+    std::string spoken;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = row.find('\t', start);
+        const std::string piece = row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (piece.find_first_not_of(' ') != std::string::npos)
+            spoken += (spoken.empty() ? "" : ", ") + piece;
+        if (end == std::string::npos)
+            return spoken;
+        start = end + 1;
+    }
+}
+
 std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels)
 {
     std::vector<TrayFolderItem> items;

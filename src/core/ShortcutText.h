@@ -21,6 +21,9 @@ std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKey
 // What `vantroo --list` prints: one line per entry, in the table's order,
 // "<key text>\t<path>", with nothing before the tab for an entry without key.
 std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* labels);
+// What a screen reader says for a row: its tab-separated pieces as a list,
+// "Ctrl+Alt+D, /home/ada/Documents", with nothing for an empty piece.
+std::string SpokenRowText(const std::string& row);
 std::vector<TrayFolderItem> TrayFolderItems(const ShortcutTable& shortcuts, const IKeyLabels* labels);
 
 }  // namespace vantroo

@@ -2,6 +2,7 @@
 
 #include "Fakes.h"
 #include "core/LazyShortcutDialog.h"
+#include "core/ShortcutText.h"
 
 using namespace vantroo;
 using namespace vantroo::testing;
@@ -632,4 +633,19 @@ TEST_F(Commands, AFolderTheDialogCannotShowIsKeptAsSetUntilTheUserChangesIt)
     }};
     rig.Controller.EditSelected();
     EXPECT_EQ(rig.Controller.Shortcuts().Path(1), "/mnt/old?t?/x");
+}
+
+TEST(SpokenRowText, PiecesOfARowAreReadAsAListWithoutEmptyOnes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ctrl+Alt+D\t/home/ada/Documents", "Ctrl+Alt+D, /home/ada/Documents"},
+        {"(No HotKey)\t/mnt/backup", "(No HotKey), /mnt/backup"},
+        // A key without a name leaves the row beginning with its tab.
+        {"\t/srv/x", "/srv/x"},
+        // A folder name's own tab parts it like the columns.
+        {"Alt+F\t/a\tb", "Alt+F, /a, b"},
+        {"", ""},
+    };
+    for (const auto& [row, spoken] : cases)
+        EXPECT_EQ(SpokenRowText(row), spoken) << row;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <cstdlib>
 #include <deque>
@@ -19,6 +20,7 @@
 
 namespace vantroo::testing {
 namespace {
+
 
 // ---- pure conversions ---------------------------------------------------------
 
@@ -568,6 +570,132 @@ TEST(MessageUi, AlreadyActiveAndPlainMessagesUseTheApplicationTitle)
     messages->ShowMessage("You must define a folder.");
     EXPECT_EQ(caption, L"Vantroo");
     EXPECT_EQ(text, L"You must define a folder.");
+}
+
+// ---- screen readers and the keyboard -------------------------------------------
+//
+// What Wine can show: the names its accessibility proxies give the standard
+// controls, the labels standing before their fields in the order of the
+// windows (which is how Windows names an edit, a list or a hot-key field),
+// and the order Tab visits the controls in. What only Windows with a screen
+// reader can show: the names given by annotation (Wine keeps none), the
+// hot-key field's name and spoken value, which Wine's proxy does not offer.
+
+std::wstring AccessibleName(HWND control)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&accessible))) || !accessible)
+        return L"<none>";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::wstring result = SUCCEEDED(accessible->get_accName(self, &name)) && name ? name : L"<none>";
+    SysFreeString(name);
+    accessible->Release();
+    return result;
+}
+
+// The controls Tab visits, pressed as on the keyboard, from the focus on
+// until it comes back round to it.
+std::vector<HWND> TabRound(HWND start)
+{
+    SetFocus(start);
+    std::vector<HWND> round{start};
+    while (round.size() < 20) {
+        Press({VK_TAB});
+        const DWORD deadline = GetTickCount() + 5000;
+        while (GetFocus() == round.back() && GetTickCount() < deadline) {
+            Pump();
+            Sleep(5);
+        }
+        if (GetFocus() == start || GetFocus() == round.back())
+            break;
+        round.push_back(GetFocus());
+    }
+    return round;
+}
+
+TEST(Accessibility, MainWindowControlsAreNamedAndTabVisitsEachPageInOrder)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Rig rig(SettingsWith({{"C:\\Docs", int(kCtrlAlt | 'D')}}));
+    rig.Form.ShowMainWindow();
+    const std::pair<Id, const wchar_t*> names[] = {
+        {Id::IdNewButton, L"New Shortcut"}, {Id::IdEditButton, L"Edit Selected"},
+        {Id::IdDeleteButton, L"Delete Selected"}, {Id::IdShortcutList, L"Folder shortcuts"},
+        {Id::IdWarnWeakKeyBox, L"Warn when selected shortcut key combination is \"weak.\""},
+        {Id::IdConfirmExitBox, L"Confirm on exit button click."},
+        {Id::IdHelpButton, L"Help"}, {Id::IdExitButton, L"Exit"}, {Id::IdTrayButton, L"Tray"},
+    };
+    for (const auto& [id, name] : names)
+        EXPECT_EQ(AccessibleName(rig.Item(id)), name) << id;
+
+    // Delete comes first on its page, and is passed over while no row is selected.
+    SendMessageW(rig.Item(Id::IdShortcutList), LB_SETCURSEL, 0, 0);
+    rig.Controller.ListSelectionChanged();
+    const struct {
+        MainPage Page;
+        std::vector<Id> Order;
+    } pages[] = {
+        {MainPage::Shortcuts, {Id::IdDeleteButton, Id::IdNewButton, Id::IdEditButton, Id::IdShortcutList}},
+        {MainPage::Options,
+         {Id::IdWarnWeakKeyBox, Id::IdConfirmExitBox, Id::IdDoubleClickEditsBox, Id::IdRunAtStartupBox}},
+        {MainPage::About, {Id::IdWebSiteLink, Id::IdEmailLink}},
+    };
+    for (const auto& page : pages) {
+        rig.Form.SetActivePage(page.Page);
+        std::vector<HWND> expected{rig.Item(Id::IdPages)};
+        for (Id id : page.Order)
+            expected.push_back(rig.Item(id));
+        for (Id id : {Id::IdHelpButton, Id::IdExitButton, Id::IdTrayButton})
+            expected.push_back(rig.Item(id));
+        EXPECT_EQ(TabRound(rig.Item(Id::IdPages)), expected) << int(page.Page);
+        EXPECT_EQ(GetFocus(), rig.Item(Id::IdPages)) << "Tab from Tray comes round to the pages";
+    }
+    CoUninitialize();
+}
+
+TEST(Accessibility, DialogFieldsFollowTheirLabelsAndTabLeavesTheKeyFieldUnrecorded)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Rig rig;
+    rig.Dialog.SetFolder("C:\\x");
+    rig.Dialog.SetKey(ShortcutCode(kCtrlAlt | 'D'));
+    rig.Dialog.SetInitialFocus(IShortcutDialog::Focus::Folder);
+    std::wstring folderName, keyLabel, folderLabel;
+    std::vector<int> visited;
+    const auto noteFocus = [&] { visited.push_back(GetDlgCtrlID(GetFocus())); };
+    RunInModalLoop({[&] {
+                        HWND window = rig.Dialog.Window();
+                        HWND folder = GetDlgItem(window, ShortcutDialog::IdFolderEdit);
+                        folderName = AccessibleName(folder);
+                        folderLabel = win32::WindowText(GetWindow(folder, GW_HWNDPREV));
+                        keyLabel = win32::WindowText(
+                            GetWindow(GetDlgItem(window, ShortcutDialog::IdKeyField), GW_HWNDPREV));
+                        noteFocus();
+                        Press({VK_TAB});
+                    },
+                    [&] { noteFocus(); Press({VK_TAB}); }, [&] { noteFocus(); Press({VK_TAB}); },
+                    [&] { noteFocus(); Press({VK_TAB}); }, [&] { noteFocus(); Press({VK_TAB}); },
+                    [&] { noteFocus(); Press({VK_SHIFT, VK_TAB}); },
+                    [&] {
+                        noteFocus();
+                        SendMessageW(rig.Dialog.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                    }});
+    rig.Dialog.Execute();
+    ExpectAllStepsRan();
+    EXPECT_EQ(folderName, L"Folder:");
+    EXPECT_EQ(folderLabel, L"Folder:");
+    EXPECT_EQ(keyLabel, L"HotKey:");
+    EXPECT_EQ(visited, (std::vector<int>{ShortcutDialog::IdFolderEdit, ShortcutDialog::IdBrowseButton,
+                                         ShortcutDialog::IdKeyField, ShortcutDialog::IdOkButton,
+                                         ShortcutDialog::IdCancelButton, ShortcutDialog::IdFolderEdit,
+                                         ShortcutDialog::IdCancelButton}));
+    EXPECT_EQ(rig.Dialog.Key(), ShortcutCode(kCtrlAlt | 'D'));
+    CoUninitialize();
 }
 
 }  // namespace

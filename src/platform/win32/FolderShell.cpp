@@ -4,29 +4,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/Text.h"
 
 namespace vantroo {
-
-namespace {
-
-// The shell's calls want a single-threaded apartment on the window thread.
-// Entered at the first call rather than at start, since COM loads ole32 and
-// its kin, which Vantroo at rest in the tray does without; left at exit.
-void EnterApartment()
-{
-    struct Apartment {
-        bool Entered = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-        ~Apartment()
-        {
-            if (Entered)
-                ::CoUninitialize();
-        }
-    };
-    static Apartment apartment;
-}
-
-}  // namespace
 
 bool Win32FolderShell::IsFolder(const std::string& path)
 {
@@ -54,13 +35,13 @@ bool Win32FolderShell::SameFolder(const std::string& a, const std::string& b) co
 // Windows brings a window a program opens on a hot key to the front itself.
 void Win32FolderShell::Explore(const std::string& path, const std::string&)
 {
-    EnterApartment();
+    EnterComApartment();
     ::ShellExecuteW(nullptr, L"explore", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void Win32FolderShell::OpenDocument(const std::string& path)
 {
-    EnterApartment();
+    EnterComApartment();
     ::ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

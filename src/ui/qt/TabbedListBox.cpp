@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include "core/ShortcutText.h"
+
 namespace vantroo {
 
 namespace {
@@ -94,18 +96,9 @@ void TabbedListBox::SetRows(const QStringList& rows)
     clear();
     for (const QString& row : rows) {
         auto* item = new QListWidgetItem(row, this);
-        item->setData(Qt::AccessibleTextRole, SpokenRow(row));
+        item->setData(Qt::AccessibleTextRole, QString::fromStdString(SpokenRowText(row.toStdString())));
     }
     --FSelecting;
-}
-
-QString TabbedListBox::SpokenRow(const QString& row)
-{
-    // A screen reader would read the tab as it stands; its pieces are
-    // spoken as a list instead, with nothing for an empty one.
-    QStringList pieces = row.split(QLatin1Char('\t'));
-    pieces.removeIf([](const QString& piece) { return piece.trimmed().isEmpty(); });
-    return pieces.join(QLatin1String(", "));
 }
 
 QStringList TabbedListBox::Rows() const

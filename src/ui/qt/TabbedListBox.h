@@ -27,8 +27,6 @@ public:
     // Replaces every row. Raises no selection-change signal.
     void SetRows(const QStringList& rows);
     QStringList Rows() const;
-    // What a screen reader says for a row: its pieces, separated by commas.
-    static QString SpokenRow(const QString& row);
     // -1 when no row is selected.
     int SelectedIndex() const;
     // -1 removes the selection. Raises no selection-change signal.

@@ -4,6 +4,10 @@
 #include <shellapi.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+
+#include "core/ShortcutText.h"
+#include "ui/win32/AccessibleNames.h"
 #include "ui/win32/ShortcutDialog.h"
 
 namespace vantroo::win32 {
@@ -182,6 +186,11 @@ void MainWindow::MakeControls()
                                                      IdEditButton));
     FList = std::make_unique<TabbedListBox>(shortcuts, IdShortcutList);
     keep(IdShortcutList, FList->Handle());
+    // No label stands before the list to name it for screen readers: the
+    // annotation names it, and so does its own (never drawn) text where the
+    // system reads that instead.
+    SetWindowTextW(FList->Handle(), L"Folder shortcuts");
+    SetAccessibleName(FList->Handle(), L"Folder shortcuts");
     EnableWindow(buttonDelete, FALSE);
     FPageLayout.Add(buttonNew, 6, 6, 81, 25);
     FPageLayout.Add(buttonEdit, 93, 6, 81, 25);
@@ -318,7 +327,37 @@ bool MainWindow::TranslateKeyboard(MSG& message)
             return true;
         }
     }
+    // The dialog manager would never stop on the page control: holding the
+    // pages, it counts as their parent, not as a stop of its own.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && !(GetKeyState(VK_MENU) & 0x8000)) {
+        MoveFocusByTab((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return true;
+    }
     return IsDialogMessageW(FWindow, &message) != FALSE;
+}
+
+void MainWindow::MoveFocusByTab(bool back)
+{
+    const auto isStop = [](HWND control) {
+        return IsWindowVisible(control) && IsWindowEnabled(control) &&
+               (GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP);
+    };
+    std::vector<HWND> stops{Pages};
+    for (HWND page : FPages) {
+        if (!IsWindowVisible(page))
+            continue;
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (isStop(child))
+                stops.push_back(child);
+    }
+    for (ControlId id : {IdHelpButton, IdExitButton, IdTrayButton})
+        if (isStop(Control(id)))
+            stops.push_back(Control(id));
+    const auto at = std::find(stops.begin(), stops.end(), GetFocus());
+    // From nowhere in the round, Tab starts it and Shift+Tab ends it.
+    std::size_t index = at != stops.end() ? std::size_t(at - stops.begin()) : back ? 0 : stops.size() - 1;
+    index = (index + (back ? stops.size() - 1 : 1)) % stops.size();
+    SetFocus(stops[index]);
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -620,8 +659,12 @@ void MainWindow::SetRows(const std::vector<std::string>& rows)
     FList->HideHint();
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const std::string& row : rows)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(row).c_str()));
+    for (const std::string& row : rows) {
+        const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(row).c_str()));
+        // Read as words, not with the tab.
+        if (index >= 0)
+            SetAccessibleName(list, Widen(SpokenRowText(row)), long(index) + 1);
+    }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }

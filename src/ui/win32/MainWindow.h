@@ -101,6 +101,9 @@ private:
     void RemoveTrayIcon();
     void OpenTrayMenu();
     bool TranslateKeyboard(MSG& message);
+    // Tab's round: the page control, the controls of the page shown, then
+    // Help, Exit and Tray; back with back.
+    void MoveFocusByTab(bool back);
     HICON Icon(int size) const;
 
     MainController& FController;

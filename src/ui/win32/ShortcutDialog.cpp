@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "core/KeyField.h"
+#include "ui/win32/AccessibleNames.h"
 #include "ui/win32/Win32Views.h"
 
 namespace vantroo::win32 {
@@ -173,6 +174,9 @@ void ShortcutDialog::CreateControls()
     KeyField = CreateChild(FWindow, HOTKEY_CLASSW, L"", WS_TABSTOP, IdKeyField, WS_EX_CLIENTEDGE);
     HWND ok = CreateChild(FWindow, WC_BUTTONW, Widen(kOkButtonCaption), WS_TABSTOP | BS_PUSHBUTTON, IdOkButton);
     HWND cancel = CreateChild(FWindow, WC_BUTTONW, Widen(kCancelButtonCaption), WS_TABSTOP | BS_PUSHBUTTON, IdCancelButton);
+    // Each label stands just before its field, which screen readers name by
+    // it; the browse button's caption alone would be read as "...".
+    SetAccessibleName(BrowseButton, Widen(kBrowseButtonName));
     // A key alone gets Ctrl+Alt added. Shift alone is left to
     // ApplyTypingRule: some hot-key controls replace Shift where Windows'
     // adds to it.
@@ -264,8 +268,11 @@ INT_PTR ShortcutDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
             ChooseFolder();
             return TRUE;
         case IdKeyField:
-            if (HIWORD(wParam) == EN_CHANGE)
+            if (HIWORD(wParam) == EN_CHANGE) {
                 ApplyTypingRule();
+                // A screen reader reads the new combination at once.
+                NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, KeyField, OBJID_CLIENT, CHILDID_SELF);
+            }
             return TRUE;
         case IDOK:
         case IDCANCEL:
