@@ -104,6 +104,7 @@ struct Rig {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());
                                            },
+                                           {},
                                            [this] { ++SessionEnds; }}};
     ShortcutDialog Dialog{Form.Handle()};
 
