@@ -189,8 +189,8 @@ void MainWindow::MakeControls()
     // No label stands before the list to name it for screen readers: the
     // annotation names it, and so does its own (never drawn) text where the
     // system reads that instead.
-    SetWindowTextW(FList->Handle(), L"Folder shortcuts");
-    SetAccessibleName(FList->Handle(), L"Folder shortcuts");
+    SetWindowTextW(FList->Handle(), Widen(kShortcutListName).c_str());
+    SetAccessibleName(FList->Handle(), Widen(kShortcutListName));
     EnableWindow(buttonDelete, FALSE);
     FPageLayout.Add(buttonNew, 6, 6, 81, 25);
     FPageLayout.Add(buttonEdit, 93, 6, 81, 25);
