@@ -45,9 +45,8 @@ main() {
   step "installing the package"
 
   tests=("$@")
-  # The keys of GNOME 48 and Plasma 6 themselves need the portal's one session
-  # for the whole set (under way); until then CI runs the cases that hold.
-  [[ ${#tests[@]} -eq 0 ]] && tests=(test_plasma6.Plasma6FirstKeyboard)
+  # GNOME 48's cases are run by hand until they have run to their end here.
+  [[ ${#tests[@]} -eq 0 ]] && tests=(test_plasma6)
   (cd tests/system && VANTROO_EXE=${VANTROO_EXE:-/usr/bin/vantroo} VANTROO_FAKE_KEY="$PWD/../../$build/tests/fake_key" \
     VANTROO_MUTTER_KEYS="$PWD/../../$build/tests/mutter_keys" VANTROO_REQUIRE_DESKTOPS=1 \
     python3 -m unittest -v "${tests[@]}") || status=1
