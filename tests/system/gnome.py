@@ -11,6 +11,7 @@ portal of GNOME's own back end, whose approval dialogs the session counts.
 """
 
 import ast
+import re
 import json
 import os
 import shutil
@@ -151,8 +152,16 @@ class GnomeSession(Session):
             ["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
              "-m", "org.gnome.Shell.Eval", script], env=self.env, capture_output=True, text=True,
             timeout=30)
-        answer = ast.literal_eval(result.stdout.strip()) if result.returncode == 0 else (False, "")
-        return [tuple(w) for w in json.loads(answer[1])] if answer[0] else []
+        # gdbus prints GVariant text: its booleans are lower case.
+        text = re.sub(r"^\((true|false),", lambda m: "(" + m.group(1).title() + ",", result.stdout.strip())
+        answer = ast.literal_eval(text) if result.returncode == 0 else (False, "")
+        if not answer[0]:
+            return []
+        # Eval answers with its value as JSON, and the value is JSON text itself.
+        windows = json.loads(answer[1])
+        if isinstance(windows, str):
+            windows = json.loads(windows)
+        return [tuple(w) for w in windows]
 
     def approval_dialogs(self):
         """Ids of the approval dialogs shown now."""
