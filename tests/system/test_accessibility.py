@@ -24,7 +24,7 @@ STARTUP_OPTION = "Run Vantroo automatically when you log in."
 WEB_LINK = "https://www.example.com/vantroo"
 MAIL_LINK = "Email: vantroo@example.com"
 
-# What Tab visits on each page, from the page's tab on: the spec'd order of
+# What Tab visits on each page, from the page's tab on: the order of
 # the page's controls (a disabled button is passed over), then the buttons
 # below the pages, then round to the tab again.
 TAB_ORDER = {
