@@ -63,7 +63,7 @@ struct Rig {
     {
         shell.EveryPathIsAFolder = true;
         controller.AttachViews(&form, &dialog);
-        form.FormCreate();
+        controller.FormCreate();
         if (controller.Shortcuts().Count() != shortcuts)
             throw std::runtime_error("the rig did not load its shortcuts");
     }
@@ -165,7 +165,7 @@ void BM_MainWindowFirstShow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<Rig>(int(state.range(0)));
-        rig->form.SetCurrentPage(MainWindow::PageShortcuts);
+        rig->form.SetActivePage(MainPage::Shortcuts);
         PaintCounter painted;
         rig->WatchPaints(painted);
         state.ResumeTiming();
@@ -185,7 +185,7 @@ void BM_MainWindowFirstShow(benchmark::State& state)
 void BM_MainWindowShowAgain(benchmark::State& state)
 {
     Rig rig(int(state.range(0)));
-    rig.form.SetCurrentPage(MainWindow::PageShortcuts);
+    rig.form.SetActivePage(MainPage::Shortcuts);
     PaintCounter painted;
     rig.WatchPaints(painted);
     rig.form.ShowMainWindow();

@@ -21,8 +21,10 @@ public:
 
 class IDesktop {
 public:
-    // A request's folder and the function that answers its sender.
-    using RequestHandler = std::function<void(const std::string& path, std::function<void()> reply)>;
+    // A request's folder and the function that answers its sender when its
+    // command has ended.
+    using RequestHandler =
+        std::function<RequestAnswer(const std::string& path, std::function<void()> reply)>;
     enum class Instance { First, AlreadyRunning, Failed };
     enum class Delivery { Answered, NotRunning, Failed };
 

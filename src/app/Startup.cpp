@@ -260,7 +260,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     }
     MainController controller(desktop.Services(*registrar));
     auto window = desktop.CreateMainWindow(controller);
-    window->FormCreate();
+    controller.FormCreate();
     window->OnClosed([&] { desktop.Quit(); });
 
     // The end of the session: no dialogs, but the settings are saved first so
@@ -282,13 +282,13 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     });
     auto requests = desktop.ListenForRequests(
         [&](const std::string& path, std::function<void()> reply) {
-            controller.NewShortcutRequest(path, std::move(reply));
+            return controller.NewShortcutRequest(path, std::move(reply));
         },
         &error);
     if (!requests)
         desktop.PrintError("requests from other programs are off: " + error);
 
-    window->ShowAtStart(showMainWindow);
+    controller.ShowAtStart(showMainWindow);
     const int result = desktop.RunEventLoop();
     desktop.OnSessionEnd(nullptr);  // what it would touch ends here
     desktop.SetShortcutCommandHandler(nullptr);

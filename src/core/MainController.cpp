@@ -86,8 +86,10 @@ void MainController::FormCreate()
     LoadOptions();
     LoadShortcuts();
     RefreshShortcutList();
-    if (FForm)
+    if (FForm) {
+        FForm->SetActivePage(kFirstPage);
         FForm->SetOptionChecks(FOptions);
+    }
 }
 
 void MainController::ShowAtStart(bool showMainWindow)
@@ -95,6 +97,7 @@ void MainController::ShowAtStart(bool showMainWindow)
     if (!FForm)
         return;
     // Loading has ended: the icon goes into the tray, shown or not the window.
+    FTrayIconWanted = true;
     FForm->ShowTrayIcon();
     if (showMainWindow)
         FForm->ShowMainWindow();
@@ -106,6 +109,20 @@ void MainController::TrayGraceEnded()
 {
     if (FForm && !FForm->MainWindowVisible() && !FForm->TrayIconShown())
         FForm->ShowMainWindow();
+}
+
+void MainController::TrayRestarted()
+{
+    if (FForm && FTrayIconWanted && !FFinished)
+        FForm->ShowTrayIcon();
+}
+
+bool MainController::ShowForAnotherStart()
+{
+    if (!FForm || FForm->TrayIconShown())
+        return false;
+    FForm->ShowMainWindow();
+    return true;
 }
 
 bool MainController::CloseMainWindow()
@@ -136,6 +153,10 @@ std::string MainController::EndSession()
     if (FFinished)
         return {};
     FFinished = true;
+    // First, as the system may end Vantroo any moment now: an icon left
+    // behind would stay in the tray until the mouse passes over it.
+    if (FForm)
+        FForm->RemoveTrayIcon();
     EndCommands();
     return SaveSettingsQuietly();
 }
@@ -333,6 +354,11 @@ void MainController::OpenHelp()
         FServices.Shell.OpenDocument(document);
 }
 
+bool MainController::OpenAboutLink(AboutLink link)
+{
+    return FServices.Shell.OpenAddress(link == AboutLink::WebSite ? kWebSiteAddress : kEmailAddress);
+}
+
 void MainController::SetFlag(bool Options::*flag, bool checked)
 {
     FOptions.*flag = checked;
@@ -414,13 +440,17 @@ void MainController::CreateShortcut(const std::string& initialPath)
     FCommands.Run([this, initialPath] { DoCreateShortcut(initialPath); });
 }
 
-void MainController::NewShortcutRequest(const std::string& path, std::function<void()> done)
+RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::function<void()> done)
 {
+    if (FFinished || FCommands.Ended())
+        return RequestAnswer::NotTaken;
+    const bool waits = FCommands.Busy();
     FCommands.Run([this, path, done = std::move(done)] {
         DoCreateShortcut(path);
         if (done)
             done();
     });
+    return waits ? RequestAnswer::Queued : RequestAnswer::Done;
 }
 
 void MainController::DoCreateShortcut(const std::string& initialPath)

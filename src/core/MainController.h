@@ -39,6 +39,16 @@ inline constexpr const char* kWeakKeyRefusal =
 inline constexpr const char* kMissingFolderRefusal =
     " is either invalid or is a removable drive without media present. Add --force to use it all the same.";
 
+// The page the main window shows until the user or the tray menu picks another.
+inline constexpr MainPage kFirstPage = MainPage::About;
+
+// The answer to a request from another program.
+enum class RequestAnswer {
+    NotTaken,  // Vantroo is ending: the request is dropped
+    Done,      // its New command ran and has ended
+    Queued,    // it waits until the dialog has served the command open now
+};
+
 struct MainControllerServices {
     IHotKeyRegistrar& Registrar;
     ISettingsStorage& Storage;
@@ -68,13 +78,19 @@ public:
     // The main window attaches itself while it exists.
     void AttachMainWindow(IMainWindowView* form) { FForm = form; }
 
-    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList, and the
-    // check boxes from the loaded flags.
+    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList, the first
+    // page and the check boxes from the loaded flags.
     void FormCreate();
     // Once loading has ended: the tray icon, then the window or the tray
     // alone, with the platform's grace for a tray that comes late.
     void ShowAtStart(bool showMainWindow);
     void TrayGraceEnded();
+    // The tray came back without Vantroo's icon (the taskbar or panel
+    // started anew): the icon goes in again while Vantroo runs.
+    void TrayRestarted();
+    // Another start asks for the window. With a tray icon to point at, the
+    // other start points at it instead (false); else the window is shown.
+    bool ShowForAnotherStart();
     // The close path of every normal end (Exit, the tray menu's exit, a close
     // request from the system): FormClose, then the application ends. False
     // when the save failed: Vantroo keeps running. True, doing nothing, once
@@ -87,6 +103,9 @@ public:
     // saved without any dialog (the error is returned, "" on success).
     // Once FormClose or EndSession has run, nothing is saved again.
     std::string EndSession();
+    // Vantroo never holds up the end of the session: it ends without asking,
+    // and saves in EndSession.
+    bool SessionMayEnd() const { return true; }
     bool Finished() const { return FFinished; }
 
     // Settings file.
@@ -123,6 +142,8 @@ public:
     void HideToTray();  // Tray: hidden, or minimised while no tray could bring it back
     void Exit();  // Exit: asks first when ConfirmExit is on
     void OpenHelp();  // Help
+    // A link of the about page; true when it was opened.
+    bool OpenAboutLink(AboutLink link);
     // Each stores its check box's state into its flag, in memory only: the
     // flag reaches the settings file at the next save.
     void SetWarnWeakKey(bool checked);
@@ -148,7 +169,7 @@ public:
     void ActivateSelected();
     // A request from another program; done runs when its New command has
     // ended (never when the request is dropped because Vantroo is ending).
-    void NewShortcutRequest(const std::string& path, std::function<void()> done);
+    RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done);
     bool DialogBusy() const { return FCommands.Busy(); }
     // A command from the command line (--list, --add, --remove). It runs at
     // once, whatever the dialog is doing: the same checks as the dialog's,
@@ -199,6 +220,7 @@ private:
     // end of the session, Exit) keeps the key in force.
     PendingKey FPendingKey;
     bool FFinished = false;
+    bool FTrayIconWanted = false;  // from the start until the end
 };
 
 }  // namespace vantroo

@@ -52,6 +52,9 @@ public:
     // Whether two paths as the user writes them name the same folder, by the
     // file system's rules for names; a separator at the end does not count.
     virtual bool SameFolder(const std::string& a, const std::string& b) const;
+    // Opens a web or mail address with the desktop's default application;
+    // true when one was started.
+    virtual bool OpenAddress(const std::string& address) = 0;
 };
 
 // The entry that starts Vantroo with the desktop session.

@@ -56,6 +56,9 @@ public:
 enum class MainPage { Shortcuts = 0, Options = 1, About = 2 };
 inline constexpr int kMainPageCount = 3;
 
+// What a click on a link of the about page opens.
+enum class AboutLink { WebSite, Email };
+
 // The main window's frame and the tray icon beside it, as the commands drive
 // them. What to show, hide or end is the controller's choice; the view does it.
 class IMainWindowView {
@@ -69,12 +72,14 @@ public:
     virtual void HideMainWindow() = 0;
     virtual void MinimizeMainWindow() = 0;
     virtual bool MainWindowVisible() const = 0;
+    // The page shown, also while the window's controls are not made yet.
     virtual MainPage ActivePage() const = 0;
     virtual void SetActivePage(MainPage page) = 0;
     // The Options page's check boxes show these flags.
     virtual void SetOptionChecks(const Options& options) = 0;
-    // Puts the icon into the tray.
+    // Puts the icon into the tray (again, when the tray has lost it).
     virtual void ShowTrayIcon() = 0;
+    virtual void RemoveTrayIcon() = 0;
     // Whether a tray holds the icon, so a hidden window can be brought back.
     virtual bool TrayIconShown() const = 0;
     // Calls MainController::TrayGraceEnded once ms have passed.
@@ -84,16 +89,11 @@ public:
     virtual void EndApplication() = 0;
 };
 
-// The main window as the start-up sequence drives it, with its dialog and
-// tray icon.
+// The main window with its dialog and tray icon, as the start-up sequence
+// holds it: made, attached to the controller, and gone at the end.
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
-    // The controller's creation (options, shortcuts, list), then the option
-    // controls from the loaded flags.
-    virtual void FormCreate() = 0;
-    // Once loading has ended: the tray icon, then the window or the tray alone.
-    virtual void ShowAtStart(bool showMainWindow) = 0;
     // Called when the close path has run and the application should end.
     virtual void OnClosed(std::function<void()> handler) = 0;
 };

@@ -127,11 +127,18 @@ public:
         ActivationTokens.push_back(activationToken);
     }
     void OpenDocument(const std::string& path) override { Documents.push_back(path); }
+    bool OpenAddress(const std::string& address) override
+    {
+        Addresses.push_back(address);
+        return AddressesOpen;
+    }
     std::set<std::string> Folders;
     bool EveryPathIsAFolder = false;
     std::vector<std::string> Explored;
     std::vector<std::string> ActivationTokens;  // beside each of Explored
     std::vector<std::string> Documents;
+    std::vector<std::string> Addresses;
+    bool AddressesOpen = true;
 };
 
 class FakeStartupEntry : public IStartupEntryStore {
@@ -264,6 +271,11 @@ public:
     {
         IconAdded = true;
         Calls.push_back("tray icon");
+    }
+    void RemoveTrayIcon() override
+    {
+        IconAdded = false;
+        Calls.push_back("tray icon removed");
     }
     bool TrayIconShown() const override { return IconAdded && TrayPresent; }
     void StartTrayGrace(int ms) override { GraceMs = ms; }

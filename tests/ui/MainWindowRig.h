@@ -38,7 +38,7 @@ struct MainWindowRig {
         if (!settings.empty())
             Storage.Files[kPath] = settings;
         Controller.AttachViews(&Form, &Dialog);
-        Form.FormCreate();
+        Controller.FormCreate();
         Form.SetTrayAvailableCheck([] { return true; });
     }
 

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -81,7 +80,7 @@ TEST(MainWindow, FrameAndPagesAsDesigned)
         EXPECT_EQ(pages->widget(i)->objectName(), sheets[i]);
         EXPECT_EQ(pages->tabText(i), titles[i]);
     }
-    EXPECT_EQ(pages->currentIndex(), int(MainWindow::PageAbout));
+    EXPECT_EQ(pages->currentIndex(), int(MainPage::About));
 
     for (QPushButton* button : form.findChildren<QPushButton*>())
         EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
@@ -260,7 +259,7 @@ TEST(MainWindow, UserSelectionByKeyboardOrMouseEnablesEditAndDelete)
     for (const bool byKeyboard : {true, false}) {
         SCOPED_TRACE(byKeyboard ? "keyboard" : "mouse");
         MainWindowRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}));
-        rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
+        rig.Form.SetActivePage(MainPage::Shortcuts);
         rig.Form.show();
         auto* list = rig.Find<TabbedListBox>("ShortcutList");
         ASSERT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
@@ -282,7 +281,7 @@ TEST(MainWindow, DoubleClickOpensOrEditsTheRow)
     for (const bool edits : {false, true}) {
         SCOPED_TRACE(edits ? "edits" : "opens");
         MainWindowRig rig(SettingsWith({{"/a", 0}, {"/b", 0}}, edits ? "DClickEdits=1\n" : ""));
-        rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
+        rig.Form.SetActivePage(MainPage::Shortcuts);
         rig.Form.show();
         auto* list = rig.Find<TabbedListBox>("ShortcutList");
         const QPoint row = list->visualItemRect(list->item(1)).center();
@@ -489,7 +488,7 @@ TEST(MainWindow, StartedForTheTrayStaysHiddenWithOrWithoutATray)
         SCOPED_TRACE(trayAvailable ? "tray" : "no tray");
         MainWindowRig rig;
         rig.Form.SetTrayAvailableCheck([trayAvailable] { return trayAvailable; });
-        rig.Form.ShowAtStart(false);
+        rig.Controller.ShowAtStart(false);
         EXPECT_TRUE(rig.Form.TrayIcon()->isVisible());
         EXPECT_EQ(rig.Form.TrayIconShown(), trayAvailable);
         // Nothing is left running to show it later.
@@ -503,27 +502,27 @@ TEST(MainWindow, StartedForTheTrayStaysHiddenWithOrWithoutATray)
 TEST(MainWindow, CentredAtFirstShowingThenWhereTheUserLeftIt)
 {
     MainWindowRig rig;
-    rig.Form.ShowAtStart(true);
+    rig.Controller.ShowAtStart(true);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(rig.Form.geometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(rig.Form.geometry().center().y() - screen.center().y()), 1);
-    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageAbout));
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::About);
 
-    rig.Form.SetCurrentPage(MainWindow::PageOptions);
+    rig.Form.SetActivePage(MainPage::Options);
     rig.Form.move(20, 30);
     rig.Find<QPushButton>("TrayButton")->click();
     ASSERT_FALSE(rig.Form.isVisible());
     rig.Form.ShowFromTray();
     EXPECT_TRUE(rig.Form.isVisible());
     EXPECT_EQ(rig.Form.pos(), QPoint(20, 30));
-    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
 }
 
 TEST(MainWindow, DialogOverAWindowNeverShownIsCentredWhereTheWindowWillBe)
 {
     // Started in the tray, a request opens the dialog before the window has ever been shown.
     MainWindowRig rig;
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     ShortcutDialog dialog(&rig.Form, nullptr);
     QPoint centre;
     QTimer::singleShot(0, &dialog, [&] {
@@ -553,25 +552,9 @@ TEST(MainWindow, IconPaintedInTheBottomLeftCorner)
     EXPECT_LT(std::abs(background.red() - background.blue()), 20) << background.name().toStdString();
 }
 
-namespace {
-
-// Takes the URLs that QDesktopServices would hand to the desktop.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl& url) { Opened.append(url); }
-};
-
-}  // namespace
-
-TEST(MainWindow, LinkLabelsOpenTheirTargetsAndTurnPurple)
+TEST(MainWindow, LinkLabelsOpenTheirTargetsThroughTheShellAndTurnPurple)
 {
     MainWindowRig rig;
-    TUrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "Open");
-    QDesktopServices::setUrlHandler("mailto", &catcher, "Open");
     const std::pair<const char*, const char*> links[] = {
         {"WebSiteLink", "https://www.example.com/vantroo"},
         {"EmailLink", "mailto:vantroo@example.com?subject=Orbelle%20Vantroo"},
@@ -583,22 +566,24 @@ TEST(MainWindow, LinkLabelsOpenTheirTargetsAndTurnPurple)
         EXPECT_TRUE(label->font().underline());
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
         EXPECT_FALSE(label->Visited());
+        // Nothing could open it: it stays unvisited.
+        rig.Shell.AddressesOpen = false;
         QTest::mouseClick(label, Qt::LeftButton);
-        ASSERT_FALSE(catcher.Opened.isEmpty());
-        EXPECT_EQ(catcher.Opened.last(), QUrl(QString::fromLatin1(target)));
+        EXPECT_FALSE(label->Visited());
+        rig.Shell.AddressesOpen = true;
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(rig.Shell.Addresses, std::vector<std::string>(2, target));
         EXPECT_TRUE(label->Visited());
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x80, 0x00, 0x80));
         // The keyboard reaches it and opens it as well.
         EXPECT_EQ(label->focusPolicy(), Qt::TabFocus);
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-            catcher.Opened.clear();
+            rig.Shell.Addresses.clear();
             QTest::keyClick(label, key);
-            ASSERT_EQ(catcher.Opened.size(), 1);
-            EXPECT_EQ(catcher.Opened.last(), QUrl(QString::fromLatin1(target)));
+            EXPECT_EQ(rig.Shell.Addresses, std::vector<std::string>{target});
         }
+        rig.Shell.Addresses.clear();
     }
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("mailto");
 }
 
 namespace {
@@ -678,14 +663,13 @@ TEST(QtMessageUi, BoxesHaveTheirCaptionsIconsAndButtons)
     }
 }
 
-#include "MainWindowTest.moc"
 
 // Started for the tray, the window makes its controls only when first shown,
 // and then shows what it would have shown all along.
 TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
 {
     MainWindowRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}, "DClickEdits=1\nConfirmExit=0\n"));
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     EXPECT_FALSE(rig.Form.ControlsCreated());
     EXPECT_EQ(rig.Form.findChild<QTabWidget*>(), nullptr);
     EXPECT_EQ(rig.Form.SelectedIndex(), -1);
@@ -703,7 +687,7 @@ TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
     EXPECT_TRUE(rig.Find<QCheckBox>("WarnWeakKeyBox")->isChecked());
     EXPECT_FALSE(rig.Find<QCheckBox>("ConfirmExitBox")->isChecked());
     EXPECT_TRUE(rig.Find<QCheckBox>("DoubleClickEditsBox")->isChecked());
-    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageAbout));
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::About);
     // The boxes were set from the options, not the options from the boxes.
     EXPECT_TRUE(rig.Controller.CurrentOptions().DoubleClickEdits);
     EXPECT_FALSE(rig.Controller.CurrentOptions().ConfirmExit);

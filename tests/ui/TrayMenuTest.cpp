@@ -140,7 +140,7 @@ TEST(TrayMenu, FolderItemsStandAboveTheSeparatorInTableOrder)
 TEST(TrayMenu, WidgetMenuIsFilledAsItOpens)
 {
     MainWindowRig rig(SettingsWith({{"/b", 0}, {"/a", kCtrlAltD}}));
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     ASSERT_EQ(TrayMenuFormOf(*rig.Form.TrayMenu()), TrayMenuForm::Widget);
     EXPECT_EQ(rig.Form.TrayMenu()->actions().first()->objectName(), "FixedItemsSeparator");
     const QStringList two = QStringList{"/a\tCtrl+Alt+D", "/b", "-"} + kFixedItems;
@@ -169,28 +169,28 @@ TEST(TrayMenu, FolderItemOpensItsExactPath)
 
 TEST(TrayMenu, PageItemsShowTheWindowOnTheirPage)
 {
-    const std::pair<const char*, int> items[] = {
-        {"Configure Shortcuts", MainWindow::PageShortcuts},
-        {"Configure Options", MainWindow::PageOptions},
-        {"About Vantroo", MainWindow::PageAbout},
+    const std::pair<const char*, MainPage> items[] = {
+        {"Configure Shortcuts", MainPage::Shortcuts},
+        {"Configure Options", MainPage::Options},
+        {"About Vantroo", MainPage::About},
     };
     MainWindowRig rig;
     for (const auto& [text, page] : items) {
         SCOPED_TRACE(text);
         rig.Form.hide();
-        rig.Form.SetCurrentPage(page == 0 ? 1 : 0);
+        rig.Form.SetActivePage(page == MainPage::Shortcuts ? MainPage::Options : MainPage::Shortcuts);
         VisibleItems(rig);
         Item(rig, text)->trigger();
         QCoreApplication::processEvents();
         EXPECT_TRUE(rig.Form.isVisible());
-        EXPECT_EQ(rig.Form.CurrentPage(), page);
+        EXPECT_EQ(rig.Form.ActivePage(), page);
     }
     // A left click on the icon shows the window on the page it had.
     rig.Form.hide();
-    rig.Form.SetCurrentPage(MainWindow::PageOptions);
+    rig.Form.SetActivePage(MainPage::Options);
     rig.Form.ShowFromTray();
     EXPECT_TRUE(rig.Form.isVisible());
-    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
 }
 
 TEST(TrayMenu, ExitItemEndsWithoutTheQuestion)

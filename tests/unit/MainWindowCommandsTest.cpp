@@ -237,3 +237,128 @@ TEST_F(MainWindowCommands, PageSwitchGoesRoundTheTabsBothWays)
     rig.Controller.CyclePage(true);
     EXPECT_EQ(rig.Form.Page, MainPage::About);
 }
+
+TEST_F(MainWindowCommands, TheWindowShowsTheAboutPageUntilAnotherIsChosen)
+{
+    rig.Form.Page = MainPage::Options;
+    Create();
+    EXPECT_EQ(rig.Form.Page, MainPage::About);
+}
+
+TEST(MainWindowTray, TheIconGoesBackIntoARestartedTrayOnlyWhileVantrooRuns)
+{
+    const struct {
+        const char* When;
+        std::function<void(MainController&)> Before;
+        bool AddedAgain;
+    } cases[] = {
+        {"before the start", [](MainController&) {}, false},
+        {"while running", [](MainController& c) { c.ShowAtStart(false); }, true},
+        {"after the close path",
+         [](MainController& c) {
+             c.ShowAtStart(false);
+             c.CloseMainWindow();
+         },
+         false},
+        {"after the session's end",
+         [](MainController& c) {
+             c.ShowAtStart(true);
+             c.EndSession();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        ControllerRig r;
+        r.Controller.FormCreate();
+        c.Before(r.Controller);
+        r.Form.Calls.clear();
+        r.Form.IconAdded = false;  // the tray came back without it
+        r.Controller.TrayRestarted();
+        SCOPED_TRACE(c.When);
+        EXPECT_EQ(r.Form.Calls, c.AddedAgain ? std::vector<std::string>{"tray icon"} : std::vector<std::string>{});
+    }
+}
+
+TEST(MainWindowTray, AnotherStartShowsTheWindowOnlyWithoutATrayIconToPointAt)
+{
+    for (const bool tray : {true, false}) {
+        ControllerRig r;
+        r.Form.TrayPresent = tray;
+        r.Controller.FormCreate();
+        r.Controller.ShowAtStart(false);
+        r.Form.Calls.clear();
+        EXPECT_EQ(r.Controller.ShowForAnotherStart(), !tray);
+        EXPECT_EQ(r.Form.Calls, tray ? std::vector<std::string>{} : std::vector<std::string>{"show"});
+    }
+}
+
+TEST(MainWindowSession, TheSessionEndsWithoutAskingTheIconGoesFirstAndTheSettingsAreSaved)
+{
+    ControllerRig rig;
+    rig.Storage.Files[ControllerRig::kPath] = "[Options]\nConfirmExit=1\n";
+    rig.Controller.FormCreate();
+    rig.Controller.ShowAtStart(false);
+    // Also while the dialog is open.
+    bool mayEnd = false;
+    std::string error = "not run";
+    rig.Dialog.Steps = {[&](FakeDialog&) {
+        mayEnd = rig.Controller.SessionMayEnd();
+        rig.Form.Calls.clear();
+        error = rig.Controller.EndSession();
+        EXPECT_EQ(rig.Form.Calls, std::vector<std::string>{"tray icon removed"});
+        return true;
+    }};
+    rig.Controller.NewShortcut();
+    EXPECT_TRUE(mayEnd);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(rig.Storage.Writes, 1);
+    EXPECT_TRUE(rig.Messages.Shown.empty());
+    EXPECT_EQ(rig.Form.Ends, 0);  // the platform ends the event loop
+}
+
+TEST(Requests, AnswerWhetherTheirCommandRanWaitsOrWasDropped)
+{
+    const struct {
+        const char* When;
+        std::function<void(ControllerRig&)> Before;
+        bool DialogBusy;
+        RequestAnswer Answer;
+        int DoneAtAnswer;
+        int DoneAtLast;
+    } cases[] = {
+        {"dialog free", [](ControllerRig&) {}, false, RequestAnswer::Done, 1, 1},
+        {"dialog busy", [](ControllerRig&) {}, true, RequestAnswer::Queued, 0, 1},
+        {"closed", [](ControllerRig& r) { r.Controller.CloseMainWindow(); }, false, RequestAnswer::NotTaken, 0, 0},
+        {"session ended", [](ControllerRig& r) { r.Controller.EndSession(); }, false, RequestAnswer::NotTaken, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ControllerRig r;
+        r.Controller.FormCreate();
+        c.Before(r);
+        int done = 0;
+        std::optional<RequestAnswer> answer;
+        int doneAtAnswer = -1;
+        const auto request = [&] {
+            answer = r.Controller.NewShortcutRequest("/from/elsewhere", [&] { ++done; });
+            doneAtAnswer = done;
+        };
+        if (c.DialogBusy) {
+            // The request comes while New's dialog is open.
+            r.Dialog.Steps = {[&](FakeDialog&) {
+                                  request();
+                                  return false;
+                              },
+                              FakeDialog::Cancel()};
+            r.Controller.NewShortcut();
+        } else {
+            r.Dialog.Steps = {FakeDialog::Cancel()};
+            request();
+        }
+        SCOPED_TRACE(c.When);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.Answer);
+        EXPECT_EQ(doneAtAnswer, c.DoneAtAnswer);
+        EXPECT_EQ(done, c.DoneAtLast);
+        EXPECT_EQ(r.Dialog.Showings, (c.DialogBusy ? 1 : 0) + c.DoneAtLast);
+    }
+}

@@ -12,18 +12,25 @@ namespace {
 // Vantroo runs. Records every step of the start-up sequence.
 class FakeDesktop : public IDesktop {
 public:
-    class Window : public IMainWindow {
+    // The window and its tray icon: what the start shows.
+    class Window : public IMainWindow, public FakeMainWindow {
     public:
         Window(FakeDesktop& desktop, MainController& controller) : FDesktop(desktop), FController(controller)
         {
             controller.AttachViews(&desktop.List, &desktop.Dialog);
+            controller.AttachMainWindow(this);
         }
-        void FormCreate() override
+        ~Window() override { FController.AttachMainWindow(nullptr); }
+        void ShowTrayIcon() override
         {
-            FDesktop.Steps.push_back("window created");
-            FController.FormCreate();
+            FDesktop.Steps.push_back("tray icon");
+            FakeMainWindow::ShowTrayIcon();
         }
-        void ShowAtStart(bool show) override { FDesktop.Steps.push_back(show ? "window shown" : "tray only"); }
+        void ShowMainWindow() override
+        {
+            FDesktop.Steps.push_back("window shown");
+            FakeMainWindow::ShowMainWindow();
+        }
         void OnClosed(std::function<void()> handler) override { FDesktop.Closed = std::move(handler); }
 
     private:
@@ -118,12 +125,13 @@ public:
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
         Controller = &controller;
+        Steps.push_back("window created");
         return std::make_unique<Window>(*this, controller);
     }
     void OnSessionEnd(std::function<void()> handler) override { SessionEnd = std::move(handler); }
     std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler, std::string*) override
     {
-        Steps.push_back("listening");
+        Steps.push_back("listening, " + std::to_string(Controller->Shortcuts().Count()) + " loaded");
         Request = std::move(handler);
         return std::make_unique<Listener>();
     }
@@ -222,8 +230,11 @@ TEST(Startup, LoadsBeforeListeningAndShowsTheWindowUnlessStartedForTheTray)
         };
         EXPECT_EQ(StartWith(desktop, trayOnly ? std::vector<std::string>{"tray"} : std::vector<std::string>{}), 0);
         EXPECT_EQ(desktop.Steps,
-                  (std::vector<std::string>{"open", "instance", "registrar", "window created", "listening",
-                                            trayOnly ? "tray only" : "window shown", "event loop"}));
+                  trayOnly ? (std::vector<std::string>{"open", "instance", "registrar", "window created",
+                                                       "listening, 1 loaded", "tray icon", "event loop"})
+                           : (std::vector<std::string>{"open", "instance", "registrar", "window created",
+                                                       "listening, 1 loaded", "tray icon", "window shown",
+                                                       "event loop"}));
     }
 }
 
@@ -319,7 +330,7 @@ TEST(Startup, ACopyStartedForRequestsStaysInTheTrayAndEndsQuietlyBesideAnother)
     FakeDesktop winner;
     EXPECT_EQ(StartWith(winner, {"--tray-for-requests"}), 0);
     EXPECT_EQ(winner.Steps, (std::vector<std::string>{"open", "instance, quietly", "registrar", "window created",
-                                                      "listening", "tray only", "event loop"}));
+                                                      "listening, 0 loaded", "tray icon", "event loop"}));
 
     FakeDesktop loser;
     loser.InstanceAnswer = IDesktop::Instance::AlreadyRunning;

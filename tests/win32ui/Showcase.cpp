@@ -37,24 +37,24 @@ int main(int argc, char** argv)
     win32::MainWindow form(controller, WindowsDesktopTexts(), {});
     win32::ShortcutDialog dialog(form.Handle());
     controller.AttachViews(&form, &dialog);
-    form.FormCreate();
+    controller.FormCreate();
     form.SetOnClosed([] { PostQuitMessage(0); });
 
     if (what == "tray") {
-        form.ShowAtStart(false);
+        controller.ShowAtStart(false);
     } else if (what == "dialog") {
-        form.SetCurrentPage(win32::MainWindow::PageShortcuts);
-        form.ShowAtStart(true);
+        form.SetActivePage(MainPage::Shortcuts);
+        controller.ShowAtStart(true);
         dialog.SetCaption("New Folder Shortcut - Vantroo");
         dialog.SetFolder("C:\\Users\\Anna\\Music");
         dialog.SetKey(ShortcutCode('M' | kCodeCtrl | kCodeAlt));
         dialog.SetInitialFocus(IShortcutDialog::Focus::Key);
         dialog.Execute();
     } else {
-        form.SetCurrentPage(what == "shortcuts" ? 0 : what == "options" ? 1 : 2);
+        form.SetActivePage(what == "shortcuts" ? MainPage::Shortcuts : what == "options" ? MainPage::Options : MainPage::About);
         if (what == "shortcuts")
             form.SetSelectedIndex(1), form.SetEditDeleteEnabled(true);
-        form.ShowAtStart(true);
+        controller.ShowAtStart(true);
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -45,7 +45,7 @@ void MenuKey(WORD key)
 TEST(Tray, IconIsAddedForTheTrayStartAndAddedAgainWhenTheTaskbarComesBack)
 {
     Rig rig;
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     ASSERT_TRUE(rig.Form.TrayIconAdded()) << "the tray refused the icon";
     EXPECT_TRUE(ShellHoldsIcon(rig.Form.Handle()));
     EXPECT_FALSE(IsWindowVisible(rig.Form.Handle()));
@@ -67,7 +67,7 @@ TEST(Tray, IconIsAddedForTheTrayStartAndAddedAgainWhenTheTaskbarComesBack)
 TEST(Tray, RightButtonOpensTheMenuOfTheTableAndAChosenItemRuns)
 {
     Rig rig(SettingsWith({{"C:\\B & B", 0}, {"C:\\A", 'A' | kCtrlAlt}}));
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     ASSERT_TRUE(rig.Form.TrayIconAdded());
     std::vector<std::wstring> items;
     // Down to the fourth item, "Configure Options" (the separator is skipped).
@@ -79,7 +79,7 @@ TEST(Tray, RightButtonOpensTheMenuOfTheTableAndAChosenItemRuns)
                                                  L"Configure Options", L"About Vantroo", L"-", L"Help",
                                                  L"Exit Vantroo"}));
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
 
     // Opened again: the same items, not twice as many; Escape closes it and runs nothing.
     RunInModalLoop({[&] { items = OpenMenuItems(); }, [] { MenuKey(VK_ESCAPE); }});
@@ -93,7 +93,7 @@ TEST(Tray, RightButtonOpensTheMenuOfTheTableAndAChosenItemRuns)
 TEST(Tray, ExitFromTheMenuEndsWithoutAskingAndTakesTheIconAway)
 {
     Rig rig;
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     ASSERT_TRUE(rig.Form.TrayIconAdded());
     int closed = 0;
     rig.Form.SetOnClosed([&] { ++closed; });

@@ -105,7 +105,11 @@ struct Rig {
                                                return std::intptr_t(CopyData.size());
                                            },
                                            {},
-                                           [this] { ++SessionEnds; }}};
+                                           [this] {
+                                               // As the start-up sequence does.
+                                               ++SessionEnds;
+                                               Controller.EndSession();
+                                           }}};
     ShortcutDialog Dialog{Form.Handle()};
 
     // The controls are made after loading, as at the first showing of a
@@ -115,7 +119,7 @@ struct Rig {
         if (!settings.empty())
             Storage.Files[kPath] = settings;
         Controller.AttachViews(&Form, &Dialog);
-        Form.FormCreate();
+        Controller.FormCreate();
         if (makeControls)
             Form.CreateControls();
     }

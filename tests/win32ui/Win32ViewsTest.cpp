@@ -143,7 +143,7 @@ TEST(MainWindow, WindowClassCaptionAndFrame)
     EXPECT_FALSE(style & WS_SYSMENU) << "no close box, no window menu";
     EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
     EXPECT_FALSE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageAbout);
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::About);
 }
 
 TEST(MainWindow, ControlsStandWhereTheLayoutPutsThemForTheDpi)
@@ -218,10 +218,10 @@ TEST(MainWindow, ListShowsKeyTabPathRowsAndTheStatusFollowsTheTable)
 TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
 {
     Rig rig("[Options]\nConfirmExit=0\n[Shortcuts]\nCount=1\n0Path=C:\\Beta\n0ShortCut=49218\n", false);
-    rig.Form.ShowAtStart(false);
+    rig.Controller.ShowAtStart(false);
     EXPECT_FALSE(rig.Form.ControlsCreated());
     EXPECT_EQ(rig.Form.SelectedIndex(), -1);
-    rig.Form.SetCurrentPage(MainWindow::PageOptions);
+    rig.Form.SetActivePage(MainPage::Options);
     ASSERT_TRUE(rig.Controller.AddShortcut("C:\\Alpha", 0));
     rig.Controller.RefreshShortcutList();
     EXPECT_FALSE(rig.Form.ControlsCreated());
@@ -233,7 +233,7 @@ TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
     EXPECT_FALSE(rig.Enabled(Id::IdEditButton));
     EXPECT_TRUE(rig.Checked(Id::IdWarnWeakKeyBox));
     EXPECT_FALSE(rig.Checked(Id::IdConfirmExitBox));
-    EXPECT_EQ(rig.Form.CurrentPage(), int(MainWindow::PageOptions));
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
     EXPECT_TRUE(IsWindowVisible(rig.Form.Control(Id::IdWarnWeakKeyBox)));
 }
 
@@ -241,7 +241,7 @@ TEST(MainWindow, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
 {
     const std::string longPath = "C:\\" + std::string(150, 'x');
     Rig rig(SettingsWith({{"C:\\short", 'S' | kCtrlAlt}, {longPath, 'L' | kCtrlAlt}}));
-    rig.Form.SetCurrentPage(MainWindow::PageShortcuts);
+    rig.Form.SetActivePage(MainPage::Shortcuts);
     rig.Form.ShowMainWindow();
     Pump();
     if (GetForegroundWindow() != rig.Form.Handle())
@@ -365,7 +365,7 @@ TEST(MainWindow, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
 
     rig.Form.TrayMenuCommand(kTrayShowOptions);
     EXPECT_TRUE(IsWindowVisible(rig.Form.Handle()));
-    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
     EXPECT_TRUE(IsWindowVisible(GetParent(rig.Item(Id::IdWarnWeakKeyBox))));
     EXPECT_FALSE(IsWindowVisible(GetParent(rig.Item(Id::IdShortcutList))));
 
@@ -377,7 +377,7 @@ TEST(MainWindow, TrayMenuListsTheTableAndItsItemsActAsTheirCaptionsSay)
 TEST(MainWindow, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
 {
     Rig rig;
-    rig.Form.SetCurrentPage(MainWindow::PageOptions);
+    rig.Form.SetActivePage(MainPage::Options);
     rig.Form.ShowMainWindow();
     RECT first = {};
     GetWindowRect(rig.Form.Handle(), &first);
@@ -392,7 +392,7 @@ TEST(MainWindow, TrayButtonHidesAndTheIconBringsTheWindowBackOnItsPageAndPlace)
     GetWindowRect(rig.Form.Handle(), &again);
     EXPECT_EQ(again.left, first.left + 17);
     EXPECT_EQ(again.top, first.top + 9);
-    EXPECT_EQ(rig.Form.CurrentPage(), MainWindow::PageOptions);
+    EXPECT_EQ(rig.Form.ActivePage(), MainPage::Options);
 }
 
 // ---- the shortcut dialog --------------------------------------------------------

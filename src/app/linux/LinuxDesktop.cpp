@@ -71,9 +71,6 @@ public:
     {
         controller.AttachViews(&FForm, &FDialog);
     }
-    void FormCreate() override { FForm.FormCreate(); }
-    void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
-    MainWindow& Form() { return FForm; }
     void OnClosed(std::function<void()> handler) override
     {
         QObject::connect(&FForm, &MainWindow::Closed, [handler = std::move(handler)] { handler(); });
@@ -237,9 +234,8 @@ public:
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
-        auto window = std::make_unique<QtMainWindow>(controller, &FKeyLabels);
-        FForm = &window->Form();
-        return window;
+        FController = &controller;
+        return std::make_unique<QtMainWindow>(controller, &FKeyLabels);
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd.Watch(std::move(handler)); }
@@ -275,13 +271,7 @@ private:
     // What Vantroo's own commands ask of the running copy; the listener,
     // and with it these actions, ends before the window and the registrar.
     const ControlRequestActions FControlActions{
-        [this] {
-            // With a tray icon the second copy points at it instead.
-            if (!FForm || FForm->TrayIconShown())
-                return false;
-            FForm->ShowMainWindow();
-            return true;
-        },
+        [this] { return FController && FController->ShowForAnotherStart(); },
         [this](ShortcutCode code) { return FGnome ? FGnome->PressOf(code) : nullptr; },
         [this](const std::string& command) -> std::optional<std::string> {
             // Copied: the command may run the event loop (a desktop that
@@ -306,7 +296,7 @@ private:
     SessionEndSignals FSessionEnd;
     CommandHandler FCommandHandler;
     GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
-    MainWindow* FForm = nullptr;         // likewise
+    MainController* FController = nullptr;  // likewise
 };
 
 }  // namespace

@@ -154,7 +154,7 @@ public:
                 return kCopyDataNotTaken;
             // Copied: Vantroo may end while the command runs.
             const CommandHandler handler = FCommands;
-            const HWND main = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+            const HWND main = ::FindWindowW(kMainWindowClass, nullptr);
             return SendShortcutAnswer(sender, std::uintptr_t(main), handler(block)) ? 0 : kRequestFailed;
         };
         hooks.OnEndSession = [this] {

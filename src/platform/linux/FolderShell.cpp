@@ -103,10 +103,10 @@ bool FolderShell::Spawn(const std::string& uri, const std::string& activationTok
     return launched;
 }
 
-void FolderShell::LaunchDefault(const std::string& uri, const std::string& activationToken)
+bool FolderShell::LaunchDefault(const std::string& uri, const std::string& activationToken)
 {
     if (Spawn(uri, activationToken))
-        return;
+        return true;
     // A URL, never a bare path: xdg-open takes "-..." for an option.
     // startDetached leaves no child of ours behind.
     QProcess process;
@@ -118,7 +118,7 @@ void FolderShell::LaunchDefault(const std::string& uri, const std::string& activ
         environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(activationToken));
         process.setProcessEnvironment(environment);
     }
-    process.startDetached();
+    return process.startDetached();
 }
 
 void FolderShell::Explore(const std::string& path, const std::string& activationToken)
@@ -151,6 +151,11 @@ void FolderShell::OpenDocument(const std::string& path)
     const std::string uri = FileUri(path);
     if (!uri.empty())
         LaunchDefault(uri, {});
+}
+
+bool FolderShell::OpenAddress(const std::string& address)
+{
+    return LaunchDefault(address, {});
 }
 
 }  // namespace vantroo

@@ -13,6 +13,7 @@ public:
     bool IsFolder(const std::string& path) override;
     void Explore(const std::string& path, const std::string& activationToken) override;
     void OpenDocument(const std::string& path) override;
+    bool OpenAddress(const std::string& address) override;
 
     // The file:// URI of a path (made absolute against the current folder),
     // with every byte that needs it escaped.
@@ -20,7 +21,7 @@ public:
 
 private:
     static bool Spawn(const std::string& uri, const std::string& activationToken);
-    static void LaunchDefault(const std::string& uri, const std::string& activationToken);
+    static bool LaunchDefault(const std::string& uri, const std::string& activationToken);
 };
 
 }  // namespace vantroo

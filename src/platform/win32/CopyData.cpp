@@ -50,7 +50,7 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
     // A relative folder means the one the user sees from here, not from
     // wherever Vantroo was started.
     const std::wstring path = Widen(AbsoluteFolderPath(folder));
-    HWND window = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+    HWND window = ::FindWindowW(kMainWindowClass, nullptr);
     if (!window) {
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
@@ -97,7 +97,7 @@ LRESULT CALLBACK AnswerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error)
 {
-    HWND window = ::FindWindowW(Widen(kMainWindowClass).c_str(), nullptr);
+    HWND window = ::FindWindowW(kMainWindowClass, nullptr);
     if (!window) {
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;

@@ -19,7 +19,8 @@ inline constexpr std::uintptr_t kCopyDataUtf8 = 0x38465455;  // "UTF8"
 // kCopyDataShortcutAnswer.
 inline constexpr std::uintptr_t kCopyDataShortcutCommand = 0x494C4356;  // "VCLI"
 inline constexpr std::uintptr_t kCopyDataShortcutAnswer = 0x534E4156;   // "VANS"
-inline constexpr const char* kMainWindowClass = "TVantrooMainForm";
+// The main window's class: other programs and the installer find Vantroo by it.
+inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
 
 struct CopyDataBlock {
     std::uintptr_t Data = 0;  // dwData

@@ -45,4 +45,16 @@ void Win32FolderShell::OpenDocument(const std::string& path)
     ::ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+bool Win32FolderShell::OpenAddress(const std::string& address)
+{
+    EnterComApartment();
+    const std::wstring file = Widen(address);
+    SHELLEXECUTEINFOW execute = {};
+    execute.cbSize = sizeof execute;
+    execute.lpVerb = L"open";
+    execute.lpFile = file.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&execute) != FALSE;
+}
+
 }  // namespace vantroo

@@ -15,6 +15,8 @@ public:
     void OpenDocument(const std::string& path) override;
     // Without regard to letter case, "/" as "\\", as the file system names them.
     bool SameFolder(const std::string& a, const std::string& b) const override;
+    // ShellExecuteEx "open"; true when it succeeded.
+    bool OpenAddress(const std::string& address) override;
 };
 
 }  // namespace vantroo

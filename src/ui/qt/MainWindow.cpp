@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -162,7 +161,7 @@ void LinkLabel::SetLinkColour(const QColor& colour)
 
 void LinkLabel::Open()
 {
-    if (FTarget.isValid() && QDesktopServices::openUrl(FTarget)) {
+    if (FOpen && FOpen()) {
         FVisited = true;
         SetLinkColour(QColor(0x80, 0x00, 0x80));
     }
@@ -250,6 +249,7 @@ void MainWindow::CreateControls()
     SetUpFonts();
     SetUpOptions();
     SetUpAbout();
+    FUi->Pages->setCurrentIndex(int(FPage));
 
     connect(FUi->NewButton, &QPushButton::clicked, this, [this] { FController.NewShortcut(); });
     connect(FUi->EditButton, &QPushButton::clicked, this, [this] { FController.EditSelected(); });
@@ -352,8 +352,8 @@ void MainWindow::SetUpOptions()
 
 void MainWindow::SetUpAbout()
 {
-    FUi->WebSiteLink->SetTarget(QUrl(Text(kWebSiteAddress)));
-    FUi->EmailLink->SetTarget(QUrl(Text(kEmailAddress)));
+    FUi->WebSiteLink->SetOpen([this] { return FController.OpenAboutLink(AboutLink::WebSite); });
+    FUi->EmailLink->SetOpen([this] { return FController.OpenAboutLink(AboutLink::Email); });
     // These grow with their text, as the desktop's font may be wider than the design's.
     for (QLabel* label : {FUi->VersionLabel, static_cast<QLabel*>(FUi->WebSiteLink), static_cast<QLabel*>(FUi->EmailLink)})
         label->adjustSize();
@@ -387,11 +387,6 @@ void MainWindow::SetUpTray()
     });
 }
 
-void MainWindow::FormCreate()
-{
-    FController.FormCreate();
-}
-
 void MainWindow::SetOptionChecks(const Options& options)
 {
     if (!FUi)
@@ -400,11 +395,6 @@ void MainWindow::SetOptionChecks(const Options& options)
     FUi->ConfirmExitBox->setChecked(options.ConfirmExit);
     FUi->DoubleClickEditsBox->setChecked(options.DoubleClickEdits);
     FUi->RunAtStartupBox->setChecked(options.RunAtStartup);
-}
-
-void MainWindow::ShowAtStart(bool showMainWindow)
-{
-    FController.ShowAtStart(showMainWindow);
 }
 
 void MainWindow::ShowTrayIcon()
@@ -418,6 +408,11 @@ void MainWindow::ShowTrayIcon()
 void MainWindow::StartTrayGrace(int ms)
 {
     QTimer::singleShot(ms, this, [this] { FController.TrayGraceEnded(); });
+}
+
+void MainWindow::RemoveTrayIcon()
+{
+    FTrayIcon->hide();
 }
 
 void MainWindow::SetTrayIconEnabled(bool enabled)
@@ -439,26 +434,16 @@ void MainWindow::ShowMainWindow()
     BringLastActiveForward();
 }
 
-int MainWindow::CurrentPage() const
-{
-    const_cast<MainWindow*>(this)->CreateControls();
-    return FUi->Pages->currentIndex();
-}
-
-void MainWindow::SetCurrentPage(int page)
-{
-    CreateControls();
-    FUi->Pages->setCurrentIndex(page);
-}
-
 MainPage MainWindow::ActivePage() const
 {
-    return MainPage(CurrentPage());
+    return FUi ? MainPage(FUi->Pages->currentIndex()) : FPage;
 }
 
 void MainWindow::SetActivePage(MainPage page)
 {
-    SetCurrentPage(int(page));
+    FPage = page;
+    if (FUi)
+        FUi->Pages->setCurrentIndex(int(page));
 }
 
 bool MainWindow::MainWindowVisible() const

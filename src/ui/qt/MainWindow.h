@@ -10,7 +10,6 @@
 
 #include <QIcon>
 #include <QLabel>
-#include <QUrl>
 #include <QWidget>
 
 #include "core/MainController.h"
@@ -36,8 +35,8 @@ class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
-    void SetTarget(const QUrl& target) { FTarget = target; }
-    QUrl Target() const { return FTarget; }
+    // open opens the link's target, true when it did.
+    void SetOpen(std::function<bool()> open) { FOpen = std::move(open); }
     bool Visited() const { return FVisited; }
     // Opens the target through the desktop.
     void Open();
@@ -50,31 +49,22 @@ protected:
 private:
     void SetLinkColour(const QColor& colour);
 
-    QUrl FTarget;
+    std::function<bool()> FOpen;
     bool FVisited = false;
 };
 
 class MainWindow : public QWidget, public IShortcutListView, public IMainWindowView {
     Q_OBJECT
 public:
-    enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
-
     // Attaches itself to controller as its main form while it exists.
     MainWindow(MainController& controller, const PlatformTexts& texts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The controller's creation (options, shortcuts, list, check boxes). The
-    // form must be attached to the controller as its list view first.
-    void FormCreate();
     // The window's controls, made at its first showing (or by this call);
     // until then the list view's calls only keep the tray menu current.
     void CreateControls();
     bool ControlsCreated() const { return FUi != nullptr; }
     void setVisible(bool visible) override;
-
-    // Start-up, once loading has ended: the controller's choice of the tray
-    // icon alone or with the window.
-    void ShowAtStart(bool showMainWindow);
 
     // Adds or removes the tray icon.
     void SetTrayIconEnabled(bool enabled);
@@ -82,9 +72,6 @@ public:
     QMenu* TrayMenu() const { return FTrayMenu; }
     // Whether a tray can hold the icon; replaceable for tests.
     void SetTrayAvailableCheck(std::function<bool()> check) { FTrayAvailable = std::move(check); }
-
-    int CurrentPage() const;
-    void SetCurrentPage(int page);
 
     // IMainWindowView
     void ShowMainWindow() override;
@@ -96,6 +83,7 @@ public:
     void SetActivePage(MainPage page) override;
     void SetOptionChecks(const Options& options) override;
     void ShowTrayIcon() override;
+    void RemoveTrayIcon() override;
     bool TrayIconShown() const override;
     void StartTrayGrace(int ms) override;
     void EndApplication() override;
@@ -139,6 +127,7 @@ private:
     std::function<bool()> FTrayAvailable;
     QIcon FIcon;
 
+    MainPage FPage = kFirstPage;  // the page to show before the controls exist
     bool FPlaced = false;  // centred at the first showing, then left where the user puts it
 };
 

@@ -138,7 +138,7 @@ void MainWindow::CreateControls()
     InitCommonControlClasses();
     MakeControls();
     ApplyDpi(DpiOf(FWindow));
-    SetCurrentPage(FPage);
+    SetActivePage(FPage);
     // What the window would have shown had it existed all along.
     SetOptionChecks(FController.CurrentOptions());
     FController.RefreshShortcutList();
@@ -177,7 +177,7 @@ void MainWindow::MakeControls()
     FLayout.Add(tray, 389, 249, 65, 25, K::Bold);
 
     // "Folder Shortcuts"
-    HWND shortcuts = FPages[PageShortcuts];
+    HWND shortcuts = Page(MainPage::Shortcuts);
     HWND buttonDelete = keep(IdDeleteButton, CreateChild(shortcuts, WC_BUTTONW, Widen(kDeleteButtonCaption), WS_TABSTOP,
                                                          IdDeleteButton));
     HWND buttonNew = keep(IdNewButton, CreateChild(shortcuts, WC_BUTTONW, Widen(kNewButtonCaption), WS_TABSTOP,
@@ -211,24 +211,22 @@ void MainWindow::MakeControls()
         {IdRunAtStartupBox, FTexts.RunAtStartupOption, 176, 425},
     };
     for (const Box& box : boxes) {
-        HWND check = keep(box.Id, CreateChild(FPages[PageOptions], WC_BUTTONW, Widen(box.Caption),
+        HWND check = keep(box.Id, CreateChild(Page(MainPage::Options), WC_BUTTONW, Widen(box.Caption),
                                               WS_TABSTOP | BS_AUTOCHECKBOX, box.Id));
         FPageLayout.Add(check, 8, box.Top, box.Width, 17, K::Normal, true);
     }
 
     // "About"
-    HWND about = FPages[PageAbout];
-    // A link's target goes in its markup, which takes no quote inside.
-    const auto link = [](const char* target, const char* caption) {
-        return L"<a href=\"" + Widen(target) + L"\">" + Widen(caption) + L"</a>";
-    };
+    HWND about = Page(MainPage::About);
+    // The controller opens a link's target.
+    const auto link = [](const char* caption) { return L"<a>" + Widen(caption) + L"</a>"; };
     HWND label1 = CreateChild(about, WC_STATICW, Widen(kProductName), SS_LEFT | SS_NOPREFIX, -1);
     HWND label2 = CreateChild(about, WC_STATICW, Widen(AboutVersionText()), SS_LEFT | SS_NOPREFIX, -1);
     HWND label4 = CreateChild(about, WC_STATICW, Widen(kAboutText), SS_LEFT | SS_NOPREFIX, -1);
-    HWND link1 = keep(IdWebSiteLink, CreateChild(about, WC_LINK, link(kWebSiteAddress, kWebSiteAddress), WS_TABSTOP,
+    HWND link1 = keep(IdWebSiteLink, CreateChild(about, WC_LINK, link(kWebSiteAddress), WS_TABSTOP,
                                                  IdWebSiteLink));
     HWND link2 = keep(IdEmailLink,
-                      CreateChild(about, WC_LINK, link(kEmailAddress, kEmailCaption), WS_TABSTOP, IdEmailLink));
+                      CreateChild(about, WC_LINK, link(kEmailCaption), WS_TABSTOP, IdEmailLink));
     HWND label3 = CreateChild(about, WC_STATICW, Widen(kCopyrightText), SS_RIGHT | SS_NOPREFIX, -1);
     FPageLayout.Add(label1, 8, 8, 425, 32);
     FPageLayout.Add(label2, 8, 46, 54, 13, K::Normal, true);
@@ -364,8 +362,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == FTaskbarCreated && FTaskbarCreated != 0) {
         // The taskbar started anew: its icons are gone.
-        if (FTrayEnabled)
-            AddTrayIcon();
+        FController.TrayRestarted();
         return 0;
     }
     switch (message) {
@@ -405,19 +402,16 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return LRESULT(FHooks.OnShortcutCommand(bytes ? std::string(bytes, data->cbData) : std::string(),
                                                     std::uintptr_t(wParam)));
         }
-        if (FController.Finished() || !FHooks.OnCopyData)
+        if (!FHooks.OnCopyData)
             return kCopyDataNotTaken;
         return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
     }
     case WM_QUERYENDSESSION:
-        return TRUE;
+        return FController.SessionMayEnd();
     case WM_ENDSESSION:
-        if (wParam) {
-            RemoveTrayIcon();
-            FTrayEnabled = false;
-            if (FHooks.OnEndSession)
-                FHooks.OnEndSession();
-        }
+        // A false wParam: the end was called off.
+        if (wParam && FHooks.OnEndSession)
+            FHooks.OnEndSession();
         return 0;
     case WM_CLOSE:
         // A close request from the system takes the path of Exit, without its question.
@@ -477,26 +471,18 @@ void MainWindow::OnCommand(int id, int code)
 void MainWindow::OnNotify(const NMHDR& header)
 {
     if (header.hwndFrom == Pages && header.code == TCN_SELCHANGE) {
-        ShowPage(CurrentPage());
+        ShowPage(ActivePage());
         return;
     }
     if ((header.idFrom == IdWebSiteLink || header.idFrom == IdEmailLink) &&
-        (header.code == NM_CLICK || header.code == NM_RETURN)) {
-        const auto& link = reinterpret_cast<const NMLINK&>(header);
-        SHELLEXECUTEINFOW execute = {};
-        execute.cbSize = sizeof execute;
-        execute.hwnd = FWindow;
-        execute.lpVerb = L"open";
-        execute.lpFile = link.item.szUrl;
-        execute.nShow = SW_SHOWNORMAL;
-        if (ShellExecuteExW(&execute)) {
-            LITEM visited = {};
-            visited.mask = LIF_ITEMINDEX | LIF_STATE;
-            visited.iLink = link.item.iLink;
-            visited.state = LIS_VISITED;
-            visited.stateMask = LIS_VISITED;
-            SendMessageW(header.hwndFrom, LM_SETITEM, 0, reinterpret_cast<LPARAM>(&visited));
-        }
+        (header.code == NM_CLICK || header.code == NM_RETURN) &&
+        FController.OpenAboutLink(header.idFrom == IdWebSiteLink ? AboutLink::WebSite : AboutLink::Email)) {
+        LITEM visited = {};
+        visited.mask = LIF_ITEMINDEX | LIF_STATE;
+        visited.iLink = reinterpret_cast<const NMLINK&>(header).item.iLink;
+        visited.state = LIS_VISITED;
+        visited.stateMask = LIS_VISITED;
+        SendMessageW(header.hwndFrom, LM_SETITEM, 0, reinterpret_cast<LPARAM>(&visited));
     }
 }
 
@@ -515,11 +501,6 @@ void MainWindow::OnPaint()
 
 // ---- start, pages, close ---------------------------------------------------------
 
-void MainWindow::FormCreate()
-{
-    FController.FormCreate();
-}
-
 void MainWindow::SetOptionChecks(const Options& options)
 {
     if (!Pages)
@@ -534,14 +515,8 @@ void MainWindow::SetOptionChecks(const Options& options)
         SendMessageW(Control(box), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void MainWindow::ShowAtStart(bool showMainWindow)
-{
-    FController.ShowAtStart(showMainWindow);
-}
-
 void MainWindow::ShowTrayIcon()
 {
-    FTrayEnabled = true;
     AddTrayIcon();
 }
 
@@ -573,30 +548,20 @@ void MainWindow::ShowMainWindow()
     SetForegroundWindow(FWindow);
 }
 
-int MainWindow::CurrentPage() const
+MainPage MainWindow::ActivePage() const
 {
     if (!Pages)
         return FPage;
-    return int(SendMessageW(Pages, TCM_GETCURSEL, 0, 0));
+    return MainPage(SendMessageW(Pages, TCM_GETCURSEL, 0, 0));
 }
 
-void MainWindow::SetCurrentPage(int page)
+void MainWindow::SetActivePage(MainPage page)
 {
     FPage = page;
     if (!Pages)
         return;
     SendMessageW(Pages, TCM_SETCURSEL, WPARAM(page), 0);
     ShowPage(page);
-}
-
-MainPage MainWindow::ActivePage() const
-{
-    return MainPage(CurrentPage());
-}
-
-void MainWindow::SetActivePage(MainPage page)
-{
-    SetCurrentPage(int(page));
 }
 
 bool MainWindow::MainWindowVisible() const
@@ -614,11 +579,11 @@ void MainWindow::MinimizeMainWindow()
     ShowWindow(FWindow, SW_MINIMIZE);
 }
 
-void MainWindow::ShowPage(int page)
+void MainWindow::ShowPage(MainPage page)
 {
     HWND focus = GetFocus();
-    for (int i = 0; i < 3; ++i)
-        ShowWindow(FPages[std::size_t(i)], i == page ? SW_SHOWNA : SW_HIDE);
+    for (int i = 0; i < kMainPageCount; ++i)
+        ShowWindow(FPages[std::size_t(i)], i == int(page) ? SW_SHOWNA : SW_HIDE);
     // The focus may have been on a page now hidden.
     if (focus && !IsWindowVisible(focus) && IsChild(FWindow, focus))
         SetFocus(Pages);
@@ -628,7 +593,6 @@ void MainWindow::EndApplication()
 {
     KillTimer(FWindow, kTrayGraceTimer);
     RemoveTrayIcon();
-    FTrayEnabled = false;
     ShowWindow(FWindow, SW_HIDE);
     if (FOnClosed)
         FOnClosed();
@@ -767,8 +731,6 @@ public:
         controller.AttachViews(&FForm, &FDialog);
     }
     ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
-    void FormCreate() override { FForm.FormCreate(); }
-    void ShowAtStart(bool showMainWindow) override { FForm.ShowAtStart(showMainWindow); }
     void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
 
 private:

@@ -18,11 +18,8 @@
 
 namespace vantroo::win32 {
 
-inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
-
 class MainWindow : public IShortcutListView, public IMainWindowView {
 public:
-    enum Page { PageShortcuts = 0, PageOptions = 1, PageAbout = 2 };
     enum ControlId {
         IdPages = 100, IdStatusLabel, IdTrayButton, IdExitButton, IdHelpButton,
         IdNewButton, IdEditButton, IdDeleteButton, IdShortcutList,
@@ -41,18 +38,10 @@ public:
     HWND Control(ControlId id) const;
     void SetOnClosed(std::function<void()> handler) { FOnClosed = std::move(handler); }
 
-    // The controller's creation (options, shortcuts, list, check boxes).
-    void FormCreate();
-    // Once loading has ended: the controller's choice of the tray icon alone
-    // or with the window.
-    void ShowAtStart(bool showMainWindow);
-
     // The window's controls, made at its first showing (or by this call);
     // until then the list view's calls are left to the controls' making.
     void CreateControls();
     bool ControlsCreated() const { return Pages != nullptr; }
-    int CurrentPage() const;
-    void SetCurrentPage(int page);
 
     // IMainWindowView
     void ShowMainWindow() override;
@@ -64,6 +53,7 @@ public:
     void SetActivePage(MainPage page) override;
     void SetOptionChecks(const Options& options) override;
     void ShowTrayIcon() override;
+    void RemoveTrayIcon() override;
     bool TrayIconShown() const override { return FTrayAdded; }
     void StartTrayGrace(int ms) override;
     void EndApplication() override;
@@ -93,12 +83,12 @@ private:
     void MakeControls();
     HWND CreatePage();
     void ApplyDpi(int dpi);
-    void ShowPage(int page);
+    void ShowPage(MainPage page);
     void OnCommand(int id, int code);
     void OnNotify(const NMHDR& header);
     void OnPaint();
     void AddTrayIcon();
-    void RemoveTrayIcon();
+    HWND Page(MainPage page) const { return FPages[std::size_t(page)]; }
     void OpenTrayMenu();
     bool TranslateKeyboard(MSG& message);
     // Tab's round: the page control, the controls of the page shown, then
@@ -124,11 +114,10 @@ private:
     HWND FLastFocus = nullptr;
 
     UINT FTaskbarCreated = 0;
-    bool FTrayEnabled = false;
     bool FTrayAdded = false;
 
     bool FPlaced = false;
-    int FPage = PageAbout;  // the page to show, also before the controls exist
+    MainPage FPage = kFirstPage;  // the page to show, also before the controls exist
 };
 
 }  // namespace vantroo::win32

@@ -177,10 +177,11 @@ void ShortcutDialog::CreateControls()
     // Each label stands just before its field, which screen readers name by
     // it; the browse button's caption alone would be read as "...".
     SetAccessibleName(BrowseButton, Widen(kBrowseButtonName));
-    // A key alone gets Ctrl+Alt added. Shift alone is left to
-    // ApplyTypingRule: some hot-key controls replace Shift where Windows'
-    // adds to it.
-    SendMessageW(KeyField, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+    // The control adds to a key pressed alone what the field's rule adds.
+    // Shift alone is left to ApplyTypingRule: some hot-key controls replace
+    // Shift where Windows' adds to it.
+    const BYTE added = HIBYTE(HotKeyValueFromShortCut(TypedShortCut('A', ModifierKeys{}))) & ~HOTKEYF_EXT;
+    SendMessageW(KeyField, HKM_SETRULES, HKCOMB_NONE, MAKELPARAM(added, 0));
 
     FLayout.Clear();
     FLayout.Add(label1, 8, 8, 34, 13, K::Normal, true);
