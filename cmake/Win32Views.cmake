@@ -7,7 +7,7 @@ enable_language(RC)
 add_library(vantroo_win32ui STATIC
   src/ui/win32/AccessibleNames.cpp src/ui/win32/Layout.cpp src/ui/win32/MainWindow.cpp src/ui/win32/MessageUi.cpp
   src/ui/win32/ShortcutDialog.cpp src/ui/win32/TabbedListBox.cpp
-  src/ui/win32/TrayMenu.cpp)
+  src/ui/win32/TrayIcon.cpp src/ui/win32/TrayMenu.cpp)
 vantroo_layer(vantroo_win32ui ui/win32)
 target_link_libraries(vantroo_win32ui PUBLIC vantroo_core vantroo_win32 vantroo_delay_comctl32 shell32
                       vantroo_delay_uxtheme vantroo_delay_ole32 gdi32 user32)

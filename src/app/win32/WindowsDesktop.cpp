@@ -21,6 +21,8 @@
 #include "platform/win32/RunEntry.h"
 #include "platform/win32/StartedCopy.h"
 #include "platform/win32/Text.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/ShortcutDialog.h"
 #include "ui/win32/Win32Views.h"
 
 namespace vantroo {
@@ -57,6 +59,25 @@ public:
 
 private:
     std::function<void()> FStop;
+};
+
+// The main window (window class "TVantrooMainForm") with its tray icon and
+// shortcut dialog, attached to the controller as its views. The hot-key
+// control names keys itself, from the keyboard layout.
+class Win32MainWindow : public IMainWindow {
+public:
+    Win32MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks)
+        : FController(controller), FForm(controller, std::move(texts), std::move(hooks)), FDialog(FForm.Handle())
+    {
+        controller.AttachViews(&FForm, &FDialog);
+    }
+    ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
+    void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
+
+private:
+    MainController& FController;
+    win32::MainWindow FForm;
+    win32::ShortcutDialog FDialog;
 };
 
 class WindowsDesktop : public IDesktop {
@@ -161,7 +182,7 @@ public:
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
         };
-        return CreateWin32MainWindow(controller, &FKeyLabels, WindowsDesktopTexts(), std::move(hooks));
+        return std::make_unique<Win32MainWindow>(controller, WindowsDesktopTexts(), std::move(hooks));
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }

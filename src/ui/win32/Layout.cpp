@@ -191,6 +191,21 @@ HINSTANCE ResourceModule()
     return GetModuleHandleW(nullptr);
 }
 
+HICON ApplicationIcon(int size)
+{
+    auto icon = static_cast<HICON>(LoadImageW(ResourceModule(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+void AllowMessage(HWND window, UINT message)
+{
+    using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    static const auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (filter)
+        filter(window, message, 1 /* MSGFLT_ALLOW */, nullptr);
+}
+
 void InitCommonControlClasses()
 {
     static const bool done = [] {

@@ -72,6 +72,13 @@ std::wstring WindowText(HWND window);
 // The module that holds the resources: the executable.
 HINSTANCE ResourceModule();
 
+// The golden folder at the given size (the system's icon where it is missing).
+HICON ApplicationIcon(int size);
+
+// Lets message through to window from programs of a lower integrity level,
+// where the system has the filter (an elevated Vantroo).
+void AllowMessage(HWND window, UINT message);
+
 // Registers the common controls' window classes (tab, hot key, link...),
 // once: the first window that holds one calls it.
 void InitCommonControlClasses();

@@ -1,7 +1,6 @@
 #include "ui/win32/MainWindow.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 #include <uxtheme.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@ namespace {
 
 const wchar_t kPageClass[] = L"VantrooPage";
 constexpr UINT_PTR kTrayGraceTimer = 1;
-constexpr UINT kTrayIconId = 1;
 
 // The window whose keyboard messages the message hook hands to the dialog
 // manager (Tab, arrows and mnemonics between the controls).
@@ -49,23 +47,12 @@ void RegisterClasses(HICON large, HICON small)
     }
 }
 
-// The message that tells a program with a tray icon that the taskbar came
-// back; an elevated Vantroo must let it through.
-void AllowMessage(HWND window, UINT message)
-{
-    using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    static const auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
-    if (filter)
-        filter(window, message, 1 /* MSGFLT_ALLOW */, nullptr);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks)
     : FController(controller), FTexts(std::move(texts)), FHooks(std::move(hooks))
 {
-    RegisterClasses(Icon(32), Icon(16));
+    RegisterClasses(ApplicationIcon(32), ApplicationIcon(16));
 
     // A title bar without buttons and a fixed border: no close box, no
     // window menu; the window is left through its buttons.
@@ -75,8 +62,7 @@ MainWindow::MainWindow(MainController& controller, PlatformTexts texts, Win32Win
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
 
-    FTaskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
-    AllowMessage(FWindow, FTaskbarCreated);
+    FTrayIcon = std::make_unique<TrayIcon>(FWindow, Widen(kProductName));
     AllowMessage(FWindow, WM_COPYDATA);
 
     // The controls wait for the first showing (CreateControls): most starts
@@ -100,7 +86,7 @@ MainWindow::~MainWindow()
         gKeyboardTarget = nullptr;
     if (FKeyboardHook)
         UnhookWindowsHookEx(FKeyboardHook);
-    RemoveTrayIcon();
+    FTrayIcon.reset();
     FList.reset();
     // Nothing that the windows send while they go reaches this object.
     for (HWND page : FPages)
@@ -114,12 +100,6 @@ MainWindow::~MainWindow()
 HWND MainWindow::Control(ControlId id) const
 {
     return FControls[std::size_t(id - IdPages)];
-}
-
-HICON MainWindow::Icon(int size) const
-{
-    auto icon = static_cast<HICON>(LoadImageW(ResourceModule(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
-    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
 HWND MainWindow::CreatePage()
@@ -360,7 +340,7 @@ void MainWindow::MoveFocusByTab(bool back)
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == FTaskbarCreated && FTaskbarCreated != 0) {
+    if (FTrayIcon->IsTaskbarCreated(message)) {
         // The taskbar started anew: its icons are gone.
         FController.TrayRestarted();
         return 0;
@@ -375,10 +355,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         OnPaint();
         return 0;
-    case kTrayMessage:
+    case TrayIcon::kMessage:
         switch (LOWORD(lParam)) {
         case WM_LBUTTONDOWN:
-            ShowFromTray();
+            FController.ShowFromTray();
             break;
         case WM_RBUTTONUP:
             OpenTrayMenu();
@@ -495,7 +475,8 @@ void MainWindow::OnPaint()
     const int dpi = FLayout.Dpi();
     const int size = Scale(32, dpi);
     // The golden folder in the bottom-left corner, below the pages.
-    DrawIconEx(dc, Scale(3, dpi), client.bottom - Scale(34, dpi), Icon(size), size, size, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, Scale(3, dpi), client.bottom - Scale(34, dpi), ApplicationIcon(size), size, size, 0, nullptr,
+               DI_NORMAL);
     EndPaint(FWindow, &paint);
 }
 
@@ -517,7 +498,12 @@ void MainWindow::SetOptionChecks(const Options& options)
 
 void MainWindow::ShowTrayIcon()
 {
-    AddTrayIcon();
+    FTrayIcon->Add();
+}
+
+void MainWindow::RemoveTrayIcon()
+{
+    FTrayIcon->Remove();
 }
 
 void MainWindow::StartTrayGrace(int ms)
@@ -654,37 +640,6 @@ void MainWindow::SetEditDeleteEnabled(bool enabled)
 
 // ---- tray ------------------------------------------------------------------------
 
-void MainWindow::AddTrayIcon()
-{
-    NOTIFYICONDATAW icon = {};
-    icon.cbSize = sizeof icon;
-    icon.hWnd = FWindow;
-    icon.uID = kTrayIconId;
-    icon.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    icon.uCallbackMessage = kTrayMessage;
-    icon.hIcon = Icon(GetSystemMetrics(SM_CXSMICON));
-    lstrcpynW(icon.szTip, Widen(kProductName).c_str(), ARRAYSIZE(icon.szTip));
-    // An icon the shell still holds (it may re-dock icons itself) is updated.
-    FTrayAdded = Shell_NotifyIconW(NIM_ADD, &icon) || Shell_NotifyIconW(NIM_MODIFY, &icon);
-}
-
-void MainWindow::RemoveTrayIcon()
-{
-    if (!FTrayAdded)
-        return;
-    NOTIFYICONDATAW icon = {};
-    icon.cbSize = sizeof icon;
-    icon.hWnd = FWindow;
-    icon.uID = kTrayIconId;
-    Shell_NotifyIconW(NIM_DELETE, &icon);
-    FTrayAdded = false;
-}
-
-void MainWindow::ShowFromTray()
-{
-    FController.ShowFromTray();
-}
-
 void MainWindow::BringLastActiveForward()
 {
     HWND last = GetLastActivePopup(FWindow);
@@ -699,15 +654,9 @@ HMENU MainWindow::TrayMenuAboutToShow()
 
 void MainWindow::OpenTrayMenu()
 {
-    POINT at = {};
-    GetCursorPos(&at);
-    // Without this the menu would not close when the user clicks elsewhere.
-    SetForegroundWindow(FWindow);
     HMENU menu = TrayMenuAboutToShow();
-    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0,
-                                            FWindow, nullptr));
+    const unsigned chosen = FTrayIcon->TrackMenu(menu);
     DestroyMenu(menu);
-    PostMessageW(FWindow, WM_NULL, 0, 0);
     if (chosen)
         TrayMenuCommand(chosen);
 }
@@ -718,34 +667,3 @@ void MainWindow::TrayMenuCommand(unsigned id)
 }
 
 }  // namespace vantroo::win32
-
-namespace vantroo {
-
-namespace {
-
-class Win32MainWindow : public IMainWindow {
-public:
-    Win32MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks)
-        : FController(controller), FForm(controller, std::move(texts), std::move(hooks)), FDialog(FForm.Handle())
-    {
-        controller.AttachViews(&FForm, &FDialog);
-    }
-    ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
-    void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
-
-private:
-    MainController& FController;
-    win32::MainWindow FForm;
-    win32::ShortcutDialog FDialog;
-};
-
-}  // namespace
-
-std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* /*labels*/,
-                                                   PlatformTexts texts, Win32WindowHooks hooks)
-{
-    // The hot-key control names keys itself, from the keyboard layout.
-    return std::make_unique<Win32MainWindow>(controller, std::move(texts), std::move(hooks));
-}
-
-}  // namespace vantroo

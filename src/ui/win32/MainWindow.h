@@ -13,6 +13,7 @@
 
 #include "core/MainController.h"
 #include "ui/win32/TabbedListBox.h"
+#include "ui/win32/TrayIcon.h"
 #include "ui/win32/TrayMenu.h"
 #include "ui/win32/Win32Views.h"
 
@@ -27,7 +28,7 @@ public:
         IdWebSiteLink, IdEmailLink,
     };
     // The tray icon's messages to this window.
-    static constexpr UINT kTrayMessage = WM_APP + 1;
+    static constexpr UINT kTrayMessage = TrayIcon::kMessage;
     // Attaches itself to controller as its main form while it exists.
     MainWindow(MainController& controller, PlatformTexts texts, Win32WindowHooks hooks);
     ~MainWindow() override;
@@ -54,7 +55,7 @@ public:
     void SetOptionChecks(const Options& options) override;
     void ShowTrayIcon() override;
     void RemoveTrayIcon() override;
-    bool TrayIconShown() const override { return FTrayAdded; }
+    bool TrayIconShown() const override { return FTrayIcon->Added(); }
     void StartTrayGrace(int ms) override;
     void EndApplication() override;
 
@@ -66,8 +67,7 @@ public:
     void SetEditDeleteEnabled(bool enabled) override;
 
     // Tray icon and menu.
-    bool TrayIconAdded() const { return FTrayAdded; }
-    void ShowFromTray();
+    bool TrayIconAdded() const { return FTrayIcon->Added(); }
     // The menu's items as the next opening shows them, in a fresh menu.
     HMENU TrayMenuAboutToShow();
     // Runs a chosen item of the menu last built.
@@ -87,14 +87,12 @@ private:
     void OnCommand(int id, int code);
     void OnNotify(const NMHDR& header);
     void OnPaint();
-    void AddTrayIcon();
     HWND Page(MainPage page) const { return FPages[std::size_t(page)]; }
     void OpenTrayMenu();
     bool TranslateKeyboard(MSG& message);
     // Tab's round: the page control, the controls of the page shown, then
     // Help, Exit and Tray; back with back.
     void MoveFocusByTab(bool back);
-    HICON Icon(int size) const;
 
     MainController& FController;
     const PlatformTexts FTexts;
@@ -113,8 +111,7 @@ private:
     HHOOK FKeyboardHook = nullptr;
     HWND FLastFocus = nullptr;
 
-    UINT FTaskbarCreated = 0;
-    bool FTrayAdded = false;
+    std::unique_ptr<TrayIcon> FTrayIcon;
 
     bool FPlaced = false;
     MainPage FPage = kFirstPage;  // the page to show, also before the controls exist

@@ -31,12 +31,6 @@ struct Win32WindowHooks {
     std::function<void()> OnEndSession;
 };
 
-// The main window (window class "TVantrooMainForm") with its shortcut dialog
-// and tray icon, attached to controller as its list view and dialog.
-// labels names keys outside the fixed tables; may be null.
-std::unique_ptr<IMainWindow> CreateWin32MainWindow(MainController& controller, const IKeyLabels* labels,
-                                                   PlatformTexts texts, Win32WindowHooks hooks);
-
 // The plain message dialog, the Yes/No questions and the error report.
 std::unique_ptr<IMessageUi> CreateWin32MessageUi();
 
