@@ -100,12 +100,12 @@ struct Rig {
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
     MainWindow Form{Controller, WindowsDesktopTexts(),
-                          Win32WindowHooks{[this](const std::string& path) {
+                          Win32WindowHooks{.OnCopyData = [this](const std::string& path) {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());
                                            },
-                                           {},
-                                           [this] {
+                                           .OnShortcutCommand = {},
+                                           .OnEndSession = [this] {
                                                // As the start-up sequence does.
                                                ++SessionEnds;
                                                Controller.EndSession();
