@@ -56,16 +56,16 @@ TEST(TrayMenu, FolderItemTextShowsPathAndKeyLiterally)
         QString DBusMenu;
     };
     const TCase cases[] = {
-        {{kTrayFirstFolder, "/home/Docs", "Ctrl+Alt+D"}, "/home/Docs\tCtrl+Alt+D", "/home/Docs\tCtrl+Alt+D"},
-        {{kTrayFirstFolder, "/srv/R&D", ""}, "/srv/R&&D", "&/srv/R&D"},
-        {{kTrayFirstFolder, "/a&&b", "Ctrl+Alt+D"}, "/a&&&&b\tCtrl+Alt+D", "&/a&&b\tCtrl+Alt+D"},
-        {{kTrayFirstFolder, "/x", "Shift+Ctrl+&"}, "/x\tShift+Ctrl+&&", "&/x\tShift+Ctrl+&"},
-        {{kTrayFirstFolder, "/my_docs", "Ctrl+Alt+D"}, "/my_docs\tCtrl+Alt+D", "/my__docs\tCtrl+Alt+D"},
-        {{kTrayFirstFolder, "_a&_b", ""}, "_a&&_b", "&_a&__b"},
-        {{kTrayFirstFolder, "/u_v&w", ""}, "/u_v&&w", "/u&_v&w"},
-        {{kTrayFirstFolder, "/r&s_t", ""}, "/r&&s_t", "&/r&s__t"},
+        {{kTrayFirstFolder, "/home/Docs", "Ctrl+Alt+D", ""}, "/home/Docs\tCtrl+Alt+D", "/home/Docs\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "/srv/R&D", "", ""}, "/srv/R&&D", "&/srv/R&D"},
+        {{kTrayFirstFolder, "/a&&b", "Ctrl+Alt+D", ""}, "/a&&&&b\tCtrl+Alt+D", "&/a&&b\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "/x", "Shift+Ctrl+&", ""}, "/x\tShift+Ctrl+&&", "&/x\tShift+Ctrl+&"},
+        {{kTrayFirstFolder, "/my_docs", "Ctrl+Alt+D", ""}, "/my_docs\tCtrl+Alt+D", "/my__docs\tCtrl+Alt+D"},
+        {{kTrayFirstFolder, "_a&_b", "", ""}, "_a&&_b", "&_a&__b"},
+        {{kTrayFirstFolder, "/u_v&w", "", ""}, "/u_v&&w", "/u&_v&w"},
+        {{kTrayFirstFolder, "/r&s_t", "", ""}, "/r&&s_t", "&/r&s__t"},
         // A tab in a folder name must not open the key column early.
-        {{kTrayFirstFolder, "/odd\tname", ""}, "/odd name", "/odd name"},
+        {{kTrayFirstFolder, "/odd\tname", "", ""}, "/odd name", "/odd name"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(TrayFolderItemText(c.Item, TrayMenuForm::Widget), c.Widget) << c.Item.Caption;
@@ -79,7 +79,7 @@ TEST(TrayMenu, RebuildKeepsItemsThatSayTheSame)
     QAction* top = menu.addSeparator();
     std::vector<unsigned> chosen;
     const auto choose = [&chosen](unsigned id) { chosen.push_back(id); };
-    std::vector<TrayMenuItem> items = {{kTrayFirstFolder, "/a", "Ctrl+Alt+D"}, {kTrayFirstFolder + 1, "/b", ""}};
+    std::vector<TrayMenuItem> items = {{kTrayFirstFolder, "/a", "Ctrl+Alt+D", ""}, {kTrayFirstFolder + 1, "/b", "", ""}};
     RebuildTrayFolderItems(menu, top, items, choose);
     const QList<QAction*> first = menu.actions();
     ASSERT_EQ(first.size(), 3);
