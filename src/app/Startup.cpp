@@ -3,41 +3,11 @@
 #include <optional>
 
 #include "core/ShortcutCommand.h"
+#include "core/Texts.h"
 
 namespace vantroo {
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: vantroo [tray]\n"
-    "       vantroo --new-shortcut FOLDER...\n"
-    "       vantroo --list\n"
-    "       vantroo --add [--force] FOLDER [KEY]\n"
-    "       vantroo --remove FOLDER [KEY]\n"
-    "       vantroo --help | --version\n"
-    "\n"
-    "Binds system-wide hot keys to folders; lives in the tray.\n"
-    "  tray                  start without showing the window\n"
-    "  --new-shortcut FOLDER ask Vantroo to create a shortcut for FOLDER, starting it\n"
-    "                        in the tray when it is not running\n"
-    "  --list                print the shortcuts, one a line: the key (nothing for\n"
-    "                        none), a tab, the folder\n"
-    "  --add FOLDER [KEY]    add a shortcut; KEY as the list writes keys, e.g.\n"
-    "                        Ctrl+Alt+D (letter case and blanks do not count)\n"
-    "    --force             even for a missing folder or a weak key\n"
-    "  --remove FOLDER [KEY] remove the shortcut for FOLDER with KEY, or the first\n"
-    "                        for FOLDER when no KEY is given\n"
-    "  --tray-for-requests   start in the tray to take --new-shortcut's requests,\n"
-    "                        ending quietly beside a running copy\n"
-    "  --help, -h            print this text\n"
-    "  --version             print the version\n"
-    "%PLATFORM%"
-    "\n"
-    "--list, --add and --remove go to the running Vantroo, whose keys change at\n"
-    "once; when it is not running they work on the settings file and start\n"
-    "nothing (the keys are then tried when Vantroo starts).\n"
-    "Exit status: 0 done, 1 refused or failed (one line on standard error says\n"
-    "why), 2 the command line was not understood.\n";
 
 // A copy started in the tray to take the requests of --new-shortcut: like
 // `tray`, but beside a running copy it ends quietly, without the "already
@@ -81,7 +51,7 @@ int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
     while (delivery == IDesktop::Delivery::NotRunning) {
         if (!copyStarting && startIn-- <= 0) {
             if (starts++ == kMaxStarts) {
-                desktop.PrintError("Vantroo is running but takes no requests.");
+                desktop.PrintError(kTakesNoRequests);
                 return 1;
             }
             if (!desktop.StartCopy({kTrayForRequests}, &error)) {
@@ -95,8 +65,7 @@ int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
         if (ended && copyStarting && delivery == IDesktop::Delivery::NotRunning) {
             copyStarting = false;
             if (*ended != kExitAnotherCopyRuns) {
-                desktop.PrintError("Vantroo is not running, and starting it failed (exit status " +
-                                   std::to_string(*ended) + ").");
+                desktop.PrintError(StartFailedText(*ended));
                 return 1;
             }
             startIn = patience;
@@ -133,7 +102,7 @@ ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand
     ShortcutCommandAnswer answer = controller.RunShortcutCommand(command);
     if (answer.Status == 0 && command.Action == ShortcutCommand::Verb::Add &&
         command.KeyText.value_or("").find_first_not_of(" \t") != std::string::npos)
-        answer.Error = "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.";
+        answer.Error = kSavedWhileNotRunning;
     return answer;
 }
 
@@ -156,7 +125,7 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
     std::optional<ShortcutCommand> command =
         ParseShortcutCommand(std::vector<std::string>(args.begin() + 1, args.end()), &error);
     if (!command) {
-        desktop.PrintError(error + " See vantroo --help.");
+        desktop.PrintError(error + kSeeHelp);
         return kUsageStatus;
     }
     if (!command->Folder.empty()) {
@@ -173,7 +142,7 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
         case IDesktop::Delivery::Answered:
             if (const auto decoded = DecodeShortcutCommandAnswer(answer))
                 return Print(desktop, *decoded);
-            desktop.PrintError("The running Vantroo gave an answer that cannot be read.");
+            desktop.PrintError(kUnreadableAnswer);
             return 1;
         case IDesktop::Delivery::Failed:
             desktop.PrintError(error);
@@ -187,7 +156,7 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
         case IDesktop::Instance::AlreadyRunning:
             // A copy is starting: it takes the command in a moment.
             if (poll == kStartingCopyPolls) {
-                desktop.PrintError("Vantroo is running but takes no requests.");
+                desktop.PrintError(kTakesNoRequests);
                 return 1;
             }
             desktop.WaitForCopy(kPollMilliseconds);
@@ -218,12 +187,12 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     if (first.size() > 2 && first.compare(0, 2, "--") == 0 && !KnownSwitch(first)) {
         std::string usage = Usage(desktop);
         usage.pop_back();
-        desktop.PrintError("unknown switch " + first + "\n" + usage);
+        desktop.PrintError(UnknownSwitchText(first) + "\n" + usage);
         return kUsageStatus;
     }
     if (first == "--new-shortcut") {
         if (args.size() < 3) {
-            desktop.PrintError("--new-shortcut needs a folder.");
+            desktop.PrintError(kNewShortcutNeedsFolder);
             return 2;
         }
         // One dialog after another, as a file manager hands several folders.
@@ -277,8 +246,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     desktop.SetShortcutCommandHandler([&controller](const std::string& block) {
         const std::optional<ShortcutCommand> command = DecodeShortcutCommand(block);
         return EncodeShortcutCommandAnswer(command ? controller.RunShortcutCommand(*command)
-                                                   : ShortcutCommandAnswer{kUsageStatus, "",
-                                                                           "Vantroo did not understand the command."});
+                                                   : ShortcutCommandAnswer{kUsageStatus, "", kCommandNotUnderstood});
     });
     auto requests = desktop.ListenForRequests(
         [&](const std::string& path, std::function<void()> reply) {
@@ -286,7 +254,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
         },
         &error);
     if (!requests)
-        desktop.PrintError("requests from other programs are off: " + error);
+        desktop.PrintError(RequestsOffText(error));
 
     controller.ShowAtStart(showMainWindow);
     const int result = desktop.RunEventLoop();

@@ -11,53 +11,6 @@ std::string ErrorReportText(const std::string& message)
     return message;
 }
 
-std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels)
-{
-    std::string keyText = ShortCutToText(key, labels);
-    if (keyText.empty())
-        keyText = "The key";
-    switch (holder.What) {
-    case HotKeyHolder::Kind::Unknown:
-        break;
-    case HotKeyHolder::Kind::Action:
-        if (holder.Action.empty())
-            return keyText + " is used by " + holder.Program + ".";
-        return keyText + " is used by " + holder.Program + " for \u201C" + holder.Action + "\u201D.";
-    case HotKeyHolder::Kind::CustomShortcut:
-        if (holder.Action.empty())
-            return keyText + " is used by one of your " + holder.Program + " custom shortcuts.";
-        return keyText + " is used by your " + holder.Program + " custom shortcut \u201C" + holder.Action + "\u201D.";
-    case HotKeyHolder::Kind::ConfigurationLine: {
-        const std::string line = "line " + std::to_string(holder.Line);
-        if (holder.File.empty())
-            return keyText + " is bound in " + holder.Program + "'s configuration, " + line + ".";
-        return keyText + " is bound in " + holder.Program + "'s configuration at " + holder.File + ", " + line + ".";
-    }
-    }
-    return {};
-}
-
-std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels)
-{
-    const std::string sentence = HolderSentence(key, holder, labels);
-    if (sentence.empty())
-        return kUnableToRegister;
-    return std::string(kUnableToRegisterFirstSentence) + "  " + sentence;
-}
-
-std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels)
-{
-    std::string keys, holders;
-    for (const LostKey& key : lost) {
-        keys += (keys.empty() ? "" : ", ") + ShortCutToText(key.Key, labels);
-        const std::string sentence = HolderSentence(key.Key, key.Holder, labels);
-        if (!sentence.empty())
-            holders += " " + sentence;
-    }
-    return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + "." +
-           holders;
-}
-
 bool IFolderShell::SameFolder(const std::string& a, const std::string& b) const
 {
     auto trimmed = [](std::string_view path) {
@@ -593,7 +546,7 @@ void MainController::ActivateSelected()
 ShortcutCommandAnswer MainController::RunShortcutCommand(const ShortcutCommand& command)
 {
     if (FFinished || !MayGoOn())
-        return {1, "", "Vantroo is ending."};
+        return {1, "", kVantrooEnding};
     switch (command.Action) {
     case ShortcutCommand::Verb::List:
         return {0, ShortcutListing(FShortcuts, FServices.KeyLabels), ""};
@@ -602,7 +555,7 @@ ShortcutCommandAnswer MainController::RunShortcutCommand(const ShortcutCommand& 
     case ShortcutCommand::Verb::Remove:
         return RemoveFromCommand(command);
     }
-    return {kUsageStatus, "", "Unknown command."};
+    return {kUsageStatus, "", kUnknownCommand};
 }
 
 std::optional<ShortcutCode> MainController::CommandKey(const ShortcutCommand& command,
@@ -613,13 +566,13 @@ std::optional<ShortcutCode> MainController::CommandKey(const ShortcutCommand& co
         return ShortcutCode(0);
     const std::optional<ShortcutCode> key = TextToShortCut(text, FServices.KeyLabels);
     if (!key) {
-        *refusal = {1, "", "\"" + text + "\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D."};
+        *refusal = {1, "", NotAKeyCombinationText(text)};
         return std::nullopt;
     }
     // The key field never yields such a key, and held system-wide it would
     // take a plain key from every program.
     if (!ShortCutToKey(*key).Modifiers.Ctrl && !ShortCutToKey(*key).Modifiers.Alt) {
-        *refusal = {1, "", ShortCutToText(*key, FServices.KeyLabels) + " has neither Ctrl nor Alt: a hot key needs one."};
+        *refusal = {1, "", NeedsCtrlOrAltText(ShortCutToText(*key, FServices.KeyLabels))};
         return std::nullopt;
     }
     return key;
@@ -648,20 +601,20 @@ ShortcutCommandAnswer MainController::AddFromCommand(const ShortcutCommand& comm
         return refusal;
     const std::string& folder = command.Folder;
     if (folder.empty())
-        return {1, "", "You must define a folder."};
+        return {1, "", kMustDefineFolder};
     const std::string keyText = ShortCutToText(*key, FServices.KeyLabels);
     if (FOptions.WarnWeakKey && *key != 0 && ShortCutToKey(*key).Modifiers.Count() < 2 && !command.Force)
-        return {1, "", keyText + kWeakKeyRefusal};
+        return {1, "", WeakKeyRefusalText(keyText)};
     if (!command.Force && !FServices.Shell.IsFolder(folder))
-        return {1, "", "The folder \"" + folder + "\"" + kMissingFolderRefusal};
+        return {1, "", MissingFolderRefusalText(folder)};
     for (int i = 0; *key != 0 && i < FShortcuts.Count(); ++i) {
         if (FShortcuts[i].Key() == *key)
-            return {1, "", keyText + " is already the hot key of " + FShortcuts.Path(i) + "."};
+            return {1, "", KeyAlreadyUsedText(keyText, FShortcuts.Path(i))};
     }
     const FolderHotKey* selected = SelectedBinding();
     if (!AddShortcut(folder, *key)) {
         if (!MayGoOn())
-            return {1, "", "Vantroo is ending."};
+            return {1, "", kVantrooEnding};
         return {1, "", RefusalMessage(*key)};
     }
     // The new entry is the first of its path: equal paths go in before their equals.
@@ -693,10 +646,9 @@ ShortcutCommandAnswer MainController::RemoveFromCommand(const ShortcutCommand& c
             found = i;
     }
     if (found < 0) {
-        std::string what = "No shortcut for \"" + command.Folder + "\"";
-        if (key)
-            what += *key ? " with the hot key " + ShortCutToText(*key, FServices.KeyLabels) : " without a hot key";
-        return {1, "", what + "."};
+        if (!key)
+            return {1, "", NoShortcutText(command.Folder)};
+        return {1, "", NoShortcutText(command.Folder, *key ? ShortCutToText(*key, FServices.KeyLabels) : "")};
     }
     const FolderHotKey* selected = SelectedBinding();
     // Held until the file has its new content: the binding keeps its key,

@@ -19,26 +19,6 @@
 
 namespace vantroo {
 
-// One sentence saying who holds key ("Ctrl+Alt+Down is used by GNOME for
-// “Switch to workspace below”."); "" when the holder is unknown.
-std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
-// The message for a refused key: kUnableToRegister, or its first sentence
-// followed by the holder where the desktop told who it is.
-std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
-// The notice for keys the desktop did not bind again after it restarted,
-// with the holder of each where known.
-struct LostKey {
-    ShortcutCode Key = 0;
-    HotKeyHolder Holder;
-};
-std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels);
-// The command line's refusals where the dialog would ask.
-inline constexpr const char* kWeakKeyRefusal =
-    " is a weak shortcut: shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to avoid "
-    "interfering with other applications. Add --force to use it all the same.";
-inline constexpr const char* kMissingFolderRefusal =
-    " is either invalid or is a removable drive without media present. Add --force to use it all the same.";
-
 // The page the main window shows until the user or the tray menu picks another.
 inline constexpr MainPage kFirstPage = MainPage::About;
 

@@ -6,6 +6,10 @@
 // PlatformTexts.
 
 #include <string>
+#include <vector>
+
+#include "hotkeys/HotKeyRegistrar.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
@@ -114,7 +118,62 @@ inline constexpr const char* kAlreadyActive =
 // A hot key's folder is gone.
 std::string MissingFolderText(const std::string& path);
 
+// ---- refused keys -----------------------------------------------------------
+
+// One sentence saying who holds key ("Ctrl+Alt+Down is used by GNOME for
+// “Switch to workspace below”."); "" when the holder is unknown.
+std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
+// The message for a refused key: kUnableToRegister, or its first sentence
+// followed by the holder where the desktop told who it is.
+std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
+// The notice for keys the desktop did not bind again after it restarted,
+// with the holder of each where known.
+struct LostKey {
+    ShortcutCode Key = 0;
+    HotKeyHolder Holder;
+};
+std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels);
+
+// ---- how the hot keys are bound, where it is not the desktop's usual way ----
+
+inline constexpr const char* kXWaylandHotKeysNotice =
+    "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
+    "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
+    "focus.";
+inline constexpr const char* kGnomeCustomShortcutsNotice =
+    "The desktop's global shortcuts portal did not take Vantroo's hot keys, so they are "
+    "GNOME custom shortcuts instead (Settings, Keyboard, Custom Shortcuts), where "
+    "Vantroo keeps them while it runs.";
+inline constexpr const char* kSwayGoneNotice = "The connection to sway has closed, so Vantroo's hot keys no longer work.";
+
+// ---- command line -----------------------------------------------------------
+
+// What --help prints; %PLATFORM% stands where the platform's own switches go.
+extern const char* const kUsage;
 // What --version prints.
 std::string VersionReport();
+
+// Answers to --add and --remove; the refusals where the dialog would ask
+// say how to go on all the same.
+std::string NotAKeyCombinationText(const std::string& text);
+std::string NeedsCtrlOrAltText(const std::string& keyText);
+std::string WeakKeyRefusalText(const std::string& keyText);
+std::string MissingFolderRefusalText(const std::string& folder);
+std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& path);
+// "" for keyText: the shortcut without a hot key.
+std::string NoShortcutText(const std::string& folder);
+std::string NoShortcutText(const std::string& folder, const std::string& keyText);
+inline constexpr const char* kVantrooEnding = "Vantroo is ending.";
+inline constexpr const char* kUnknownCommand = "Unknown command.";
+inline constexpr const char* kCommandNotUnderstood = "Vantroo did not understand the command.";
+inline constexpr const char* kUnreadableAnswer = "The running Vantroo gave an answer that cannot be read.";
+inline constexpr const char* kSavedWhileNotRunning =
+    "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.";
+inline constexpr const char* kTakesNoRequests = "Vantroo is running but takes no requests.";
+std::string StartFailedText(int exitStatus);
+inline constexpr const char* kSeeHelp = " See vantroo --help.";
+std::string UnknownSwitchText(const std::string& argument);
+inline constexpr const char* kNewShortcutNeedsFolder = "--new-shortcut needs a folder.";
+std::string RequestsOffText(const std::string& error);
 
 }  // namespace vantroo

@@ -170,8 +170,8 @@ ShortcutCommandAnswer Refused(const std::string& why)
 
 TEST_F(CommandLineCommands, AddRunsTheDialogsChecksWithForceForItsQuestions)
 {
-    const std::string weak = std::string("Alt+D") + kWeakKeyRefusal;
-    const std::string missing = std::string("The folder \"/gone\"") + kMissingFolderRefusal;
+    const std::string weak = WeakKeyRefusalText("Alt+D");
+    const std::string missing = MissingFolderRefusalText("/gone");
     const struct {
         ShortcutCommand command;
         bool warnWeakKey;

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include "core/MainController.h"
+#include "core/Texts.h"
 #include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/Paths.h"
@@ -15,14 +15,6 @@
 namespace vantroo {
 
 namespace {
-
-constexpr const char* kXWaylandHotKeysNotice =
-    "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
-    "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
-    "focus.";
-
-constexpr const char* kSwayGoneNotice =
-    "The connection to sway has closed, so Vantroo's hot keys no longer work.";
 
 // Asked of the registrar that lost them, which knows the desktop's holders.
 std::string LostKeysNotice(IHotKeyRegistrar& registrar, const std::vector<HotKeyCombination>& lost,
@@ -127,9 +119,7 @@ HotKeyBackend ChooseHotKeyBackend(const HotKeyBackendNeeds& needs, std::string* 
             // Before GNOME 48 these are GNOME's way; with its portal there,
             // they stand in for it.
             if (portalOffered)
-                needs.Notify("The desktop's global shortcuts portal did not take Vantroo's hot keys, so they are "
-                             "GNOME custom shortcuts instead (Settings, Keyboard, Custom Shortcuts), where "
-                             "Vantroo keeps them while it runs.");
+                needs.Notify(kGnomeCustomShortcutsNotice);
             backend.Gnome = gnome.get();
             backend.Registrar = std::move(gnome);
             return backend;

@@ -17,6 +17,7 @@
 #include "app/Desktop.h"
 #include "app/linux/HotKeyBackendChoice.h"
 #include "core/LazyShortcutDialog.h"
+#include "core/Texts.h"
 #include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
@@ -47,7 +48,7 @@ namespace {
 void ShowNotice(const std::string& text)
 {
     std::fprintf(stderr, "vantroo: %s\n", text.c_str());
-    auto* notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantroo"), QString::fromStdString(text),
+    auto* notice = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
                                    QMessageBox::Ok);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->show();
