@@ -66,6 +66,15 @@ protected:
         ::SendMessageW(ControlOf(kList), LB_SETCURSEL, WPARAM(row), 0);
         PostCommand(kList, LBN_SELCHANGE);
     }
+    // Selects row, then deletes it, all posted: the window takes them in
+    // this order after the deletes already queued. A sent selection would
+    // overtake those, and the refresh of a delete still queued would clear it.
+    void QueueDeleteOfRow(int row)
+    {
+        ::PostMessageW(ControlOf(kList), LB_SETCURSEL, WPARAM(row), 0);
+        PostCommand(kList, LBN_SELCHANGE);
+        PostCommand(kDeleteButton);
+    }
     // The error report of a refused save: one box, with the stop icon.
     void ExpectWriteRefused(const char* after)
     {
@@ -296,10 +305,8 @@ TEST_F(VantrooFaults, KilledAtRandomMomentsWhileSavingTheFileIsAlwaysOneWholeGen
         Start(L"");
         ASSERT_TRUE(ControlOf(kList));
         const DWORD started = ::GetTickCount();
-        for (int i = 0; i < kBurst; ++i) {
-            SelectRow(0);
-            PostCommand(kDeleteButton);
-        }
+        for (int i = 0; i < kBurst; ++i)
+            QueueDeleteOfRow(0);
         if (round == 0) {
             // Measured once: how long the saves take on this machine.
             ASSERT_TRUE(WaitFor([&] { return GenerationOf(ReadBytes(FIni), entries, head) == generation - kBurst; },
