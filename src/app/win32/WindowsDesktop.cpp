@@ -170,8 +170,10 @@ public:
     {
         Win32WindowHooks hooks;
         hooks.OnCopyData = [this](const std::string& path) { return Request(path); };
-        hooks.OnShortcutCommand = [this](const std::string& block, std::uintptr_t sender) -> std::intptr_t {
-            if (!FCommands)
+        hooks.OnShortcutCommand = [this, &controller](const std::string& block,
+                                                     std::uintptr_t sender) -> std::intptr_t {
+            // An ending Vantroo leaves the command to the settings file.
+            if (!FCommands || controller.Finished())
                 return kCopyDataNotTaken;
             // Copied: Vantroo may end while the command runs.
             const CommandHandler handler = FCommands;

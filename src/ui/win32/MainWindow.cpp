@@ -376,7 +376,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (!data || data->cbData > kCopyDataMaxBytes)
             return 0;
         if (data->dwData == kCopyDataShortcutCommand) {
-            if (FController.Finished() || !FHooks.OnShortcutCommand)
+            if (!FHooks.OnShortcutCommand)
                 return kCopyDataNotTaken;
             const char* bytes = static_cast<const char*>(data->lpData);
             return LRESULT(FHooks.OnShortcutCommand(bytes ? std::string(bytes, data->cbData) : std::string(),
