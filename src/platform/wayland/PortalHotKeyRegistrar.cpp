@@ -118,12 +118,14 @@ bool PortalHotKeyRegistrar::Open(std::string* why, bool* offered)
                        session = response == kPortalSuccess ? SessionOfAnswer(results) : QString();
                        if (session.isEmpty()) {
                            answered = true;
+                           Wake();
                            return;
                        }
                        FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session))},
                                       {}, [&](uint, const QVariantMap& list) {
                                           listed = TriggersOfAnswer(list);
                                           answered = true;
+                                          Wake();
                                       });
                    });
     if (!WaitFor([&] { return answered; }, 2 * FTimeouts.SessionMs) || !listed) {
