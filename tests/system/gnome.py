@@ -120,6 +120,14 @@ class GnomeSession(Session):
             lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop") and self.has_owner("org.gnome.Shell"))
         self._start_logged("gsd-media-keys", [GSD_MEDIA_KEYS], self.shell_env,
                            lambda: self.has_owner("org.gnome.SettingsDaemon.MediaKeys"))
+        # What the bus starts (GNOME's portal back end, the approval dialog's
+        # provider) must find the shell as in a desktop session, where
+        # gnome-session tells the bus: without it they go to the Xvfb, and
+        # the back end offers no global shortcuts at all.
+        self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                   "org.freedesktop.DBus.UpdateActivationEnvironment",
+                   repr({"WAYLAND_DISPLAY": self.env["WAYLAND_DISPLAY"], "DISPLAY": "",
+                         "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"}))
         self.start_portal()
         self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -131,6 +139,12 @@ class GnomeSession(Session):
         # window on GNOME 48: a harmless one goes first.
         self.press(XK_SHIFT_L)
         if self._global_shortcuts:
+            # GNOME starts in its overview, whose search takes the keys the
+            # approval dialog is answered with; a user has left it by the
+            # time Vantroo starts.
+            self.shell_eval("Main.overview.hide()")
+            wait_for(lambda: self.shell_eval("JSON.stringify(Main.overview.visible)") is False,
+                     what="GNOME's overview left")
             self._watching = True
             threading.Thread(target=self._watch_dialogs, daemon=True).start()
 
@@ -144,10 +158,10 @@ class GnomeSession(Session):
 
     # ---- the shell's windows -------------------------------------------------
 
-    def shell_windows(self):
-        """(id, title) of every window GNOME Shell shows."""
-        script = ("JSON.stringify(global.get_window_actors().map(a => "
-                  "[a.meta_window.get_id(), a.meta_window.get_title() || '']))")
+    def shell_eval(self, script):
+        """The value of a JavaScript expression in GNOME Shell (unsafe mode
+        only), decoded from the JSON text it gives; None where the Shell
+        refused it or the value is undefined."""
         result = subprocess.run(
             ["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
              "-m", "org.gnome.Shell.Eval", script], env=self.env, capture_output=True, text=True,
@@ -156,12 +170,16 @@ class GnomeSession(Session):
         text = re.sub(r"^\((true|false),", lambda m: "(" + m.group(1).title() + ",", result.stdout.strip())
         answer = ast.literal_eval(text) if result.returncode == 0 else (False, "")
         if not answer[0]:
-            return []
+            return None
         # Eval answers with its value as JSON, and the value is JSON text itself.
-        windows = json.loads(answer[1])
-        if isinstance(windows, str):
-            windows = json.loads(windows)
-        return [tuple(w) for w in windows]
+        value = json.loads(answer[1]) if answer[1] else None
+        return json.loads(value) if isinstance(value, str) else value
+
+    def shell_windows(self):
+        """(id, title) of every window GNOME Shell shows."""
+        windows = self.shell_eval("JSON.stringify(global.get_window_actors().map(a => "
+                                  "[a.meta_window.get_id(), a.meta_window.get_title() || '']))")
+        return [tuple(w) for w in windows or []]
 
     def approval_dialogs(self):
         """Ids of the approval dialogs shown now."""
@@ -225,12 +243,18 @@ class GnomeSession(Session):
         self.procs.append(bus)
         return bus.stdout.readline().strip()
 
+    def gdbus(self, *args, check=True):
+        """Calls a method on the session bus and answers gdbus's output;
+        with check, fails if the call does."""
+        result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError("gdbus call {}: {}".format(" ".join(args), result.stderr))
+        return result.stdout.strip()
+
     def has_owner(self, name):
-        result = subprocess.run(
-            ["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
-             "-m", "org.freedesktop.DBus.NameHasOwner", name],
-            env=self.env, capture_output=True, text=True, timeout=30)
-        return "true" in result.stdout
+        return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+                                    "-m", "org.freedesktop.DBus.NameHasOwner", name, check=False)
 
     # ---- keys ----------------------------------------------------------------
 

@@ -309,15 +309,19 @@ class Session:
         with open(self.settings_path()) as f:
             return f.read()
 
-    def vantroo(self, *args, wait_ready=True, executable=None):
+    def vantroo(self, *args, wait_ready=True, executable=None, while_starting=None):
         """Starts Vantroo; with wait_ready, returns once its start-up has
-        finished (its request socket is new) and fails if it ended."""
+        finished (its request socket is new) and fails if it ended.
+        while_starting() is done first: what start-up waits for (a desktop's
+        dialog to be answered)."""
         sock = self.request_socket()
         before = _identity(sock)
         proc = subprocess.Popen([*self.run_as, executable or self.executable, *args], env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(proc)
         if wait_ready:
+            if while_starting:
+                while_starting()
             # The request socket appears once start-up has finished; one left
             # by an earlier run does not count.
             wait_for(lambda: _identity(sock) not in (None, before) or proc.poll() is not None,

@@ -44,9 +44,12 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start(self, entries, *args, options=NO_CONFIRM):
+    def start(self, entries, *args, options=NO_CONFIRM, accept=None):
+        """Starts Vantroo; with accept (True or False), answers the approval
+        dialog that its start-up waits for."""
         self.s.write_settings(shortcuts_ini(entries, options))
-        proc = self.s.vantroo(*args)
+        answer = None if accept is None else lambda: self.s.answer_dialog(accept)
+        proc = self.s.vantroo(*args, while_starting=answer)
         self.addCleanup(self.s.stop, proc)
         return proc
 
@@ -87,8 +90,7 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
         folders = {c: self.folder(c) for c in "def"}
         entries = [(folders[c], ctrl_alt(c)) for c in "def"]
         before = self.s.dialogs_seen()
-        proc = self.start(entries, "tray")
-        self.s.answer_dialog(accept=True)
+        proc = self.start(entries, "tray", accept=True)
         self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c in "def":
             self.press_until_opened(c, folders[c])
@@ -103,9 +105,8 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
     def test_new_edit_and_delete_ask_once_each_and_keep_every_other_key(self):
         folders = {c: self.folder(c) for c in "degk"}
         proc = self.start([(folders["d"], ctrl_alt("d")), (folders["e"], ctrl_alt("e"))],
-                          options=dict(NO_CONFIRM, DClickEdits=1))
+                          options=dict(NO_CONFIRM, DClickEdits=1), accept=True)
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
-        self.s.answer_dialog(accept=True)
         self.press_until_opened("d", folders["d"])
 
         # New, through a request: Ctrl+Alt+G, one dialog.
@@ -146,9 +147,8 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
 
     def test_a_cancelled_dialog_refuses_the_key_with_the_usual_message_and_asks_no_more(self):
         d, h = self.folder("d"), self.folder("h")
-        proc = self.start([(d, ctrl_alt("d"))])
+        proc = self.start([(d, ctrl_alt("d"))], accept=True)
         self.s.wait_window("Orbelle Vantroo", proc.pid)
-        self.s.answer_dialog(accept=True)
         self.press_until_opened("d", d)
 
         before = self.s.dialogs_seen()
@@ -172,8 +172,7 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
 
     def test_a_portal_restart_binds_the_set_again_without_asking(self):
         folders = {c: self.folder(c) for c in "de"}
-        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray")
-        self.s.answer_dialog(accept=True)
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray", accept=True)
         self.press_until_opened("d", folders["d"])
         before = self.s.dialogs_seen()
         self.s.stop_portal()
