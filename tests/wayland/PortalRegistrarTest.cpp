@@ -92,9 +92,10 @@ TEST_F(PortalRegistrar, OneSessionHoldsTheWholeSetAndEachPressReachesItsBinding)
     EXPECT_EQ(registrar->RequestsSent(), sent);
 }
 
-// New, Edit and Delete bind the whole set again in a new session; the old
-// one is closed only once the new one holds the keys.
-TEST_F(PortalRegistrar, EachChangeOfTheSetBindsItWholeAndClosesTheOldSessionAfterwards)
+// New, Edit and Delete bind the whole set again in a new session, made once
+// the old one is closed: GNOME 48 keeps a held key with the session that
+// holds it, and drops it when that session closes.
+TEST_F(PortalRegistrar, EachChangeOfTheSetBindsItWholeInANewSessionOnceTheOldIsClosed)
 {
     Make();
     registrar->Expect({kCtrlAltK, kCtrlAltJ});
@@ -106,7 +107,7 @@ TEST_F(PortalRegistrar, EachChangeOfTheSetBindsItWholeAndClosesTheOldSessionAfte
     const QString second = standIn.LastSession;
     ASSERT_NE(second, first);
     EXPECT_EQ(standIn.Sessions[second], (QStringList{Id(kCtrlAltK), Id(kCtrlAltJ), Id(kCtrlAltL)}));
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !standIn.Sessions.count(first); }, 30000));
+    EXPECT_EQ(standIn.Sessions.count(first), 0u);
     // Presses come from the new session only.
     ASSERT_TRUE(PressUntilHeard(2, second, Id(kCtrlAltL)));
     standIn.Press(first, Id(kCtrlAltK));
@@ -128,11 +129,13 @@ TEST_F(PortalRegistrar, EachChangeOfTheSetBindsItWholeAndClosesTheOldSessionAfte
     EXPECT_EQ(standIn.Sessions[standIn.LastSession], (QStringList{Id(kCtrlAltJ), Id(kCtrlAltM)}));
     Settle();
     EXPECT_EQ(standIn.BindCalls, binds + 2);
+    EXPECT_EQ(standIn.MostSessionsOpen, 1u);
 }
 
 // GNOME 48 answers 2 after the user accepted, with the shortcuts it bound:
 // the list is the truth. Without a list, a cancel or a failure refuses only
-// the change; the keys bound before stay, and nothing asks again by itself.
+// the change: the keys bound before are bound again (their session went
+// first), once, and nothing asks again by itself.
 TEST_F(PortalRegistrar, TheAnswersListDecidesWhateverTheCode)
 {
     Make(3000, 3000);
@@ -158,19 +161,26 @@ TEST_F(PortalRegistrar, TheAnswersListDecidesWhateverTheCode)
         const int binds = standIn.BindCalls;
         EXPECT_EQ(Register(1, kCtrlAltK), c.bound);
         EXPECT_EQ(standIn.BindCalls, binds + 1);
-        if (c.listed)
-            holding = standIn.LastSession;
+        // The session before is gone; a refusal brings the key bound before
+        // back in a session of its own.
+        const int rebinds = c.listed ? 0 : 1;
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return standIn.BindCalls == binds + 1 + rebinds; }, 30000));
+        EXPECT_EQ(standIn.Sessions.count(holding), 0u);
+        holding = standIn.LastSession;
+        EXPECT_TRUE(standIn.Sessions[holding].contains(Id(kCtrlAltJ)));
         if (c.bound) {
             ASSERT_TRUE(PressUntilHeard(1, holding, Id(kCtrlAltK)));
         }
-        // The key bound before still works, from the session that holds it.
         ASSERT_TRUE(PressUntilHeard(0, holding, Id(kCtrlAltJ)));
         Settle();
-        EXPECT_EQ(standIn.BindCalls, binds + 1);  // not asked again by itself
+        EXPECT_EQ(standIn.BindCalls, binds + 1 + rebinds);  // not asked again by itself
         standIn.Answers.erase(kCtrlAltKTrigger);
         if (c.bound) {
             registrar->Unregister(&owners[1]);
-            ASSERT_TRUE(PortalStack::WaitUntil([&] { return standIn.Sessions.size() == 1 && !standIn.Sessions.count(holding); }, 30000));
+            ASSERT_TRUE(PortalStack::WaitUntil([&] {
+                return standIn.Sessions.size() == 1 && !standIn.Sessions.count(holding) &&
+                       standIn.Sessions.begin()->second == QStringList{Id(kCtrlAltJ)};
+            }, 30000));
             holding = standIn.Sessions.begin()->first;
         }
         EXPECT_TRUE(standIn.Sessions.count(holding));

@@ -86,6 +86,7 @@ public:
     std::vector<QString> Closed;                 // session paths
     std::map<QString, QStringList> Sessions;     // open session path -> the ids bound in it
     QString LastSession;                         // the session made last
+    std::size_t MostSessionsOpen = 0;            // at once, counting each new one
     std::vector<QDBusMessage> Unanswered;
 
     explicit PortalStandIn(QDBusConnection bus) : FBus(std::move(bus)) {}
@@ -200,6 +201,7 @@ private:
             const QString session = args[1].value<QDBusObjectPath>().path();
             LastSession = session;
             Sessions[session] = {};
+            MostSessionsOpen = std::max(MostSessionsOpen, Sessions.size());
             const QVariantMap options = qdbus_cast<QVariantMap>(args[3]);
             if (!BindOnCreate) {
                 // The 1.16 front end copies the list without looking.

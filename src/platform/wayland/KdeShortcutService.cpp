@@ -78,19 +78,4 @@ void KdeShortcutService::AskHeld(const QStringList& components, const QStringLis
     }
 }
 
-void KdeShortcutService::CloseStaleBackEndSessions(const std::vector<QString>& paths)
-{
-    const QString kdeBackEnd = QStringLiteral("org.freedesktop.impl.portal.desktop.kde");
-    if (paths.empty() || !FBus.interface() || !FBus.interface()->isServiceRegistered(kdeBackEnd).value())
-        return;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        // Waited for, so the new session does not come first.
-        FBus.call(QDBusMessage::createMethodCall(kdeBackEnd, path, QStringLiteral("org.freedesktop.impl.portal.Session"),
-                                                 QStringLiteral("Close")),
-                  QDBus::Block, 1000);
-    }
-}
-
 }  // namespace vantroo

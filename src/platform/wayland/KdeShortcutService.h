@@ -30,12 +30,6 @@ public:
     void AskHeld(const QStringList& components, const QStringList& ids, int timeoutMs, QObject* context,
                  Answer answer);
 
-    // Plasma 5.27's back end keeps the sessions of a front end that went
-    // away, and refuses a new session at the same path, which a stable token
-    // gives. They are closed at the back end, which is what the front end
-    // would have done. Only where KDE's back end runs.
-    void CloseStaleBackEndSessions(const std::vector<QString>& paths);
-
 private:
     QDBusConnection FBus;
 };

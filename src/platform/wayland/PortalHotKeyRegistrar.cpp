@@ -311,19 +311,23 @@ void PortalHotKeyRegistrar::StartBind(bool automatic, bool afterReturn)
         SendBind(generation);
         return;
     }
-    if (!FTokenNamesStore && !FKde.Present()) {
+    // The old session goes first. GNOME 48 leaves a key with the session
+    // that holds it, so a new session's bind does not take it over, and
+    // drops a session's keys when it closes, those the new one bound too;
+    // KDE drops the application's other shortcuts at each bind anyway. A
+    // refused change then binds the set before it again (stored already: no
+    // approval asked).
+    bind.DroppedKeys = !FSessionPath.isEmpty();
+    FRequests.CloseSession(std::exchange(FSessionPath, QString()));
+    FBound.clear();
+    // KDE names its store of the keys after the session token where the
+    // application has no id (Plasma 5.27, or an id the portal does not
+    // know): the same token every time. Elsewhere the tokens take turns, so
+    // the new session's path is never one a back end may still be closing.
+    if (!FTokenNamesStore && !FKde.Present())
         bind.Token = FSessionToken == kTokens[0] ? kTokens[1] : kTokens[0];
-    } else {
-        // KDE never asks the user, and its bind of a new set drops the
-        // application's other shortcuts anyway, so the old session keeps
-        // nothing worth keeping; and it names its store of the keys after
-        // the session token where the application has no id (Plasma 5.27,
-        // or an id the portal does not know): the same token every time,
-        // so the old session goes first.
+    else
         bind.Token = kTokens[0];
-        FRequests.CloseSession(std::exchange(FSessionPath, QString()));
-        FBound.clear();
-    }
     FBind = bind;
     FStageTimer.start(FTimeouts.SessionMs);
     FRequests.Send(QStringLiteral("CreateSession"), {},
@@ -452,12 +456,16 @@ void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, 
         const bool all = std::all_of(ids.begin(), ids.end(), [this](const QString& id) { return IsBound(id); });
         FRefusedSet = all ? QStringList() : ids;
     } else {
-        // The keys stay as the last bind left them.
         if (bind.NewSession)
             FRequests.CloseSession(bind.SessionPath);
         FRefusedSet = ids;
         if (outcome == Outcome::Failed)
             Log("the desktop portal could not bind Vantroo's shortcuts");
+        // The keys held before went with their session: the set without
+        // what was refused is bound again once the registrations waiting
+        // here have let go of it. Once: that bind drops nothing.
+        if (bind.DroppedKeys)
+            ScheduleRebind();
     }
     Wake();
     if (bind.AfterReturn && FOnRebound) {
@@ -576,7 +584,7 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
 {
     if (!oldOwner.isEmpty()) {
         // Its sessions and requests went with it.
-        FKde.CloseStaleBackEndSessions({FSessionPath, FBind ? FBind->SessionPath : QString()});
+        CloseStaleBackEndSessions(FBus, {FSessionPath, FBind ? FBind->SessionPath : QString()});
         FRequests.Forget();
         FSessionPath.clear();
         FSessionBound = true;  // no first session to use: the next bind makes one

@@ -7,8 +7,9 @@
 // (and the user's own reassignment) again. The whole set is bound at every
 // start and again whenever it changes: desktops replace an application's
 // stored set with the one bound last, and ask the user only about ids they
-// have not stored. A new set goes to a new session; the old one is closed
-// once the new one is bound, so a refused change leaves the keys as they were.
+// have not stored. A new set goes to a new session, made once the old one is
+// closed (GNOME 48 neither moves a held key to another session nor keeps a
+// closed session's keys); a refused change binds the set before it again.
 //
 // What the desktop's answer lists is the truth, whatever its code (GNOME 48
 // answers 2 with the shortcuts it bound); where KDE's shortcut service runs,
@@ -110,6 +111,7 @@ private:
         QString SessionPath;  // known once the session exists
         bool NewSession = true;
         bool AfterReturn = false;  // the portal came back
+        bool DroppedKeys = false;  // the session holding keys was closed for it
         std::vector<ShortcutPtr> Set;
     };
 

@@ -1,6 +1,7 @@
 #include "platform/wayland/PortalRequests.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -109,6 +110,25 @@ bool OffersGlobalShortcuts(const QDBusConnection& bus, std::string* why)
         return false;
     }
     return true;
+}
+
+void CloseStaleBackEndSessions(const QDBusConnection& bus, const std::vector<QString>& paths)
+{
+    if (!bus.interface())
+        return;
+    for (const char* backEnd : {"org.freedesktop.impl.portal.desktop.kde", "org.freedesktop.impl.portal.desktop.gnome"}) {
+        const QString name = QString::fromLatin1(backEnd);
+        if (!bus.interface()->isServiceRegistered(name).value())
+            continue;
+        for (const QString& path : paths) {
+            if (path.isEmpty())
+                continue;
+            // Waited for, so the new session does not come first.
+            QDBusConnection(bus).call(QDBusMessage::createMethodCall(name, path, QStringLiteral("org.freedesktop.impl.portal.Session"),
+                                                                     QStringLiteral("Close")),
+                                      QDBus::Block, 1000);
+        }
+    }
 }
 
 PortalRequests::PortalRequests(QDBusConnection bus, int callTimeoutMs)

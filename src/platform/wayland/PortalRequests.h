@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QDBusMessage;
 
@@ -52,6 +53,12 @@ HostRegistration RegisterWithHost(const QDBusConnection& bus, const QString& app
 
 // Whether the front end offers global shortcuts at all; *why says why not.
 bool OffersGlobalShortcuts(const QDBusConnection& bus, std::string* why);
+
+// The back ends keep the sessions of a front end that went away, with their
+// keys: Plasma 5.27's refuses a new session at the same path, GNOME 48's
+// sends the keys' presses to the old session, which no front end knows. They
+// are closed at the back end, as the front end would have done.
+void CloseStaleBackEndSessions(const QDBusConnection& bus, const std::vector<QString>& paths);
 
 class PortalRequests : public QObject {
     Q_OBJECT
