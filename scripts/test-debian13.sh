@@ -45,8 +45,7 @@ main() {
   step "installing the package"
 
   tests=("$@")
-  # GNOME 48's cases are run by hand until they have run to their end here.
-  [[ ${#tests[@]} -eq 0 ]] && tests=(test_plasma6)
+  [[ ${#tests[@]} -eq 0 ]] && tests=(test_plasma6 test_gnome48)
   (cd tests/system && VANTROO_EXE=${VANTROO_EXE:-/usr/bin/vantroo} VANTROO_FAKE_KEY="$PWD/../../$build/tests/fake_key" \
     VANTROO_MUTTER_KEYS="$PWD/../../$build/tests/mutter_keys" VANTROO_REQUIRE_DESKTOPS=1 \
     python3 -m unittest -v "${tests[@]}") || status=1
