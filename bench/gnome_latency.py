@@ -60,10 +60,9 @@ def main():
         s.set_custom_list([user])
         s.set_custom_entry(user, name="Recorder", binding="<Control><Alt>g",
                            command="{} {} {}".format(recorder, log, folders["gsd"]))
-        vantroo = s.vantroo("tray")
-        if args.portal:
-            s.answer_dialog(accept=True)
-        else:
+        # With the portal, Vantroo's start waits for GNOME's approval dialog.
+        vantroo = s.vantroo("tray", while_starting=(lambda: s.answer_dialog(accept=True)) if args.portal else None)
+        if not args.portal:
             wait_for(lambda: s.vantroo_entries(), what="Vantroo's entry")
 
         def records():
