@@ -485,6 +485,53 @@ class HotKeyPeer:
         return self.session.stop(self.proc)
 
 
+# Options that keep Vantroo from asking at exit and from writing an autostart entry.
+NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
+# Client-area points of the main window: the Shortcuts tab, its first row,
+# the Delete button.
+SHORTCUTS_TAB = (40, 16)
+FIRST_ROW = (60, 76)
+DELETE_BUTTON = (230, 48)
+
+
+class DesktopKeysTest(unittest.TestCase):
+    """Cases that start Vantroo with keyed folders in a desktop's session
+    (self.s, made by the subclass), whose press_ctrl_alt(letter) presses a
+    key on that desktop."""
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, entries, *args, options=NO_CONFIRM, while_starting=None):
+        self.s.write_settings(shortcuts_ini(entries, options))
+        proc = self.s.vantroo(*args, while_starting=while_starting)
+        self.addCleanup(self.s.stop, proc)
+        return proc
+
+    def press_until_opened(self, letter, folder):
+        """Presses Ctrl+Alt+letter until folder is opened (the bind is
+        under way for a moment after start); fails if another opens."""
+        count = len(self.s.opened())
+
+        def attempt():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count + 1, timeout=2)
+            except AssertionError:
+                return None
+        opened = wait_for(attempt, timeout=TIMEOUT, interval=0,
+                          what="Ctrl+Alt+{} to open {}".format(letter, folder))
+        self.assertEqual(opened[count:count + 1], [folder])
+
+    def assert_opens_nothing(self, letter):
+        count = len(self.s.opened())
+        self.s.press_ctrl_alt(letter)
+        time.sleep(SETTLE)
+        self.assertEqual(self.s.opened()[count:], [])
+
+
 class SessionTest(unittest.TestCase):
     window_manager = True
     tray = False

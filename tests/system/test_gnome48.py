@@ -10,16 +10,13 @@ import unittest
 
 import gnome
 import tray
-from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest,
+                     button_centre, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 if REQUIRED and not gnome.has_global_shortcuts():
     raise RuntimeError("GNOME 48's GlobalShortcuts back end or its tools are missing")
 
-NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
-SHORTCUTS_TAB = (40, 16)
-FIRST_ROW = (60, 76)
-DELETE_BUTTON = (230, 48)
 KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
 OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 CANCEL_BUTTON = button_centre("ShortcutDialog.ui", "CancelButton")
@@ -31,7 +28,7 @@ QUIET = max(3 * SETTLE, 3.0)
 
 @unittest.skipUnless(gnome.has_global_shortcuts(),
                      "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
-class Gnome48GlobalShortcuts(unittest.TestCase):
+class Gnome48GlobalShortcuts(DesktopKeysTest):
     """A session of its own for each case: GNOME keeps what the user
     approved, and each case starts from nothing approved."""
 
@@ -39,38 +36,11 @@ class Gnome48GlobalShortcuts(unittest.TestCase):
         self.s = gnome.GnomeSession(global_shortcuts=True)
         self.addCleanup(self.s.close)
 
-    def folder(self, name):
-        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
-        os.makedirs(path, exist_ok=True)
-        return path
-
     def start(self, entries, *args, options=NO_CONFIRM, accept=None):
         """Starts Vantroo; with accept (True or False), answers the approval
         dialog that its start-up waits for."""
-        self.s.write_settings(shortcuts_ini(entries, options))
         answer = None if accept is None else lambda: self.s.answer_dialog(accept)
-        proc = self.s.vantroo(*args, while_starting=answer)
-        self.addCleanup(self.s.stop, proc)
-        return proc
-
-    def press_until_opened(self, letter, folder):
-        count = len(self.s.opened())
-
-        def attempt():
-            self.s.press_ctrl_alt(letter)
-            try:
-                return self.s.wait_opened(count + 1, timeout=2)
-            except AssertionError:
-                return None
-        opened = wait_for(attempt, timeout=TIMEOUT, interval=0,
-                          what="Ctrl+Alt+{} to open {}".format(letter, folder))
-        self.assertEqual(opened[count:count + 1], [folder])
-
-    def assert_opens_nothing(self, letter):
-        count = len(self.s.opened())
-        self.s.press_ctrl_alt(letter)
-        time.sleep(SETTLE)
-        self.assertEqual(self.s.opened()[count:], [])
+        return super().start(entries, *args, options=options, while_starting=answer)
 
     def new_dialogs_after_quiet(self, before):
         """The dialogs shown since before was counted, once GNOME has had

@@ -10,23 +10,20 @@ import unittest
 
 import tray
 import wayland
-from harness import SETTLE, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest,
+                     button_centre, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
 if REQUIRED and not PLASMA6:
     raise RuntimeError("KWin 6, its portal or fake_key are missing")
 
-NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
-# Client-area points of the main window and the shortcut dialog.
-SHORTCUTS_TAB = (40, 16)
-FIRST_ROW = (60, 76)
-DELETE_BUTTON = (230, 48)
+# Client-area points of the shortcut dialog.
 KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
 OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
 
-class PlasmaCase(unittest.TestCase):
+class PlasmaCase(DesktopKeysTest):
     session_options = {}
 
     @classmethod
@@ -36,38 +33,6 @@ class PlasmaCase(unittest.TestCase):
 
     def setUp(self):
         self.s.clear_opened()
-
-    def folder(self, name):
-        path = os.path.join(self.s.root, "folders", self._testMethodName, name)
-        os.makedirs(path, exist_ok=True)
-        return path
-
-    def start(self, entries, *args, options=NO_CONFIRM):
-        self.s.write_settings(shortcuts_ini(entries, options))
-        proc = self.s.vantroo(*args)
-        self.addCleanup(self.s.stop, proc)
-        return proc
-
-    def press_until_opened(self, letter, folder):
-        """Presses Ctrl+Alt+letter until folder is opened (the bind is
-        under way for a moment after start); fails if another opens."""
-        count = len(self.s.opened())
-
-        def attempt():
-            self.s.press_ctrl_alt(letter)
-            try:
-                return self.s.wait_opened(count + 1, timeout=2)
-            except AssertionError:
-                return None
-        opened = wait_for(attempt, timeout=TIMEOUT, interval=0,
-                          what="Ctrl+Alt+{} to open {}".format(letter, folder))
-        self.assertEqual(opened[count:count + 1], [folder])
-
-    def assert_opens_nothing(self, letter):
-        count = len(self.s.opened())
-        self.s.press_ctrl_alt(letter)
-        time.sleep(SETTLE)
-        self.assertEqual(self.s.opened()[count:], [])
 
 
 @unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
