@@ -7,7 +7,9 @@ command.
 Run by hand (see bench/README.md):
     VANTROO_EXE=build-release/vantroo VANTROO_MUTTER_KEYS=build-release/tests/mutter_keys \\
         python3 bench/gnome_latency.py
-    scripts/debian13-root.sh exec env VANTROO_EXE=/usr/bin/vantroo ... python3 bench/gnome_latency.py --portal
+    scripts/debian13-root.sh exec sh -c 'cmake --install build-debian13 >/dev/null &&
+        VANTROO_EXE=/usr/bin/vantroo VANTROO_MUTTER_KEYS=build-debian13/tests/mutter_keys \\
+        python3 bench/gnome_latency.py --portal'
 
 A headless GNOME session of the end-to-end tests (gnome-shell, gsd-media-keys,
 dconf); presses go in through mutter's RemoteDesktop, the time taken as the
