@@ -187,6 +187,43 @@ TEST_F(PortalRegistrar, TheAnswersListDecidesWhateverTheCode)
     }
 }
 
+// A bind that no registration waits for closes the session holding the keys
+// first: if the desktop then fails it, the keys lost are told once, and the
+// same set is not asked for again by itself.
+TEST_F(PortalRegistrar, KeysLostInABindNoRegistrationWaitsForAreToldOnce)
+{
+    const PortalStandIn::Answer fails{0, "=", false, false, true};
+    const struct {
+        const char* name;
+        int binds;  // with the one that failed
+    } cases[] = {{"a Delete", 1}, {"the set again after a refused New", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.Answers.clear();
+        Make(3000, 3000);
+        std::vector<std::vector<HotKeyCombination>> told;
+        registrar->SetRebindHandler([&](const std::vector<HotKeyCombination>& lost) { told.push_back(lost); });
+        ASSERT_TRUE(Register(0, kCtrlAltJ));
+        ASSERT_TRUE(Register(1, kCtrlAltK));
+        standIn.Answers[Trigger(kCtrlAltJ)] = fails;
+        const int binds = standIn.BindCalls;
+        if (c.binds == 1)
+            registrar->Unregister(&owners[1]);
+        else
+            EXPECT_FALSE(Register(2, kCtrlAltL));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return !told.empty(); }, 30000));
+        Settle();
+        EXPECT_EQ(standIn.BindCalls, binds + c.binds);
+        const std::vector<HotKeyCombination> lost =
+            c.binds == 1 ? std::vector<HotKeyCombination>{kCtrlAltJ} : std::vector<HotKeyCombination>{kCtrlAltJ, kCtrlAltK};
+        EXPECT_EQ(told, (std::vector<std::vector<HotKeyCombination>>{lost}));
+        for (int owner = 0; owner < 3; ++owner)
+            registrar->Unregister(&owners[owner]);
+        registrar.reset();
+        Settle();
+    }
+}
+
 // What the user sees on a desktop that asks before binding ids it has not
 // stored: one approval at the first start, none at the next, one per change
 // that adds an id, none for a removal; a cancelled approval is not asked

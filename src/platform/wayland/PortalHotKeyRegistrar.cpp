@@ -301,6 +301,7 @@ void PortalHotKeyRegistrar::StartBind(bool automatic, bool afterReturn)
     Bind bind;
     bind.Generation = generation;
     bind.AfterReturn = afterReturn;
+    bind.Automatic = automatic;
     bind.Set = FShortcuts;
     if (!FSessionPath.isEmpty() && !FSessionBound) {
         // The session made when the portal was first asked.
@@ -463,18 +464,24 @@ void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, 
             Log("the desktop portal could not bind Vantroo's shortcuts");
         // The keys held before went with their session: the set without
         // what was refused is bound again once the registrations waiting
-        // here have let go of it. Once: that bind drops nothing.
-        if (bind.DroppedKeys)
+        // here have let go of it. Once: that bind drops nothing, and a bind
+        // of Vantroo's own would only ask for the same set again.
+        if (bind.DroppedKeys && !bind.Automatic)
             ScheduleRebind();
     }
     Wake();
-    if (bind.AfterReturn && FOnRebound) {
+    // Keys lost where no registration waits to tell it: the set bound
+    // again after the portal came back, after a Delete, or after a refused
+    // change.
+    const bool lostUntold = bind.Automatic && outcome != Outcome::Bound;
+    if ((bind.AfterReturn || lostUntold) && FOnRebound) {
         std::vector<HotKeyCombination> refused;
         for (const ShortcutPtr& shortcut : FShortcuts) {
             if (shortcut->Owner && !IsBound(shortcut->Id))
                 refused.push_back(shortcut->Combination);
         }
-        FOnRebound(refused);
+        if (bind.AfterReturn || !refused.empty())
+            FOnRebound(refused);
     }
     // Once the registrations waiting for this bind have taken their answer
     // (a refused key leaves the set first, and is not asked for again).

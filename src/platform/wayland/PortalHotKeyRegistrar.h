@@ -83,7 +83,9 @@ public:
     int RequestsSent() const { return FRequests.Sent(); }
     int BindsSent() const { return FBindsSent; }
     // Called after the portal came back and the set was bound again, with
-    // those the desktop refused this time.
+    // those the desktop refused this time; and with the keys lost when a
+    // bind no registration waits for is refused (a Delete's, or the set
+    // bound again after a refused change).
     using RebindHandler = std::function<void(const std::vector<HotKeyCombination>& refused)>;
     void SetRebindHandler(RebindHandler handler) { FOnRebound = std::move(handler); }
 
@@ -112,6 +114,7 @@ private:
         bool NewSession = true;
         bool AfterReturn = false;  // the portal came back
         bool DroppedKeys = false;  // the session holding keys was closed for it
+        bool Automatic = false;    // no registration asked for it
         std::vector<ShortcutPtr> Set;
     };
 
