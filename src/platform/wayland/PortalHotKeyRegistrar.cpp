@@ -21,8 +21,8 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-// Two session tokens, so a new session can be made while the old one holds
-// the keys.
+// Two session tokens that take turns, so a new session's path is never that
+// of the old one, which a back end may still be closing.
 const QString kTokens[2] = {QStringLiteral("vantroo"), QStringLiteral("vantroo_2")};
 
 void Log(const std::string& line)
