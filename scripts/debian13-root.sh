@@ -38,7 +38,7 @@ kde_packages="kwin-wayland kglobalacceld xdg-desktop-portal-kde plasma-wayland-p
   libwayland-dev qt6-wayland"
 # What the tests run beside Vantroo, and a debugger for a crash's stack.
 test_packages="python3 xvfb xauth openbox xdotool x11-utils x11-xserver-utils
-  desktop-file-utils googletest libgtest-dev fonts-dejavu-core ccache gdb xinput"
+  desktop-file-utils googletest libgtest-dev fonts-dejavu-core ccache gdb xinput xclip"
 
 packages() {
   # The project's own groups, by the same names as on the machine.

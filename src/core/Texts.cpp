@@ -41,6 +41,8 @@ std::string HolderSentence(ShortcutCode key, const HotKeyHolder& holder, const I
         if (holder.Action.empty())
             return keyText + " is used by one of your " + holder.Program + " custom shortcuts.";
         return keyText + " is used by your " + holder.Program + " custom shortcut \u201C" + holder.Action + "\u201D.";
+    case HotKeyHolder::Kind::NotApproved:
+        return keyText + " was not approved by the desktop.";
     case HotKeyHolder::Kind::ConfigurationLine: {
         const std::string line = "line " + std::to_string(holder.Line);
         if (holder.File.empty())

@@ -25,9 +25,11 @@ struct HotKeyCombination {
 // Who holds a combination, as far as the desktop tells: one of its own
 // actions or a program's (Program and Action by the names the desktop shows),
 // a custom shortcut of the user's (Program's, named Action), or a line of
-// Program's configuration (File, Line). Unknown where the desktop does not tell.
+// Program's configuration (File, Line); or nobody, but the desktop asked the
+// user, who did not approve the key (NotApproved). Unknown where the desktop
+// does not tell.
 struct HotKeyHolder {
-    enum class Kind { Unknown, Action, CustomShortcut, ConfigurationLine };
+    enum class Kind { Unknown, Action, CustomShortcut, ConfigurationLine, NotApproved };
     Kind What = Kind::Unknown;
     std::string Program;
     std::string Action;
@@ -46,6 +48,7 @@ struct HotKeyHolder {
     {
         return {Kind::ConfigurationLine, std::move(program), {}, std::move(file), line};
     }
+    static HotKeyHolder NotApproved() { return {Kind::NotApproved, {}, {}, {}, 0}; }
 };
 
 class IHotKeyRegistrar {

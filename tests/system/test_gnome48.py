@@ -115,7 +115,7 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
             self.press_until_opened(c, folders[c])
         self.assert_opens_nothing("k")
 
-    def test_a_cancelled_dialog_refuses_the_key_with_the_usual_message_and_asks_no_more(self):
+    def test_a_cancelled_dialog_refuses_the_key_as_not_approved_and_asks_no_more(self):
         d, h = self.folder("d"), self.folder("h")
         proc = self.start([(d, ctrl_alt("d"))], accept=True)
         self.s.wait_window("Orbelle Vantroo", proc.pid)
@@ -129,6 +129,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         # titles of their own).
         box = self.s.wait_message_box(proc.pid)
         self.assertEqual(self.s.message_boxes(proc.pid), [box])
+        self.assertEqual(self.s.message_box_text(box),
+                         "Unable to register shortcut.  Ctrl+Alt+H was not approved by the desktop.")
         self.s.xdotool("windowactivate", "--sync", box)
         self.s.key("Return")
         dialog = self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)

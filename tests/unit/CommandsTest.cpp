@@ -118,6 +118,7 @@ TEST(RefusalText, NamesTheHolderWhereTheDesktopTellsAndKeepsTheOldTextElsewhere)
         {HotKeyHolder::ConfigurationLineOf("sway", "/home/u/.config/sway/keys", 12),
          first + "Ctrl+Alt+Down is bound in sway's configuration at /home/u/.config/sway/keys, line 12."},
         {HotKeyHolder::ConfigurationLineOf("sway", "", 3), first + "Ctrl+Alt+Down is bound in sway's configuration, line 3."},
+        {HotKeyHolder::NotApproved(), first + "Ctrl+Alt+Down was not approved by the desktop."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RefusalText(kCtrlAltDown, c.holder, nullptr), c.text);

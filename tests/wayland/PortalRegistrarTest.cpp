@@ -146,20 +146,24 @@ TEST_F(PortalRegistrar, TheAnswersListDecidesWhateverTheCode)
         PortalStandIn::Answer answer;
         bool bound;
         bool listed;  // the new session holds the keys it lists
+        // Told as not approved: the desktop said no without a list (its
+        // front end answers a failing back end as it does GNOME's cancel).
+        bool notApproved;
     } cases[] = {
-        {"2 with the list (GNOME 48)", {2, "=", false, true}, true, true},
-        {"0 with the list", {0, "=", false, false}, true, true},
-        {"cancelled", {1, "=", false, false}, false, false},
-        {"2 without a list (GNOME's cancel)", {2, "=", false, false}, false, false},
-        {"the back end fails", {0, "=", false, false, true}, false, false},
-        {"listed without a trigger", {0, "", false, false}, false, true},
-        {"no answer", {0, "=", true}, false, false},
+        {"2 with the list (GNOME 48)", {2, "=", false, true}, true, true, false},
+        {"0 with the list", {0, "=", false, false}, true, true, false},
+        {"cancelled", {1, "=", false, false}, false, false, true},
+        {"2 without a list (GNOME's cancel)", {2, "=", false, false}, false, false, true},
+        {"the back end fails", {0, "=", false, false, true}, false, false, true},
+        {"listed without a trigger", {0, "", false, false}, false, true, false},
+        {"no answer", {0, "=", true}, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         standIn.Answers[kCtrlAltKTrigger] = c.answer;
         const int binds = standIn.BindCalls;
         EXPECT_EQ(Register(1, kCtrlAltK), c.bound);
+        EXPECT_EQ(registrar->Holder(kCtrlAltK).What == HotKeyHolder::Kind::NotApproved, c.notApproved);
         EXPECT_EQ(standIn.BindCalls, binds + 1);
         // The session before is gone; a refusal brings the key bound before
         // back in a session of its own.

@@ -392,7 +392,14 @@ void PortalHotKeyRegistrar::AfterBind(unsigned generation, uint response, const 
     }
     // No list: the user said no (GNOME answers a cancelled dialog with 2),
     // or, where the portal never served, it cannot.
-    FinishBind(response == kPortalCancelled || FServed ? Outcome::Refused : Outcome::Failed);
+    const Outcome outcome = response == kPortalCancelled || FServed ? Outcome::Refused : Outcome::Failed;
+    // What the desktop asked the user about: the ids it did not hold.
+    QStringList notApproved;
+    for (const ShortcutPtr& shortcut : FBind->Set) {
+        if (outcome == Outcome::Refused && !IsBound(shortcut->Id))
+            notApproved << shortcut->Id;
+    }
+    FinishBind(outcome, {}, notApproved);
 }
 
 // KDE's shortcut service says what it holds: its portal reports the trigger
@@ -433,7 +440,8 @@ void PortalHotKeyRegistrar::CheckHeld(unsigned generation, const std::map<QStrin
                  });
 }
 
-void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, QString>& triggers)
+void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, QString>& triggers,
+                                       const QStringList& notApproved)
 {
     if (!FBind)
         return;
@@ -441,6 +449,9 @@ void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, 
     const Bind bind = *std::exchange(FBind, std::nullopt);
     FDoneGeneration = bind.Generation;
     const QStringList ids = IdsOf(bind.Set);
+    // This answer is the latest word on its ids.
+    FNotApproved.removeIf([&ids](const QString& id) { return ids.contains(id); });
+    FNotApproved << notApproved;
     if (outcome == Outcome::Bound) {
         if (bind.SessionPath != FSessionPath)
             FRequests.CloseSession(FSessionPath);
@@ -621,6 +632,8 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
 
 HotKeyHolder PortalHotKeyRegistrar::Holder(HotKeyCombination combination)
 {
+    if (FNotApproved.contains(IdFor(combination)))
+        return HotKeyHolder::NotApproved();
     return KdeShortcutHolder(FBus, combination, FTimeouts.SessionMs);
 }
 

@@ -124,7 +124,9 @@ private:
     void SendBind(unsigned generation);
     void AfterBind(unsigned generation, uint response, const QVariantMap& results);
     void CheckHeld(unsigned generation, const std::map<QString, QString>& triggers);
-    void FinishBind(Outcome outcome, const std::map<QString, QString>& triggers = {});
+    // notApproved: the ids the user said no to in this bind.
+    void FinishBind(Outcome outcome, const std::map<QString, QString>& triggers = {},
+                    const QStringList& notApproved = {});
     void ScheduleRebind();
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
     void Wake();
@@ -160,6 +162,7 @@ private:
     unsigned FGeneration = 0;
     unsigned FDoneGeneration = 0;
     QStringList FRefusedSet;  // the last set the desktop refused
+    QStringList FNotApproved;  // ids the user said no to in the last refused change
     QTimer FStageTimer;
     bool FRebindScheduled = false;
     bool FDropScheduled = false;
