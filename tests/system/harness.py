@@ -488,10 +488,14 @@ class HotKeyPeer:
 # Options that keep Vantroo from asking at exit and from writing an autostart entry.
 NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
 # Client-area points of the main window: the Shortcuts tab, its first row,
-# the Delete button.
+# the Delete button (fixed in its layout); of the shortcut dialog: its key
+# field and buttons.
 SHORTCUTS_TAB = (40, 16)
 FIRST_ROW = (60, 76)
 DELETE_BUTTON = (230, 48)
+KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
+OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
+CANCEL_BUTTON = button_centre("ShortcutDialog.ui", "CancelButton")
 
 
 class DesktopKeysTest(unittest.TestCase):

@@ -6,14 +6,7 @@ import signal
 import unittest
 
 import tray
-from harness import SessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
-
-# Client-area points, from the fixed layouts: the "Folder Shortcuts" tab and
-# the list's first row below it; the dialog's key field and OK button.
-SHORTCUTS_TAB = (40, 16)
-FIRST_ROW = (60, 76)
-KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
-OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
+from harness import FIRST_ROW, KEY_FIELD, OK_BUTTON, SHORTCUTS_TAB, SessionTest, ctrl_alt, shortcuts_ini, wait_for
 
 
 class CommandsEndedFromOutside(SessionTest):

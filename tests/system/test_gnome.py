@@ -9,17 +9,10 @@ import unittest
 
 import gnome
 import tray
-from harness import TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import (DELETE_BUTTON, FIRST_ROW, KEY_FIELD, OK_BUTTON, SHORTCUTS_TAB, TIMEOUT, button_centre, ctrl_alt,
+                     shortcuts_ini, wait_for)
 
 EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
-# Client-area points, from the fixed layouts: the "Folder Shortcuts" tab,
-# the list's first row and the Delete button on that page; the dialog's key
-# field and OK button.
-SHORTCUTS_TAB = (40, 16)
-FIRST_ROW = (60, 76)
-DELETE_BUTTON = (230, 48)
-KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
-OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
 NO_CONFIRM = {"ConfirmExit": 0, "RunOnStarup": 0}
 

@@ -10,16 +10,12 @@ import unittest
 
 import gnome
 import tray
-from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest,
-                     button_centre, ctrl_alt, wait_for)
+from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, KEY_FIELD, NO_CONFIRM, OK_BUTTON, SETTLE,
+                     SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 if REQUIRED and not gnome.has_global_shortcuts():
     raise RuntimeError("GNOME 48's GlobalShortcuts back end or its tools are missing")
-
-KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
-OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
-CANCEL_BUTTON = button_centre("ShortcutDialog.ui", "CancelButton")
 
 # Long enough for GNOME to show a dialog that a bind would bring: it shows
 # one well under a second after the portal is asked.

@@ -10,17 +10,14 @@ import unittest
 
 import tray
 import wayland
-from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest,
-                     button_centre, ctrl_alt, wait_for)
+from harness import (DELETE_BUTTON, FIRST_ROW, KEY_FIELD, NO_CONFIRM, OK_BUTTON, SETTLE, SHORTCUTS_TAB,
+                     TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
 if REQUIRED and not PLASMA6:
     raise RuntimeError("KWin 6, its portal or fake_key are missing")
 
-# Client-area points of the shortcut dialog.
-KEY_FIELD = button_centre("ShortcutDialog.ui", "KeyField")
-OK_BUTTON = button_centre("ShortcutDialog.ui", "OkButton")
 
 
 class PlasmaCase(DesktopKeysTest):
