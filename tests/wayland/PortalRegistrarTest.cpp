@@ -334,6 +334,23 @@ TEST_F(PortalRegistrar, BindsTheWholeSetAgainWhenThePortalComesBack)
     EXPECT_EQ(told, 1);
 }
 
+// The portal may go while a registration waits for its bind (a restart as
+// Vantroo starts): the bind made when it comes back answers that wait.
+TEST_F(PortalRegistrar, ABindThePortalTookWithItIsAnsweredWhenItComesBack)
+{
+    Make();
+    standIn.Answers[kCtrlAltKTrigger] = {0, "=", true};
+    bool restarted = false;
+    QTimer::singleShot(300, [&] {
+        stack.StopFrontEnd();
+        standIn.Answers.erase(kCtrlAltKTrigger);
+        restarted = stack.StartFrontEnd();
+    });
+    EXPECT_TRUE(Register(0, kCtrlAltK));
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(PressUntilHeard(0, standIn.LastSession, Id(kCtrlAltK)));
+}
+
 // The wait for an answer runs the event loop: the owner may go, or Vantroo
 // may end, before it comes.
 TEST_F(PortalRegistrar, WaitEndsWhenTheOwnerGoesOrTheApplicationQuits)

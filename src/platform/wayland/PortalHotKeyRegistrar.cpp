@@ -69,6 +69,12 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabe
         Log("the desktop portal did not answer in time");
         FinishBind(Outcome::Refused);
     });
+    FReturnTimer.setSingleShot(true);
+    connect(&FReturnTimer, &QTimer::timeout, this, [this] {
+        // Not back in time: what waited for the lost bind is refused.
+        FDoneGeneration = std::max(FDoneGeneration, std::exchange(FAwaitedGeneration, 0u));
+        Wake();
+    });
 }
 
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar()
@@ -611,21 +617,25 @@ void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& 
         for (const ShortcutPtr& shortcut : FShortcuts)
             shortcut->Down = false;
         if (FBind) {
+            // The registrations waiting for it (start-up's among them) wait
+            // on for the portal's return, whose bind answers them.
             FStageTimer.stop();
-            FDoneGeneration = std::exchange(FBind, std::nullopt)->Generation;
+            FAwaitedGeneration = std::exchange(FBind, std::nullopt)->Generation;
             FBindAgain = false;
-            Wake();
+            FReturnTimer.start(FTimeouts.SessionMs);
         }
     }
     if (newOwner.isEmpty())
         return;
+    FReturnTimer.stop();
     // A new front end knows nothing of Vantroo: named first, as at start.
     std::string refusal;
     RegisterWithHost(FBus, FApplicationId, &refusal);
     // Back (or replaced): the set is bound again without waiting here;
     // presses come as soon as it is; the handler hears what was refused.
-    if (std::any_of(FShortcuts.begin(), FShortcuts.end(), [](const ShortcutPtr& s) { return s->Owner; }))
+    if (FAwaitedGeneration || std::any_of(FShortcuts.begin(), FShortcuts.end(), [](const ShortcutPtr& s) { return s->Owner; }))
         RequestBind(false, true);
+    FAwaitedGeneration = 0;
 }
 
 // ---- helpers ------------------------------------------------------------------

@@ -164,6 +164,10 @@ private:
     QStringList FRefusedSet;  // the last set the desktop refused
     QStringList FNotApproved;  // ids the user said no to in the last refused change
     QTimer FStageTimer;
+    // A bind the portal took with it when it went: its waiters wait for the
+    // portal's return this long.
+    unsigned FAwaitedGeneration = 0;
+    QTimer FReturnTimer;
     bool FRebindScheduled = false;
     bool FDropScheduled = false;
     int FBindsSent = 0;
