@@ -182,8 +182,11 @@ class GnomeSession(Session):
         return [tuple(w) for w in windows or []]
 
     def approval_dialogs(self):
-        """Ids of the approval dialogs shown now."""
-        return [i for i, title in self.shell_windows() if title == APPROVAL_DIALOG_TITLE]
+        """Ids of the approval dialogs shown now; each one seen is counted,
+        also one answered before the watcher's next look."""
+        shown = [i for i, title in self.shell_windows() if title == APPROVAL_DIALOG_TITLE]
+        self._dialogs_seen.update(shown)
+        return shown
 
     def _watch_dialogs(self):
         while self._watching:
