@@ -6,7 +6,7 @@ import signal
 import unittest
 
 import tray
-from harness import FIRST_ROW, KEY_FIELD, OK_BUTTON, SHORTCUTS_TAB, SessionTest, ctrl_alt, shortcuts_ini, wait_for
+from harness import KEY_FIELD, OK_BUTTON, SessionTest, ctrl_alt, shortcuts_ini
 
 
 class CommandsEndedFromOutside(SessionTest):
@@ -17,12 +17,8 @@ class CommandsEndedFromOutside(SessionTest):
                                             {"DClickEdits": 1, "ConfirmExit": 0, "RunOnStarup": 0}))
         proc = self.s.vantroo()
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
-        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
 
-        tray.click_in(self.s, window, *SHORTCUTS_TAB)
-        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
-                       "click", "--repeat", "2", "--delay", "80", "1")
-        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
+        dialog = tray.open_first_row(self.s, window, proc.pid)
 
         # The new key is free while typed, then another program takes it
         # before OK: Vantroo's registration is refused.

@@ -9,8 +9,7 @@ import unittest
 
 import gnome
 import tray
-from harness import (DELETE_BUTTON, FIRST_ROW, KEY_FIELD, OK_BUTTON, SHORTCUTS_TAB, TIMEOUT, button_centre, ctrl_alt,
-                     shortcuts_ini, wait_for)
+from harness import DELETE_BUTTON, FIRST_ROW, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
 
@@ -174,16 +173,10 @@ class GnomeCustomShortcutsTest(unittest.TestCase):
         proc = self.start()
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("d"), ctrl_alt("e")]))
-        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
 
         # Edit the first row (docs) to Ctrl+Alt+K: its entry follows the key.
-        tray.click_in(self.s, window, *SHORTCUTS_TAB)
-        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
-                       "click", "--repeat", "2", "--delay", "80", "1")
-        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
-        tray.click_in(self.s, dialog, *KEY_FIELD)
-        self.s.key("ctrl+alt+k")
-        tray.click_in(self.s, dialog, *OK_BUTTON)
+        dialog = tray.open_first_row(self.s, window, proc.pid)
+        tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
         self.wait_custom_list(self.user_paths + self.entries_of([ctrl_alt("e"), ctrl_alt("k")]))
         self.assertEqual(self.press_until_opened("k", 1), [docs])
         self.assert_user_entries_untouched()

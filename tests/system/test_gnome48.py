@@ -10,8 +10,8 @@ import unittest
 
 import gnome
 import tray
-from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, KEY_FIELD, NO_CONFIRM, OK_BUTTON, SETTLE,
-                     SHORTCUTS_TAB, TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
+from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, TIMEOUT, DesktopKeysTest,
+                     ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 if REQUIRED and not gnome.has_global_shortcuts():
@@ -47,10 +47,7 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
     def type_shortcut(self, proc, title, combination):
         """Types combination into the shortcut dialog titled title and
         presses OK."""
-        dialog = self.s.wait_window(title, proc.pid)
-        tray.click_in(self.s, dialog, *KEY_FIELD)
-        self.s.key(combination)
-        tray.click_in(self.s, dialog, *OK_BUTTON)
+        tray.type_key_and_ok(self.s, self.s.wait_window(title, proc.pid), combination)
 
     def test_one_dialog_at_the_first_start_none_at_the_second(self):
         folders = {c: self.folder(c) for c in "def"}
@@ -87,10 +84,7 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
 
         # Edit the first row (d) to Ctrl+Alt+K: at most one dialog.
         before = self.s.dialogs_seen()
-        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
-        tray.click_in(self.s, window, *SHORTCUTS_TAB)
-        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
-                       "click", "--repeat", "2", "--delay", "80", "1")
+        tray.open_first_row(self.s, window, proc.pid)
         self.type_shortcut(proc, "Edit Folder Shortcut - Vantroo", "ctrl+alt+k")
         try:
             self.s.answer_dialog(accept=True)

@@ -10,8 +10,8 @@ import unittest
 
 import tray
 import wayland
-from harness import (DELETE_BUTTON, FIRST_ROW, KEY_FIELD, NO_CONFIRM, OK_BUTTON, SETTLE, SHORTCUTS_TAB,
-                     TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
+from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt,
+                     wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
@@ -82,14 +82,8 @@ class Plasma6ChangesToTheSet(PlasmaCase):
             self.press_until_opened(c, folders[c])
 
         # Edit the first row (d, sorted first) to Ctrl+Alt+K.
-        wait_for(lambda: any(tray.frame_extents(self.s, window)), what="the window's frame")
-        tray.click_in(self.s, window, *SHORTCUTS_TAB)
-        self.s.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
-                       "click", "--repeat", "2", "--delay", "80", "1")
-        dialog = self.s.wait_window("Edit Folder Shortcut - Vantroo", proc.pid)
-        tray.click_in(self.s, dialog, *KEY_FIELD)
-        self.s.key("ctrl+alt+k")
-        tray.click_in(self.s, dialog, *OK_BUTTON)
+        dialog = tray.open_first_row(self.s, window, proc.pid)
+        tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
         wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("f", folders["f"])):
             self.press_until_opened(c, folder)

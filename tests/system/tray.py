@@ -9,7 +9,7 @@ import os
 import re
 import subprocess
 
-from harness import wait_for
+from harness import FIRST_ROW, KEY_FIELD, OK_BUTTON, SHORTCUTS_TAB, wait_for
 
 # The tray icon window Vantroo embeds: its WM_CLASS as xwininfo prints it.
 ICON_CLASS = '("vantroo" "Vantroo")'
@@ -150,6 +150,24 @@ def click_at(session, x, y, button="1"):
 def click_in(session, window, x, y, button="1"):
     """Clicks at (x, y) of window's client area."""
     session.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", button)
+
+
+def open_first_row(session, window, pid, title="Edit Folder Shortcut - Vantroo"):
+    """Double-clicks the first row of the main window's Shortcuts page (with
+    double click set to edit) and answers the dialog that opens."""
+    wait_for(lambda: any(frame_extents(session, window)), what="the window's frame")
+    click_in(session, window, *SHORTCUTS_TAB)
+    session.xdotool("mousemove", "--window", str(window), str(FIRST_ROW[0]), str(FIRST_ROW[1]),
+                    "click", "--repeat", "2", "--delay", "80", "1")
+    return session.wait_window(title, pid)
+
+
+def type_key_and_ok(session, dialog, combination):
+    """Types combination (xdotool spelling) into the shortcut dialog's key
+    field and presses OK."""
+    click_in(session, dialog, *KEY_FIELD)
+    session.key(combination)
+    click_in(session, dialog, *OK_BUTTON)
 
 
 def pixels(session, region):
