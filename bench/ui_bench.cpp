@@ -63,7 +63,7 @@ struct Rig {
     {
         shell.EveryPathIsAFolder = true;
         controller.AttachViews(&form, &dialog);
-        controller.FormCreate();
+        controller.Start();
         if (controller.Shortcuts().Count() != shortcuts)
             throw std::runtime_error("the rig did not load its shortcuts");
     }

@@ -46,7 +46,7 @@ struct Loaded {
     explicit Loaded(const std::string& text)
     {
         Rig.Storage.Files[ControllerRig::kPath] = text;
-        Rig.Controller.FormCreate();
+        Rig.Controller.Start();
         Error = Rig.Controller.SaveSettingsQuietly();
         Saved = Rig.File();
     }

@@ -80,9 +80,11 @@ public:
     // (or the platform's connection to the desktop is lost).
     virtual void OnSessionEnd(std::function<void()> handler) = 0;
     // Where the running copy takes the command line's shortcut commands: the
-    // handler answers a command block with an answer block. Set before
-    // ListenForRequests; null to stop.
-    using CommandHandler = std::function<std::string(const std::string& command)>;
+    // handler answers a command block with an answer block through reply,
+    // at once or later (a new key waits for the desktop's answer). Set
+    // before ListenForRequests; null to stop.
+    using CommandReply = std::function<void(const std::string& answer)>;
+    using CommandHandler = std::function<void(const std::string& command, CommandReply reply)>;
     virtual void SetShortcutCommandHandler(CommandHandler handler) = 0;
     // Null with *error when requests cannot be received.
     virtual std::unique_ptr<IRequestListener> ListenForRequests(RequestHandler handler,

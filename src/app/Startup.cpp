@@ -83,11 +83,19 @@ int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
 
 // The hot keys of a table that only the settings file holds: nothing is
 // registered, so every key counts as free. Who holds a key is known only
-// to a running copy, which tries it.
+// to a running copy, which tries it. No event loop runs here, so the
+// answers come at once.
 class UntriedHotKeyRegistrar : public IHotKeyRegistrar {
 public:
-    bool Register(const void*, unsigned, std::uint8_t, PressHandler) override { return true; }
-    void Unregister(const void*) override {}
+    void SetHandlers(PressHandler, AnswerHandler onAnswer) override { FOnAnswer = std::move(onAnswer); }
+    void Request(const std::vector<BindingRequest>& set) override
+    {
+        for (const BindingRequest& request : set)
+            FOnAnswer(request.Owner, BindingAnswer::Bound());
+    }
+
+private:
+    AnswerHandler FOnAnswer;
 };
 
 // A shortcut command while no copy runs (and none can start meanwhile: the
@@ -97,9 +105,9 @@ ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand
 {
     UntriedHotKeyRegistrar registrar;
     MainController controller(desktop.Services(registrar));
-    controller.LoadOptions();
-    controller.LoadShortcuts();
-    ShortcutCommandAnswer answer = controller.RunShortcutCommand(command);
+    controller.Start();
+    ShortcutCommandAnswer answer{1, "", kVantrooEnding};
+    controller.RunShortcutCommand(command, [&answer](const ShortcutCommandAnswer& given) { answer = given; });
     if (answer.Status == 0 && command.Action == ShortcutCommand::Verb::Add &&
         command.KeyText.value_or("").find_first_not_of(" \t") != std::string::npos)
         answer.Error = kSavedWhileNotRunning;
@@ -229,7 +237,7 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
     }
     MainController controller(desktop.Services(*registrar));
     auto window = desktop.CreateMainWindow(controller);
-    controller.FormCreate();
+    controller.Start();
     window->OnClosed([&] { desktop.Quit(); });
 
     // The end of the session: no dialogs, but the settings are saved first so
@@ -243,10 +251,13 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
         desktop.Quit();
     });
 
-    desktop.SetShortcutCommandHandler([&controller](const std::string& block) {
+    desktop.SetShortcutCommandHandler([&controller](const std::string& block, IDesktop::CommandReply reply) {
         const std::optional<ShortcutCommand> command = DecodeShortcutCommand(block);
-        return EncodeShortcutCommandAnswer(command ? controller.RunShortcutCommand(*command)
-                                                   : ShortcutCommandAnswer{kUsageStatus, "", kCommandNotUnderstood});
+        if (!command)
+            return reply(EncodeShortcutCommandAnswer({kUsageStatus, "", kCommandNotUnderstood}));
+        controller.RunShortcutCommand(*command, [reply](const ShortcutCommandAnswer& answer) {
+            reply(EncodeShortcutCommandAnswer(answer));
+        });
     });
     auto requests = desktop.ListenForRequests(
         [&](const std::string& path, std::function<void()> reply) {

@@ -6,26 +6,37 @@ void CommandQueue::Run(Command command)
 {
     if (FEnded)
         return;
-    if (FBusy) {
-        FWaiting.push_back(std::move(command));
+    FWaiting.push_back(std::move(command));
+    if (!FBusy)
+        RunNext();
+}
+
+void CommandQueue::RunNext()
+{
+    if (FStarting)
         return;
-    }
-    // Each command runs nested loops; the next one starts only when it has
-    // returned, one after the other rather than recursively.
-    for (;;) {
+    FStarting = true;
+    // One after the other rather than recursively: a command that ends
+    // before it returns hands over to this loop.
+    while (!FBusy && !FEnded && !FWaiting.empty()) {
+        Command command = std::move(FWaiting.front());
+        FWaiting.pop_front();
         FBusy = true;
+        const unsigned running = ++FRunning;
         try {
-            command();
+            command([this, running] {
+                if (running != FRunning || !FBusy)
+                    return;
+                FBusy = false;
+                RunNext();
+            });
         } catch (...) {
             FBusy = false;
+            FStarting = false;
             throw;
         }
-        FBusy = false;
-        if (FEnded || FWaiting.empty())
-            return;
-        command = std::move(FWaiting.front());
-        FWaiting.pop_front();
     }
+    FStarting = false;
 }
 
 void CommandQueue::End()

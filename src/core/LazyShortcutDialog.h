@@ -33,6 +33,9 @@ public:
     ShortcutCode Key() const override { return Dialog().Key(); }
     void SetInitialFocus(Focus focus) override { Dialog().SetInitialFocus(focus); }
     bool Execute() override { return Dialog().Execute(); }
+    // A dialog not made yet records nothing.
+    bool RecordsKey() const override { return FDialog && FDialog->RecordsKey(); }
+    void RecordKey(ShortcutCode key) override { Dialog().RecordKey(key); }
 
 private:
     Factory FMake;

@@ -1,26 +1,28 @@
 #pragma once
-// The main window's logic without the window: the New, Edit, Delete and
-// double-click commands, opening folders, and the window's creation and
-// close. The widgets of each platform forward to it.
+// The wiring of Vantroo's core: the table and its key bindings, the
+// settings, the window and tray's life, the dialog's and the command line's
+// commands and the session's end, each its own class; the views and the
+// start-up sequence talk to this one object, which hands each call on.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/CommandQueue.h"
+#include "core/DialogCommands.h"
+#include "core/HotKeyBindings.h"
+#include "core/LineCommands.h"
 #include "core/Services.h"
-#include "core/SettingsFile.h"
+#include "core/SessionEnd.h"
+#include "core/SettingsKeeper.h"
 #include "core/ShortcutCommand.h"
 #include "core/ShortcutTable.h"
 #include "core/ShortcutText.h"
 #include "core/Texts.h"
 #include "core/TrayMenu.h"
 #include "core/Views.h"
+#include "core/WindowPresence.h"
 
 namespace vantroo {
-
-// The page the main window shows until the user or the tray menu picks another.
-inline constexpr MainPage kFirstPage = MainPage::About;
 
 // The answer to a request from another program.
 enum class RequestAnswer {
@@ -41,10 +43,13 @@ struct MainControllerServices {
     // The help document to open; "" when there is none. May be empty.
     std::function<std::string()> HelpDocument;
     // Started for the tray while no tray holds the icon, the window is shown
-    // after this many milliseconds unless a tray has come (at login the panel
-    // may start after Vantroo). 0: it stays hidden, where the platform has
-    // another way to bring it up.
+    // after this many milliseconds unless a tray has come. 0: it stays hidden.
     int TrayGraceMs = 0;
+    // Runs a call after this many milliseconds, from the event loop.
+    HotKeyBindings::Later Later;
+    // How long a change waits for the desktop's answer about a new key
+    // before it is saved without it (the desktop may be asking the user).
+    int AnswerWaitMs = 5000;
 };
 
 class MainController {
@@ -56,56 +61,47 @@ public:
     // The views are attached once the widgets exist.
     void AttachViews(IShortcutListView* list, IShortcutDialog* dialog);
     // The main window attaches itself while it exists.
-    void AttachMainWindow(IMainWindowView* form) { FForm = form; }
+    void AttachMainWindow(IMainWindowView* form) { FPresence.Attach(form); }
 
-    // Creation: LoadOptions, LoadShortcuts, RefreshShortcutList, the first
-    // page and the check boxes from the loaded flags.
-    void FormCreate();
-    // Once loading has ended: the tray icon, then the window or the tray
-    // alone, with the platform's grace for a tray that comes late.
-    void ShowAtStart(bool showMainWindow);
-    void TrayGraceEnded();
-    // The tray came back without Vantroo's icon (the taskbar or panel
-    // started anew): the icon goes in again while Vantroo runs.
-    void TrayRestarted();
-    // Another start asks for the window. With a tray icon to point at, the
-    // other start points at it instead (false); else the window is shown.
-    bool ShowForAnotherStart();
-    // The close path of every normal end (Exit, the tray menu's exit, a close
-    // request from the system): FormClose, then the application ends. False
-    // when the save failed: Vantroo keeps running. True, doing nothing, once
-    // Vantroo has ended.
-    bool CloseMainWindow();
-    // Close: saves, then frees every binding. False (error shown, nothing
-    // freed) when the save failed: Vantroo then keeps running.
-    bool FormClose();
-    // The desktop session ends: no command goes on, and the settings are
-    // saved without any dialog (the error is returned, "" on success).
-    // Once FormClose or EndSession has run, nothing is saved again.
-    std::string EndSession();
+    // At start: the options and the shortcuts from the settings file, the
+    // keys asked for (their answers come later), the list, the first page
+    // and the check boxes.
+    void Start();
+    void ShowAtStart(bool showMainWindow) { FPresence.ShowAtStart(showMainWindow); }
+    void TrayGraceEnded() { FPresence.TrayGraceEnded(); }
+    void TrayRestarted() { FPresence.TrayRestarted(FEnd.Finished()); }
+    bool ShowForAnotherStart() { return FPresence.ShowForAnotherStart(); }
+
+    // The end (see SessionEnd).
+    bool CloseMainWindow() { return FEnd.Close(); }
+    bool SaveAndRelease() { return FEnd.SaveAndRelease(); }
+    std::string EndSession() { return FEnd.EndOfSession(); }
     // Vantroo never holds up the end of the session: it ends without asking,
     // and saves in EndSession.
     bool SessionMayEnd() const { return true; }
-    bool Finished() const { return FFinished; }
+    bool Finished() const { return FEnd.Finished(); }
 
     // Settings file.
-    void LoadOptions();
-    void LoadShortcuts();
-    void SaveSettings();  // throws VantrooError
-    // Save without any dialog: the error message is returned ("" on success).
-    std::string SaveSettingsQuietly();
+    void LoadOptions() { FOptions = FSettings.LoadOptions(); }
+    // The stored shortcuts into the table, their keys not asked for yet.
+    void LoadShortcuts() { FSettings.LoadShortcuts(FShortcuts); }
+    void SaveSettings() { FSettings.Save(FOptions, FShortcuts); }  // throws VantrooError
+    std::string SaveSettingsQuietly() { return FSettings.SaveQuietly(FOptions, FShortcuts); }
     const Options& CurrentOptions() const { return FOptions; }
     void SetOptions(const Options& options) { FOptions = options; }
 
     // Table and folders.
+    const ShortcutTable& Shortcuts() const { return FShortcuts; }
+    // Adds a shortcut and asks for its key, whose answer comes later; false
+    // when another shortcut holds the key already.
     bool AddShortcut(const std::string& path, ShortcutCode key);
-    // The message for key, refused just now: with its holder where the
-    // desktop tells. except: the binding that asked (Edit), or null.
-    std::string RefusalMessage(ShortcutCode key, const FolderHotKey* except = nullptr);
-    void ShortcutHotKey(FolderHotKey* sender);
+    // A press of a shortcut's key: its folder opens; while the dialog
+    // records a key, the key goes into the dialog instead.
+    void ShortcutHotKey(FolderShortcut& shortcut);
     // activationToken: the desktop's token that came with a hot key's press.
     void OpenFolder(const std::string& path, const std::string& activationToken = {});
-    const ShortcutTable& Shortcuts() const { return FShortcuts; }
+    // Asks the desktop again for every key not bound (the user's word).
+    void BindKeysAgain() { FBindings.AskAgain(); }
 
     // List view and tray menu.
     void RefreshShortcutList();
@@ -119,88 +115,62 @@ public:
     void TrayItemChosen(unsigned id);
 
     // The main window's buttons and check boxes.
-    void HideToTray();  // Tray: hidden, or minimised while no tray could bring it back
+    void HideToTray() { FPresence.HideToTray(); }
     void Exit();  // Exit: asks first when ConfirmExit is on
-    void OpenHelp();  // Help
+    void OpenHelp();
     // A link of the about page; true when it was opened.
     bool OpenAboutLink(AboutLink link);
     // Each stores its check box's state into its flag, in memory only: the
     // flag reaches the settings file at the next save.
-    void SetWarnWeakKey(bool checked);
-    void SetConfirmExit(bool checked);
-    void SetDoubleClickEdits(bool checked);
-    void SetRunAtStartup(bool checked);
-    // The keyboard's page switch: the next page, or the previous one, round
-    // the tabs.
-    void CyclePage(bool backwards);
+    void SetWarnWeakKey(bool checked) { FOptions.WarnWeakKey = checked; }
+    void SetConfirmExit(bool checked) { FOptions.ConfirmExit = checked; }
+    void SetDoubleClickEdits(bool checked) { FOptions.DoubleClickEdits = checked; }
+    void SetRunAtStartup(bool checked) { FOptions.RunAtStartup = checked; }
+    void CyclePage(bool backwards) { FPresence.CyclePage(backwards); }
 
     // The tray icon and the fixed items of its menu.
-    void ShowFromTray();
-    void ShowShortcutsPage();
-    void ShowOptionsPage();
-    void ShowAboutPage();
+    void ShowFromTray() { FPresence.ShowFromTray(); }
+    void ShowShortcutsPage() { FPresence.ShowOnPage(MainPage::Shortcuts); }
+    void ShowOptionsPage() { FPresence.ShowOnPage(MainPage::Options); }
+    void ShowAboutPage() { FPresence.ShowOnPage(MainPage::About); }
     void ExitFromTrayMenu() { CloseMainWindow(); }
 
-    // Commands. The dialog serves one at a time (see CommandQueue).
-    void NewShortcut();
-    void CreateShortcut(const std::string& initialPath);
-    void EditSelected();
-    void DeleteSelected();
-    void ActivateSelected();
+    // The dialog's commands; it serves one at a time.
+    void NewShortcut() { FDialogCommands.CreateShortcut(""); }
+    void CreateShortcut(const std::string& initialPath) { FDialogCommands.CreateShortcut(initialPath); }
+    void EditSelected() { FDialogCommands.EditSelected(); }
+    void DeleteSelected() { FDialogCommands.DeleteSelected(); }
+    void ActivateSelected() { FDialogCommands.ActivateSelected(FOptions.DoubleClickEdits); }
     // A request from another program; done runs when its New command has
     // ended (never when the request is dropped because Vantroo is ending).
     RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done);
-    bool DialogBusy() const { return FCommands.Busy(); }
-    // A command from the command line (--list, --add, --remove). It runs at
-    // once, whatever the dialog is doing: the same checks as the dialog's,
-    // with Force for the questions' Yes; a change is saved as New and
-    // Delete save it, and undone when the save fails, so that the table
-    // always matches the file the caller is told about.
-    ShortcutCommandAnswer RunShortcutCommand(const ShortcutCommand& command);
+    bool DialogBusy() const { return FDialogCommands.Busy(); }
+    // A command from the command line (--list, --add, --remove), at once,
+    // whatever the dialog is doing; reply gets its answer (see LineCommands).
+    void RunShortcutCommand(const ShortcutCommand& command, LineCommands::Reply reply);
     // Vantroo is ending: waiting requests are dropped and no command starts
     // or goes on any more.
-    void EndCommands() { FCommands.End(); }
+    void EndCommands() { FDialogCommands.End(); }
 
 private:
-    std::unique_ptr<FolderHotKey> NewBinding(const std::string& path);
-    void SetFlag(bool Options::*flag, bool checked);
-    void ShowOnPage(MainPage page);
-    void SetDialogFolder(const std::string& folder);
-    std::string DialogFolder() const;
-    bool AnswerPassesChecks();
-    bool TrySaveSettings();
-    ShortcutCommandAnswer AddFromCommand(const ShortcutCommand& command);
-    ShortcutCommandAnswer RemoveFromCommand(const ShortcutCommand& command);
-    // The code of a command's key text, or the answer that refuses it.
-    std::optional<ShortcutCode> CommandKey(const ShortcutCommand& command, ShortcutCommandAnswer* refusal) const;
-    // Rebuilds the list with selected (may be null) still selected.
-    void RefreshKeepingSelection(const FolderHotKey* selected);
-    const FolderHotKey* SelectedBinding() const;
-    void DoCreateShortcut(const std::string& initialPath);
-    void DoEdit();
-    // After a nested loop (the dialog, a message, a question) returns:
-    // Vantroo may have begun to end in it, and then the command stops.
-    bool MayGoOn() const { return !FCommands.Ended(); }
+    ShortcutContext Context();
+    void RefreshKeepingSelection(const FolderShortcut* selected);
+    const FolderShortcut* SelectedShortcut() const;
+    void TellNotBound(const std::vector<const FolderShortcut*>& notBound, bool atStart);
+    void ShowStatus();
 
     MainControllerServices FServices;
-    SettingsFile FSettings;
+    SettingsKeeper FSettings;
     Options FOptions;
     ShortcutTable FShortcuts;
+    HotKeyBindings FBindings;
+    WindowPresence FPresence;
+    DialogCommands FDialogCommands;
+    LineCommands FLineCommands;
+    SessionEnd FEnd;
     IShortcutListView* FList = nullptr;
-    IShortcutDialog* FDialog = nullptr;
-    IMainWindowView* FForm = nullptr;
-    // The folder given to the dialog, and what the dialog gives back for it
-    // untouched: a path that is no valid text in the toolkit's encoding
-    // comes back as it was set as long as the user leaves it alone.
-    std::string FFolderSet;
-    std::string FFolderSetEcho;
     std::vector<std::string> FTrayMenuFolders;  // of the menu opened last
-    CommandQueue FCommands;
-    // Edit's new key while the system is asked for it: a save meanwhile (the
-    // end of the session, Exit) keeps the key in force.
-    PendingKey FPendingKey;
-    bool FFinished = false;
-    bool FTrayIconWanted = false;  // from the start until the end
+    std::string FStatusNotice;  // the not-bound notice where no tray shows it
 };
 
 }  // namespace vantroo

@@ -48,7 +48,7 @@ std::vector<StoredShortcut> SettingsFile::ReadShortcuts() const
     return shortcuts;
 }
 
-void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts, PendingKey pending) const
+void SettingsFile::Write(const Options& options, const std::vector<StoredShortcut>& shortcuts) const
 {
     IniFile ini(FStorage.Read(FPath).value_or(""), FStorage.NewFileLineEnd());
     ini.WriteBool(kOptions, "WarnWeakKey", options.WarnWeakKey);
@@ -56,18 +56,17 @@ void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts,
     ini.WriteBool(kOptions, "DClickEdits", options.DoubleClickEdits);
     ini.WriteBool(kOptions, "RunOnStarup", options.RunAtStartup);
     ini.EraseSection(kShortcuts);
-    if (!shortcuts.Empty()) {
-        ini.WriteUnsigned(kShortcuts, "Count", std::uint32_t(shortcuts.Count()));
-        for (int i = 0; i < shortcuts.Count(); ++i) {
+    if (!shortcuts.empty()) {
+        ini.WriteUnsigned(kShortcuts, "Count", std::uint32_t(shortcuts.size()));
+        for (std::size_t i = 0; i < shortcuts.size(); ++i) {
             const std::string index = std::to_string(i);
             try {
-                ini.WriteString(kShortcuts, index + "Path", shortcuts.Path(i));
+                ini.WriteString(kShortcuts, index + "Path", shortcuts[i].Path);
             } catch (const std::invalid_argument&) {
                 // A line break cannot be stored in a line of the file.
                 throw VantrooError("Unable to write to " + FPath);
             }
-            const ShortcutCode key = &shortcuts[i] == pending.Binding ? pending.KeyInForce : shortcuts[i].Key();
-            ini.WriteUnsigned(kShortcuts, index + "ShortCut", key);
+            ini.WriteUnsigned(kShortcuts, index + "ShortCut", shortcuts[i].Key);
         }
     }
     FStorage.Write(FPath, ini.Text());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Services.h"
-#include "core/ShortcutTable.h"
+#include "hotkeys/ShortcutCode.h"
 
 namespace vantroo {
 
@@ -24,13 +24,7 @@ struct Options {
 struct StoredShortcut {
     std::string Path;
     ShortcutCode Key = 0;
-};
-
-// A binding whose new key the system has not accepted yet (the desktop may
-// answer later), and the key still in force for it.
-struct PendingKey {
-    const FolderHotKey* Binding = nullptr;
-    ShortcutCode KeyInForce = 0;
+    bool operator==(const StoredShortcut&) const = default;
 };
 
 class SettingsFile {
@@ -41,10 +35,9 @@ public:
     // A missing or unreadable file gives the defaults and no shortcuts.
     Options ReadOptions() const;
     std::vector<StoredShortcut> ReadShortcuts() const;
-    // Writes the options and the whole table over the file, keeping every
-    // other line of it; pending's binding is written with its key in
-    // force. Throws VantrooError("Unable to write to <path>").
-    void Write(const Options& options, const ShortcutTable& shortcuts, PendingKey pending = {}) const;
+    // Writes the options and the whole list over the file, keeping every
+    // other line of it. Throws VantrooError("Unable to write to <path>").
+    void Write(const Options& options, const std::vector<StoredShortcut>& shortcuts) const;
 
 private:
     ISettingsStorage& FStorage;

@@ -7,44 +7,43 @@ namespace vantroo {
 
 ShortcutTable::ShortcutTable(Compare compare) : FCompare(std::move(compare)) {}
 
-int ShortcutTable::IndexOf(const FolderHotKey* hotKey) const
+int ShortcutTable::IndexOf(const FolderShortcut* shortcut) const
 {
     for (std::size_t i = 0; i < FEntries.size(); ++i)
-        if (FEntries[i].get() == hotKey)
+        if (FEntries[i].get() == shortcut)
             return int(i);
     return -1;
 }
 
-int ShortcutTable::Add(std::unique_ptr<FolderHotKey> hotKey)
+int ShortcutTable::Add(std::unique_ptr<FolderShortcut> shortcut)
 {
-    const std::string& path = hotKey->Data();
+    const std::string& path = shortcut->Folder();
     auto at = std::partition_point(FEntries.begin(), FEntries.end(),
-                                   [&](const auto& e) { return FCompare(e->Data(), path) < 0; });
-    at = FEntries.insert(at, std::move(hotKey));
+                                   [&](const auto& e) { return FCompare(e->Folder(), path) < 0; });
+    at = FEntries.insert(at, std::move(shortcut));
     return int(at - FEntries.begin());
 }
 
-void ShortcutTable::AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys)
+void ShortcutTable::AddAll(std::vector<std::unique_ptr<FolderShortcut>> shortcuts)
 {
-    // Each addition goes before its equals, so among equal paths the last
-    // added comes first: a stable sort of the additions in reverse order,
-    // ahead of the entries already there, gives exactly that.
-    std::reverse(hotKeys.begin(), hotKeys.end());
-    hotKeys.insert(hotKeys.end(), std::make_move_iterator(FEntries.begin()),
+    // Loaded entries keep their order among equal paths, so a load and a
+    // save never reorder them; ahead of the entries already there, as a
+    // New goes before its equals.
+    shortcuts.insert(shortcuts.end(), std::make_move_iterator(FEntries.begin()),
                    std::make_move_iterator(FEntries.end()));
-    std::stable_sort(hotKeys.begin(), hotKeys.end(), [this](const auto& a, const auto& b) {
-        return FCompare(a->Data(), b->Data()) < 0;
+    std::stable_sort(shortcuts.begin(), shortcuts.end(), [this](const auto& a, const auto& b) {
+        return FCompare(a->Folder(), b->Folder()) < 0;
     });
-    FEntries = std::move(hotKeys);
+    FEntries = std::move(shortcuts);
 }
 
-std::unique_ptr<FolderHotKey> ShortcutTable::Take(int index)
+std::unique_ptr<FolderShortcut> ShortcutTable::Take(int index)
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("ShortcutTable::Take");
-    auto hotKey = std::move(FEntries[std::size_t(index)]);
+    auto shortcut = std::move(FEntries[std::size_t(index)]);
     FEntries.erase(FEntries.begin() + index);
-    return hotKey;
+    return shortcut;
 }
 
 }  // namespace vantroo

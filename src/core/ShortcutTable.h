@@ -1,14 +1,14 @@
 #pragma once
-// The sorted table of folder shortcuts and the one owner of their bindings.
+// The sorted table of folder shortcuts.
 // Position i is row i of the list, item i of the tray menu and index i in
-// the settings file. A shortcut's path is its binding's Data.
+// the settings file.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "hotkeys/FolderHotKey.h"
+#include "core/FolderShortcut.h"
 
 namespace vantroo {
 
@@ -21,27 +21,27 @@ public:
 
     int Count() const { return int(FEntries.size()); }
     bool Empty() const { return FEntries.empty(); }
-    // The binding at index; throws std::out_of_range for a bad position.
-    FolderHotKey& operator[](int index) const { return *FEntries.at(std::size_t(index)); }
-    const std::string& Path(int index) const { return (*this)[index].Data(); }
-    // The position of a binding, -1 when the table no longer holds it.
-    int IndexOf(const FolderHotKey* hotKey) const;
+    // The shortcut at index; throws std::out_of_range for a bad position.
+    FolderShortcut& operator[](int index) const { return *FEntries.at(std::size_t(index)); }
+    const std::string& Path(int index) const { return (*this)[index].Folder(); }
+    // The position of a shortcut, -1 when the table no longer holds it.
+    int IndexOf(const FolderShortcut* shortcut) const;
 
     // Inserts before the first entry that does not compare less, so a path
     // equal to existing ones goes before all of them. Returns the position.
-    int Add(std::unique_ptr<FolderHotKey> hotKey);
-    // Adds many at once, with the same result as adding them one by one in
-    // this order, but without moving the table once per entry.
-    void AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys);
-    // Removes the entry and hands its binding back; throws std::out_of_range.
-    std::unique_ptr<FolderHotKey> Take(int index);
-    // Removes the entry and frees its binding, which gives up its key.
+    int Add(std::unique_ptr<FolderShortcut> shortcut);
+    // Adds many at once, in order among equal paths as they come (the
+    // file's order), without moving the table once per entry.
+    void AddAll(std::vector<std::unique_ptr<FolderShortcut>> shortcuts);
+    // Removes the entry and hands it back; throws std::out_of_range.
+    std::unique_ptr<FolderShortcut> Take(int index);
+    // Removes the entry.
     void Delete(int index) { Take(index); }
     void Clear() { FEntries.clear(); }
 
 private:
     Compare FCompare;
-    std::vector<std::unique_ptr<FolderHotKey>> FEntries;
+    std::vector<std::unique_ptr<FolderShortcut>> FEntries;
 };
 
 }  // namespace vantroo

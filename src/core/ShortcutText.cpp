@@ -7,11 +7,26 @@ namespace vantroo {
 namespace {
 
 // What the user has to press: the desktop's own trigger where it bound
-// another one than Vantroo asked for.
-std::string KeyText(const FolderHotKey& binding, const IKeyLabels* labels)
+// another one than Vantroo asked for; a key that does not work says so.
+std::string KeyText(const FolderShortcut& shortcut, const IKeyLabels* labels)
 {
-    std::string desktop = binding.DesktopTrigger();
-    return desktop.empty() ? ShortCutToText(binding.Key(), labels) : desktop;
+    if (shortcut.Status() == KeyStatus::NotBound)
+        return ShortCutToText(shortcut.Key(), labels) + " (" + kNotBoundMark + ")";
+    std::string desktop = shortcut.DesktopTrigger();
+    return desktop.empty() ? ShortCutToText(shortcut.Key(), labels) : desktop;
+}
+
+// The listing's third field: empty for a key that works (or none).
+std::string StatusField(const FolderShortcut& shortcut, const IKeyLabels* labels)
+{
+    switch (shortcut.Status()) {
+    case KeyStatus::NoKey:
+    case KeyStatus::Bound: return {};
+    case KeyStatus::Waiting: return kAwaitingApprovalMark;
+    case KeyStatus::Unknown: return kNotKnownToWorkMark;
+    case KeyStatus::NotBound: return NotBoundFieldText(shortcut.Key(), shortcut.Answer()->Holder, labels);
+    }
+    return {};
 }
 
 }  // namespace
@@ -37,9 +52,17 @@ std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* la
 {
     std::string listing;
     for (int i = 0; i < shortcuts.Count(); ++i) {
-        if (shortcuts[i].Key() != 0)
-            listing += KeyText(shortcuts[i], labels);
-        listing += "\t" + shortcuts.Path(i) + "\n";
+        const FolderShortcut& shortcut = shortcuts[i];
+        // The key as the desktop binds it, never marked: the mark is the third field.
+        if (shortcut.Key() != 0) {
+            const std::string desktop = shortcut.DesktopTrigger();
+            listing += desktop.empty() ? ShortCutToText(shortcut.Key(), labels) : desktop;
+        }
+        listing += "\t" + shortcut.Folder();
+        const std::string status = StatusField(shortcut, labels);
+        if (!status.empty())
+            listing += "\t" + status;
+        listing += "\n";
     }
     return listing;
 }

@@ -61,17 +61,46 @@ std::string RefusalText(ShortcutCode key, const HotKeyHolder& holder, const IKey
     return std::string(kUnableToRegisterFirstSentence) + "  " + sentence;
 }
 
-std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels)
+namespace {
+
+// The sentence's lead, the keys, then who holds each where known.
+std::string KeysWithHolders(const std::string& lead, const std::vector<LostKey>& keys, const IKeyLabels* labels)
 {
-    std::string keys, holders;
-    for (const LostKey& key : lost) {
-        keys += (keys.empty() ? "" : ", ") + ShortCutToText(key.Key, labels);
+    std::string list, holders;
+    for (const LostKey& key : keys) {
+        list += (list.empty() ? "" : ", ") + ShortCutToText(key.Key, labels);
         const std::string sentence = HolderSentence(key.Key, key.Holder, labels);
         if (!sentence.empty())
             holders += " " + sentence;
     }
-    return "The desktop did not let Vantroo bind these hot keys again, so they no longer work: " + keys + "." +
-           holders;
+    return lead + list + "." + holders;
+}
+
+}  // namespace
+
+std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels)
+{
+    return KeysWithHolders("The desktop did not let Vantroo bind these hot keys again, so they no longer work: ",
+                           lost, labels);
+}
+
+std::string NotBoundAtStartText(const std::vector<LostKey>& notBound, const IKeyLabels* labels)
+{
+    return KeysWithHolders("These hot keys are not bound, so pressing them opens nothing: ", notBound, labels);
+}
+
+std::string NotBoundFieldText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels)
+{
+    if (holder.What == HotKeyHolder::Kind::NotApproved)
+        return std::string(kNotBoundMark) + ": not approved by the desktop";
+    const std::string sentence = HolderSentence(key, holder, labels);
+    return sentence.empty() ? std::string(kNotBoundMark) : std::string(kNotBoundMark) + ": " + sentence;
+}
+
+std::string AwaitingApprovalText(const std::string& keyText)
+{
+    return "Saved; the desktop has not answered for " + keyText +
+           " yet (it may be asking you to approve it). vantroo --list shows when it works.";
 }
 
 const char* const kUsage =
@@ -138,6 +167,12 @@ std::string MissingFolderRefusalText(const std::string& folder)
 std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& path)
 {
     return keyText + " is already the hot key of " + path + ".";
+}
+
+std::string DuplicateShortcutText(const std::string& folder, const std::string& keyText)
+{
+    return "There is already a shortcut for \"" + folder + "\"" +
+           (keyText.empty() ? " without a hot key" : " with the hot key " + keyText) + ".";
 }
 
 std::string NoShortcutText(const std::string& folder)

@@ -133,6 +133,23 @@ struct LostKey {
     HotKeyHolder Holder;
 };
 std::string LostKeysText(const std::vector<LostKey>& lost, const IKeyLabels* labels);
+// Told once per start: the stored keys the desktop did not bind.
+std::string NotBoundAtStartText(const std::vector<LostKey>& notBound, const IKeyLabels* labels);
+// How a key that does not work is marked in the list's row and the tray
+// menu ("Ctrl+Alt+D (not bound)"), and in the third field of --list.
+inline constexpr const char* kNotBoundMark = "not bound";
+inline constexpr const char* kAwaitingApprovalMark = "awaiting approval";
+inline constexpr const char* kNotKnownToWorkMark = "not known to work";
+// --list's third field for a key that does not work: the mark, then who
+// holds it where the desktop tells.
+std::string NotBoundFieldText(ShortcutCode key, const HotKeyHolder& holder, const IKeyLabels* labels);
+inline constexpr const char* kAwaitingApprovalStatus =
+    "The desktop is asking you to approve Vantroo's hot keys; they work once you have approved them.";
+std::string AwaitingApprovalText(const std::string& keyText);
+inline constexpr const char* kEditedShortcutRemoved =
+    "The shortcut was removed while the dialog was open, so nothing was changed.";
+// The tray menu's item that asks the desktop again for keys not bound.
+inline constexpr const char* kBindKeysAgainCaption = "Bind keys again";
 
 // ---- how the hot keys are bound, where it is not the desktop's usual way ----
 
@@ -160,6 +177,8 @@ std::string NeedsCtrlOrAltText(const std::string& keyText);
 std::string WeakKeyRefusalText(const std::string& keyText);
 std::string MissingFolderRefusalText(const std::string& folder);
 std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& path);
+// The same folder with the same key (keyText "" for none) is there already.
+std::string DuplicateShortcutText(const std::string& folder, const std::string& keyText);
 // "" for keyText: the shortcut without a hot key.
 std::string NoShortcutText(const std::string& folder);
 std::string NoShortcutText(const std::string& folder, const std::string& keyText);

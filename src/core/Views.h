@@ -38,6 +38,11 @@ public:
     virtual void SetInitialFocus(Focus focus) = 0;
     // Shows the dialog modally; true when it was closed with OK.
     virtual bool Execute() = 0;
+    // Whether the key field is open and records the keys pressed: a press
+    // of one of Vantroo's own keys then goes into the field.
+    virtual bool RecordsKey() const { return false; }
+    // Puts key into the key field, as if it had been pressed there.
+    virtual void RecordKey(ShortcutCode key) { SetKey(key); }
 };
 
 // The shortcut list on the main window and the status line below it.
@@ -84,6 +89,13 @@ public:
     virtual bool TrayIconShown() const = 0;
     // Calls MainController::TrayGraceEnded once ms have passed.
     virtual void StartTrayGrace(int ms) = 0;
+    // A notification from the tray icon (a balloon), which needs no answer;
+    // false where the tray cannot show one.
+    virtual bool ShowTrayNotice(const std::string& text)
+    {
+        (void)text;
+        return false;
+    }
     // The close path has run: the icon goes, the window with it, and the
     // application ends.
     virtual void EndApplication() = 0;

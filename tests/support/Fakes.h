@@ -1,6 +1,7 @@
 #pragma once
 // Scriptable stand-ins for the platform services, shared by the tests.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,54 +16,87 @@
 
 namespace vantroo::testing {
 
-// Grants any combination not taken and not refused; records presses.
+// Grants any combination not taken and not refused; records presses. Its
+// answers come at once, inside Request, unless DeferAnswers holds them
+// until DeliverAnswers (a desktop that answers later).
 class FakeRegistrar : public IHotKeyRegistrar {
 public:
     using Combination = std::pair<unsigned, std::uint8_t>;
 
-    bool Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress) override
+    void SetHandlers(PressHandler onPress, AnswerHandler onAnswer) override
     {
-        ++Attempts;
-        if (auto during = std::exchange(DuringRegister, nullptr)) {
-            // As a desktop that answers later: the event loop runs meanwhile,
-            // and an owner freed in it gets no registration.
-            Registering = owner;
-            during();
-            if (std::exchange(Registering, nullptr) != owner)
-                return false;
+        OnPress = std::move(onPress);
+        OnAnswer = std::move(onAnswer);
+    }
+
+    void Request(const std::vector<BindingRequest>& set) override
+    {
+        ++Requests;
+        // Released first, so a key can move from one owner to another.
+        for (auto it = Grabs.begin(); it != Grabs.end();) {
+            const auto wanted = std::find_if(set.begin(), set.end(), [&](const BindingRequest& r) {
+                return r.Owner == it->first && Combination{r.Combination.Modifiers, r.Combination.Vk} == it->second;
+            });
+            if (wanted == set.end()) {
+                Holders.erase(it->second);
+                it = Grabs.erase(it);
+            } else {
+                ++it;
+            }
         }
-        const Combination combination{modifiers, vk};
-        if (vk == 0 || Refused.count(combination) || Holders.count(combination))
-            return false;
-        Unregister(owner);
-        Grabs[owner] = {combination, std::move(onPress)};
-        Holders[combination] = owner;
-        return true;
+        for (auto it = Asked.begin(); it != Asked.end();) {
+            const bool kept = std::any_of(set.begin(), set.end(), [&](const BindingRequest& r) {
+                return r.Owner == it->first && Combination{r.Combination.Modifiers, r.Combination.Vk} == it->second;
+            });
+            it = kept ? std::next(it) : Asked.erase(it);
+        }
+        for (const BindingRequest& request : set) {
+            const Combination combination{request.Combination.Modifiers, request.Combination.Vk};
+            if (Asked.count(request.Owner))
+                continue;  // unchanged: no new answer
+            Asked[request.Owner] = combination;
+            ++Attempts;
+            BindingAnswer answer;
+            if (combination.second == 0 || Refused.count(combination) || Holders.count(combination)) {
+                const auto holder = DesktopHolders.find(combination);
+                answer = NotApprovedKeys.count(combination)
+                             ? BindingAnswer::NotApproved()
+                             : BindingAnswer::Refused(holder == DesktopHolders.end() ? HotKeyHolder{} : holder->second);
+            } else {
+                Grabs[request.Owner] = combination;
+                Holders[combination] = request.Owner;
+                const auto trigger = DesktopTriggers.find(combination);
+                answer = BindingAnswer::Bound(trigger == DesktopTriggers.end() ? "" : trigger->second);
+            }
+            Pending.emplace_back(request.Owner, answer);
+        }
+        if (!DeferAnswers)
+            DeliverAnswers();
     }
-    void Unregister(const void* owner) override
+
+    // Hands over the answers held back, in the order they were made.
+    void DeliverAnswers()
     {
-        if (owner == Registering)
-            Registering = nullptr;
-        auto it = Grabs.find(owner);
-        if (it == Grabs.end())
+        while (!Pending.empty()) {
+            auto [owner, answer] = Pending.front();
+            Pending.pop_front();
+            if (Asked.count(owner) && OnAnswer)
+                OnAnswer(owner, answer);
+        }
+    }
+    // A later answer for whoever holds combination now (the desktop restarted).
+    void AnswerAgain(unsigned modifiers, std::uint8_t vk, const BindingAnswer& answer)
+    {
+        for (auto& [owner, combination] : Asked) {
+            if (combination != Combination{modifiers, vk})
+                continue;
+            if (answer.What != BindingAnswer::State::Bound && Grabs.count(owner)) {
+                Holders.erase(combination);
+                Grabs.erase(owner);
+            }
+            OnAnswer(owner, answer);
             return;
-        Holders.erase(it->second.first);
-        Grabs.erase(it);
-    }
-
-    std::string DesktopTrigger(const void* owner) const override
-    {
-        auto grab = Grabs.find(owner);
-        if (grab == Grabs.end() || !DesktopTriggers.count(grab->second.first))
-            return {};
-        return DesktopTriggers.at(grab->second.first);
-    }
-
-    HotKeyHolder Holder(HotKeyCombination combination) override
-    {
-        ++HolderQuestions;
-        const auto holder = DesktopHolders.find({combination.Modifiers, combination.Vk});
-        return holder == DesktopHolders.end() ? HotKeyHolder{} : holder->second;
+        }
     }
 
     bool Held(unsigned modifiers, std::uint8_t vk) const { return Holders.count({modifiers, vk}) > 0; }
@@ -73,24 +107,58 @@ public:
         auto holder = Holders.find({modifiers, vk});
         if (holder == Holders.end())
             return false;
-        auto handler = Grabs.at(holder->second).second;
         PressToken = activationToken;
-        handler();
+        OnPress(holder->second);
         PressToken.clear();
         return true;
     }
     std::string PressActivationToken() const override { return PressToken; }
 
     std::set<Combination> Refused;  // held by "another program"
-    std::function<void()> DuringRegister;  // runs once, inside the next Register
+    std::set<Combination> NotApprovedKeys;  // of Refused: the user said no in "the desktop's" dialog
     std::map<Combination, std::string> DesktopTriggers;  // what "the desktop" bound instead
     std::map<Combination, HotKeyHolder> DesktopHolders;  // who "the desktop" says holds a key
-    int HolderQuestions = 0;
-    const void* Registering = nullptr;
-    std::map<const void*, std::pair<Combination, PressHandler>> Grabs;
+    bool DeferAnswers = false;
+    std::deque<std::pair<const void*, BindingAnswer>> Pending;
+    std::map<const void*, Combination> Asked;  // the set as last requested
+    std::map<const void*, Combination> Grabs;
     std::map<Combination, const void*> Holders;
-    int Attempts = 0;
+    int Attempts = 0;  // combinations asked for, one per new or changed owner
+    int Requests = 0;
     std::string PressToken;
+    PressHandler OnPress;
+    AnswerHandler OnAnswer;
+};
+
+// Runs the controller's "later" calls when the test says time has passed.
+class FakeClock {
+public:
+    HotKeyBindings::Later Later()
+    {
+        return [this](int ms, std::function<void()> call) {
+            if (ms <= 0 && RunAtOnce) {
+                call();
+                return;
+            }
+            Calls.emplace_back(Now + ms, std::move(call));
+        };
+    }
+    // Time passes: every call due by then runs, in order.
+    void Advance(int ms)
+    {
+        Now += ms;
+        for (;;) {
+            auto due = std::find_if(Calls.begin(), Calls.end(), [this](const auto& c) { return c.first <= Now; });
+            if (due == Calls.end())
+                return;
+            auto call = std::move(due->second);
+            Calls.erase(due);
+            call();
+        }
+    }
+    bool RunAtOnce = true;  // a call for 0 ms runs inside the call that made it
+    long Now = 0;
+    std::deque<std::pair<long, std::function<void()>>> Calls;
 };
 
 class FakeStorage : public ISettingsStorage {
@@ -233,6 +301,9 @@ public:
     }
     static Step OkAsIs() { return [](FakeDialog&) { return true; }; }
     static Step Cancel() { return [](FakeDialog&) { return false; }; }
+    bool RecordsKey() const override { return Recording; }
+
+    bool Recording = false;  // the key field has the focus, as in a step
 
     std::string Caption;
     std::string FolderText;
@@ -279,6 +350,15 @@ public:
     }
     bool TrayIconShown() const override { return IconAdded && TrayPresent; }
     void StartTrayGrace(int ms) override { GraceMs = ms; }
+    bool ShowTrayNotice(const std::string& text) override
+    {
+        if (!TrayShowsNotices)
+            return false;
+        TrayNotices.push_back(text);
+        return true;
+    }
+    bool TrayShowsNotices = true;
+    std::vector<std::string> TrayNotices;
     void EndApplication() override
     {
         ++Ends;
@@ -335,6 +415,15 @@ inline void SetOption(MainController& controller, bool Options::*flag, bool valu
     controller.SetOptions(options);
 }
 
+// A command line's command, answered at once (the fake registrar answers
+// inside Request unless told to wait).
+inline ShortcutCommandAnswer RunCommand(MainController& controller, const ShortcutCommand& command)
+{
+    std::optional<ShortcutCommandAnswer> answer;
+    controller.RunShortcutCommand(command, [&answer](const ShortcutCommandAnswer& given) { answer = given; });
+    return answer.value_or(ShortcutCommandAnswer{-99, "", "no answer yet"});
+}
+
 // A controller over fakes, with its views attached.
 struct ControllerRig {
     static constexpr const char* kPath = "/cfg/vantroo.ini";
@@ -346,10 +435,12 @@ struct ControllerRig {
     FakeDialog Dialog;
     FakeList List;
     FakeMainWindow Form;
+    FakeClock Clock;
     int TrayGraceMs;
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
                                                      CompareIgnoringCase, kPath, [] { return "/app/help.html"; },
-                                                     TrayGraceMs}};
+                                                     TrayGraceMs, Clock.Later(), kAnswerWaitMs}};
+    static constexpr int kAnswerWaitMs = 5000;
 
     explicit ControllerRig(int trayGraceMs = 0) : TrayGraceMs(trayGraceMs)
     {

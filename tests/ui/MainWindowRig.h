@@ -38,7 +38,7 @@ struct MainWindowRig {
         if (!settings.empty())
             Storage.Files[kPath] = settings;
         Controller.AttachViews(&Form, &Dialog);
-        Controller.FormCreate();
+        Controller.Start();
         Form.SetTrayAvailableCheck([] { return true; });
     }
 

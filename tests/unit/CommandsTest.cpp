@@ -24,7 +24,7 @@ struct Commands : ::testing::Test {
     void SetUp() override
     {
         rig.Shell.Folders = {"/a", "/b", "/c", "/m", "/z"};
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
     }
     void Add(const std::string& path, ShortcutCode key) { ASSERT_TRUE(rig.Controller.AddShortcut(path, key)); }
     void Refresh() { rig.Controller.RefreshShortcutList(); }
@@ -72,7 +72,7 @@ TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
     for (const auto& c : cases) {
         ControllerRig r;
         r.Shell.Folders = {"/a"};
-        r.Controller.FormCreate();
+        r.Controller.Start();
         SetOption(r.Controller, &Options::WarnWeakKey, c.warnOption);
         r.Dialog.Steps = {FakeDialog::Ok("/a", c.key)};
         r.Controller.NewShortcut();
@@ -86,7 +86,7 @@ TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
     rig.Dialog.Steps = {FakeDialog::Ok("/a", 0)};
     rig.Controller.NewShortcut();
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Status(), KeyStatus::NoKey);
 }
 
 TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
@@ -95,7 +95,10 @@ TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});  // held by another program
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
     rig.Controller.NewShortcut();
-    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, kRefused}));
+    // Our own shortcut is named as the holder; the other program cannot be.
+    const std::string ownHolder = std::string("message: ") + kUnableToRegisterFirstSentence +
+                                  "  Ctrl+Alt+F is used by Vantroo for \u201C/a\u201D.";
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{ownHolder, kRefused}));
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
     EXPECT_EQ(rig.Storage.Writes, 0);
 }
@@ -134,19 +137,20 @@ TEST(RefusalText, LostKeysNameTheHoldersThatAreKnown)
               "The desktop did not let Vantroo bind these hot keys again, so they no longer work: Ctrl+Alt+G.");
 }
 
-TEST_F(Commands, RefusalsNameTheDesktopsHolderButNotForVantroosOwnKeys)
+TEST_F(Commands, RefusalsNameTheHolderVantroosOwnShortcutsIncluded)
 {
     Add("/a", kCtrlAltF);
     Refresh();
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
     rig.Registrar.DesktopHolders[{kModControl | kModAlt, 0x47}] = HotKeyHolder::ActionOf("KWin", "Zoom");
-    // Would the desktop name Vantroo's own key, the message still does not.
+    // Vantroo's own key is named by its own shortcut, whatever the desktop says.
     rig.Registrar.DesktopHolders[{kModControl | kModAlt, 0x46}] = HotKeyHolder::ActionOf("KWin", "Own");
     const std::string named = "message: Unable to register shortcut.  Ctrl+Alt+G is used by KWin for \u201CZoom\u201D.";
+    const std::string own = "message: Unable to register shortcut.  Ctrl+Alt+F is used by Vantroo for \u201C/a\u201D.";
     // New: Vantroo's own key, then the desktop's.
     rig.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltF), FakeDialog::Ok("/b", kCtrlAltG), FakeDialog::Cancel()};
     rig.Controller.NewShortcut();
-    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{kRefused, named}));
+    EXPECT_EQ(rig.Messages.Shown, (std::vector<std::string>{own, named}));
     // Edit: the desktop's key; keeping its own key is no refusal.
     rig.Messages.Shown.clear();
     rig.List.SetSelectedIndex(0);
@@ -218,7 +222,7 @@ TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
     EXPECT_EQ(rig.Dialog.Caption, "Edit Folder Shortcut - Vantroo");
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kRefused});
     const auto& entry = rig.Controller.Shortcuts()[0];
-    EXPECT_EQ(entry.Data(), "/a");
+    EXPECT_EQ(entry.Folder(), "/a");
     EXPECT_EQ(entry.Key(), kCtrlAltF);
     EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
     EXPECT_EQ(rig.Storage.Writes, 0);
@@ -257,7 +261,7 @@ TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
     rig.Controller.EditSelected();
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{kWeak});
     EXPECT_EQ(rig.List.Rows, std::vector<std::string>{"(No HotKey)\t/a"});
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Enabled());
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Status(), KeyStatus::NoKey);
     EXPECT_TRUE(rig.Registrar.Grabs.empty());
 }
 
@@ -366,7 +370,7 @@ TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
     bool replied = false;
     rig.Dialog.Steps = {[&](FakeDialog&) {
         rig.Controller.NewShortcutRequest("/z", [&] { replied = true; });
-        EXPECT_TRUE(rig.Controller.FormClose());  // "Exit Vantroo" from the tray meanwhile
+        EXPECT_TRUE(rig.Controller.SaveAndRelease());  // "Exit Vantroo" from the tray meanwhile
         return false;                            // the dialog closes as Cancel
     }};
     rig.Controller.NewShortcut();
@@ -386,7 +390,7 @@ struct EndingInside : Commands {
     static void OneShortcutSelected(ControllerRig& r)
     {
         r.Shell.Folders = {"/a", "/b"};
-        r.Controller.FormCreate();
+        r.Controller.Start();
         ASSERT_TRUE(r.Controller.AddShortcut("/a", kCtrlAltF));
         r.Controller.RefreshShortcutList();
         r.List.SetSelectedIndex(0);
@@ -397,7 +401,7 @@ struct EndingInside : Commands {
             if (end == End::Session)
                 EXPECT_EQ(r.Controller.EndSession(), "");
             else
-                EXPECT_TRUE(r.Controller.FormClose());
+                EXPECT_TRUE(r.Controller.SaveAndRelease());
         };
     }
 };
@@ -430,13 +434,16 @@ TEST_F(EndingInside, AKeyNotYetAcceptedIsNotSaved)
             SCOPED_TRACE(::testing::Message() << "old key " << oldKey << " exit " << (end == End::Exit));
             ControllerRig r;
             r.Shell.Folders = {"/a", "/b"};
-            r.Controller.FormCreate();
+            r.Controller.Start();
             ASSERT_TRUE(r.Controller.AddShortcut("/a", oldKey));
             r.Controller.RefreshShortcutList();
             r.List.SetSelectedIndex(0);
             r.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
-            r.Registrar.DuringRegister = Ending(r, end);
+            r.Registrar.DeferAnswers = true;
             r.Controller.EditSelected();
+            Ending(r, end)();
+            r.Registrar.DeliverAnswers();
+            r.Clock.Advance(ControllerRig::kAnswerWaitMs);
             EXPECT_EQ(r.Storage.Writes, 1) << "saved once, by the end";
             EXPECT_NE(r.File().find("0Path=/a\n0ShortCut=" + std::to_string(oldKey) + "\n"), std::string::npos)
                 << r.File();
@@ -498,67 +505,59 @@ TEST_F(EndingInside, NothingSavesAgainOnceTheCloseOrTheSessionEndHasSaved)
         Ending(r, first)();
         const int writes = r.Storage.Writes;
         EXPECT_EQ(r.Controller.EndSession(), "");  // e.g. the exit-time hook, after the close
-        EXPECT_TRUE(r.Controller.FormClose());
+        EXPECT_TRUE(r.Controller.SaveAndRelease());
         EXPECT_EQ(r.Storage.Writes, writes);
         EXPECT_TRUE(r.Controller.Finished());
     }
 }
 
-// A desktop that answers a registration later runs the event loop inside
-// Register, where "Exit Vantroo" may be chosen from the tray.
-TEST_F(Commands, EndingWhileAKeyIsRegisteredStopsNewAndEdit)
+// A desktop that answers a registration later: "Exit Vantroo" may be
+// chosen from the tray while New or Edit waits for the answer.
+TEST_F(Commands, EndingWhileAKeyIsAskedForStopsNewAndEdit)
 {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "Edit" : "New");
         ControllerRig fresh;
         fresh.Shell.Folders = {"/a", "/b"};
-        fresh.Controller.FormCreate();
+        fresh.Controller.Start();
         if (edit) {
             ASSERT_TRUE(fresh.Controller.AddShortcut("/a", kCtrlAltF));
             fresh.Controller.RefreshShortcutList();
             fresh.List.SetSelectedIndex(0);
         }
         fresh.Dialog.Steps = {FakeDialog::Ok("/b", kCtrlAltG)};
-        fresh.Registrar.DuringRegister = [&] { EXPECT_TRUE(fresh.Controller.FormClose()); };
+        fresh.Registrar.DeferAnswers = true;
         if (edit)
             fresh.Controller.EditSelected();
         else
             fresh.Controller.NewShortcut();
+        EXPECT_TRUE(fresh.Controller.SaveAndRelease());
+        const std::string fileAtClose = fresh.File();
+        fresh.Registrar.Refused.insert({kModControl | kModAlt, 0x47});
+        fresh.Registrar.DeliverAnswers();
+        fresh.Clock.Advance(ControllerRig::kAnswerWaitMs);
         EXPECT_EQ(fresh.Dialog.Showings, 1);
         EXPECT_TRUE(fresh.Messages.Shown.empty());         // no "Unable to register"
-        EXPECT_EQ(fresh.Controller.Shortcuts().Count(), 0);  // freed by the close
+        EXPECT_EQ(fresh.Controller.Shortcuts().Count(), 0);  // given up by the close
         EXPECT_TRUE(fresh.Registrar.Holders.empty());         // nothing left bound
-        // Saved once, by the close, as the table stood then.
-        EXPECT_EQ(fresh.File().find("/b"), std::string::npos);
+        // Saved once, by the close; an Edit's old key is the one in force.
+        EXPECT_EQ(fresh.File(), fileAtClose);
         EXPECT_EQ(fresh.File().find("/a") != std::string::npos, edit);
+        if (edit)
+            EXPECT_NE(fresh.File().find("0ShortCut=" + std::to_string(kCtrlAltF)), std::string::npos) << fresh.File();
     }
 }
 
-TEST_F(Commands, StartUpAnnouncesTheStoredKeysBeforeRegisteringThem)
+TEST(StartUp, AsksForEveryStoredKeyInOneSet)
 {
-    struct Announcing : FakeRegistrar {
-        std::vector<HotKeyCombination> Expected;
-        int AttemptsWhenExpected = -1;
-        void Expect(const std::vector<HotKeyCombination>& combinations) override
-        {
-            Expected = combinations;
-            AttemptsWhenExpected = Attempts;
-        }
-    };
-    Announcing registrar;
-    FakeStorage storage;
-    storage.Files["/cfg/vantroo.ini"] =
-        "[Shortcuts]\nCount=2\n0Path=/z\n0ShortCut=49222\n1Path=/a\n1ShortCut=0\n";
-    FakeShell shell;
-    FakeStartupEntry startup;
-    FakeMessages messages;
-    MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
-                                                     CompareIgnoringCase, "/cfg/vantroo.ini", {}}};
-    controller.FormCreate();
-    EXPECT_EQ(registrar.AttemptsWhenExpected, 0);
-    EXPECT_EQ(registrar.Expected,
-              (std::vector<HotKeyCombination>{{kModControl | kModAlt, 0x46}, {0, 0}}));
-    EXPECT_TRUE(registrar.Held(kModControl | kModAlt, 0x46));
+    ControllerRig rig;
+    rig.Storage.Files[ControllerRig::kPath] =
+        "[Shortcuts]\nCount=3\n0Path=/z\n0ShortCut=49222\n1Path=/a\n1ShortCut=0\n2Path=/b\n2ShortCut=49223\n";
+    rig.Controller.Start();
+    EXPECT_EQ(rig.Registrar.Requests, 1);
+    EXPECT_EQ(rig.Registrar.Attempts, 2) << "a keyless shortcut is not asked for";
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x46));
+    EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x47));
 }
 
 // The desktop bound another trigger than asked for (the user's choice in its

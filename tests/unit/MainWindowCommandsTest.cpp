@@ -17,7 +17,7 @@ struct MainWindowCommands : ::testing::Test {
     {
         rig.Storage.Files[ControllerRig::kPath] =
             "[Options]\n" + options + "[Shortcuts]\nCount=1\n0Path=/a\n0ShortCut=" + std::to_string(kCtrlAltD) + "\n";
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
     }
     bool KeyHeld() const { return rig.Registrar.Held(kModControl | kModAlt, 'D'); }
 };
@@ -42,7 +42,7 @@ TEST_F(MainWindowCommands, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
         ControllerRig r;
         r.Storage.Files[ControllerRig::kPath] = std::string("[Options]\n") + c.Options +
                                                 "[Shortcuts]\nCount=1\n0Path=/a\n0ShortCut=49220\n";
-        r.Controller.FormCreate();
+        r.Controller.Start();
         r.Messages.Answers = c.Answers;
         (r.Controller.*c.Command)();
         SCOPED_TRACE(std::string(c.Options) + (c.Ends ? "ends" : "stays"));
@@ -106,7 +106,7 @@ TEST_F(MainWindowCommands, StartPutsTheIconInTheTrayThenTheWindowOrAGraceWithout
     for (const auto& c : cases) {
         ControllerRig r(c.PlatformGrace);
         r.Form.TrayPresent = c.Tray;
-        r.Controller.FormCreate();
+        r.Controller.Start();
         r.Controller.ShowAtStart(c.Show);
         SCOPED_TRACE(std::string(c.Show ? "shown" : "tray start") + (c.Tray ? ", tray" : ", no tray") +
                      (c.PlatformGrace ? ", grace" : ""));
@@ -119,7 +119,7 @@ TEST(MainWindowGrace, AfterTheGraceTheWindowIsShownOnlyIfStillNoTrayHoldsTheIcon
 {
     ControllerRig rig(10000);
     rig.Form.TrayPresent = false;
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     rig.Controller.ShowAtStart(false);
     ASSERT_EQ(rig.Form.GraceMs, 10000);
     rig.Form.TrayPresent = true;  // the panel came in time
@@ -139,7 +139,7 @@ TEST_F(MainWindowCommands, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWind
     for (const bool tray : {true, false}) {
         ControllerRig r;
         r.Form.TrayPresent = tray;
-        r.Controller.FormCreate();
+        r.Controller.Start();
         r.Controller.ShowAtStart(true);
         r.Controller.HideToTray();
         EXPECT_EQ(r.Form.Calls.back(), tray ? "hide" : "minimize");
@@ -269,7 +269,7 @@ TEST(MainWindowTray, TheIconGoesBackIntoARestartedTrayOnlyWhileVantrooRuns)
     };
     for (const auto& c : cases) {
         ControllerRig r;
-        r.Controller.FormCreate();
+        r.Controller.Start();
         c.Before(r.Controller);
         r.Form.Calls.clear();
         r.Form.IconAdded = false;  // the tray came back without it
@@ -284,7 +284,7 @@ TEST(MainWindowTray, AnotherStartShowsTheWindowOnlyWithoutATrayIconToPointAt)
     for (const bool tray : {true, false}) {
         ControllerRig r;
         r.Form.TrayPresent = tray;
-        r.Controller.FormCreate();
+        r.Controller.Start();
         r.Controller.ShowAtStart(false);
         r.Form.Calls.clear();
         EXPECT_EQ(r.Controller.ShowForAnotherStart(), !tray);
@@ -296,7 +296,7 @@ TEST(MainWindowSession, TheSessionEndsWithoutAskingTheIconGoesFirstAndTheSetting
 {
     ControllerRig rig;
     rig.Storage.Files[ControllerRig::kPath] = "[Options]\nConfirmExit=1\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     rig.Controller.ShowAtStart(false);
     // Also while the dialog is open.
     bool mayEnd = false;
@@ -333,7 +333,7 @@ TEST(Requests, AnswerWhetherTheirCommandRanWaitsOrWasDropped)
     };
     for (const auto& c : cases) {
         ControllerRig r;
-        r.Controller.FormCreate();
+        r.Controller.Start();
         c.Before(r);
         int done = 0;
         std::optional<RequestAnswer> answer;

@@ -25,7 +25,7 @@ std::vector<std::pair<std::string, ShortcutCode>> Table(const MainController& c)
 TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
 {
     ControllerRig rig;
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     EXPECT_TRUE(rig.Controller.CurrentOptions().WarnWeakKey);
     EXPECT_TRUE(rig.Controller.CurrentOptions().ConfirmExit);
     EXPECT_FALSE(rig.Controller.CurrentOptions().DoubleClickEdits);
@@ -56,7 +56,7 @@ TEST(Settings, ANewFileTakesThePlatformsLineEndAnExistingOneKeepsItsOwn)
         rig.Storage.LineEnd = c.platformEnd;
         if (c.before)
             rig.Storage.Files[ControllerRig::kPath] = c.before;
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
         ASSERT_TRUE(rig.Controller.AddShortcut("/a", 0));
         rig.Controller.SaveSettings();
         const std::string text = rig.File();
@@ -84,7 +84,7 @@ TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumbered)
         "5Path=/stale\r\n"
         "Foreign=dropped with its section\r\n"
         "[Other]\r\nKeep=me\r\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     EXPECT_EQ(Table(rig.Controller),
               (std::vector<std::pair<std::string, ShortcutCode>>{
                   {"/home", 0}, {"/srv/apps", 0xC045}, {"/srv/Books", kCtrlAltD}}));
@@ -120,7 +120,7 @@ TEST(Settings, CountAndCodeReading)
     for (const auto& c : cases) {
         ControllerRig rig;
         rig.Storage.Files[rig.kPath] = std::string("[Shortcuts]\n") + c.shortcuts;
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
         EXPECT_EQ(Table(rig.Controller), c.expected) << c.shortcuts;
     }
 }
@@ -133,7 +133,7 @@ TEST(Settings, AMissingPathIsThePlatformsRootFolder)
         ControllerRig rig;
         rig.Storage.Root = root;
         rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=2\n1Path=/a\n";
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
         const std::vector<std::pair<std::string, ShortcutCode>> expected = {{"/a", 0}, {root, 0}};
         auto table = Table(rig.Controller);
         std::sort(table.begin(), table.end());
@@ -163,15 +163,15 @@ TEST(Settings, BooleanReading)
     }
 }
 
-TEST(Settings, RefusedCombinationLoadsSilentlyAndIsWrittenBack)
+TEST(Settings, RefusedCombinationLoadsWithoutABoxMarkedNotBoundAndIsWrittenBack)
 {
     ControllerRig rig;
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x44});
     rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=2\n0Path=/a\n0ShortCut=49220\n1Path=/b\n1ShortCut=49221\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     ASSERT_EQ(rig.Controller.Shortcuts().Count(), 2);
-    EXPECT_FALSE(rig.Controller.Shortcuts()[0].Registered());
-    EXPECT_TRUE(rig.Controller.Shortcuts()[1].Registered());
+    EXPECT_EQ(rig.Controller.Shortcuts()[0].Status(), KeyStatus::NotBound);
+    EXPECT_EQ(rig.Controller.Shortcuts()[1].Status(), KeyStatus::Bound);
     EXPECT_TRUE(rig.Messages.Shown.empty());
     rig.Controller.SaveSettings();
     EXPECT_NE(rig.File().find("0ShortCut=49220"), std::string::npos);
@@ -190,7 +190,7 @@ TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)
 {
     ControllerRig rig;
     rig.Storage.Files[rig.kPath] = "[Options]\nRunOnStarup=0\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     SetOption(rig.Controller, &Options::RunAtStartup, true);
     rig.Storage.FailWrites = true;
     try {
@@ -206,7 +206,7 @@ TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)
 TEST(Settings, StartupEntryFollowsTheOption)
 {
     ControllerRig rig;
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     rig.Controller.SaveSettings();
     EXPECT_TRUE(rig.Startup.Present);
     SetOption(rig.Controller, &Options::RunAtStartup, false);
@@ -229,14 +229,14 @@ TEST(Settings, CloseSavesThenFreesEveryKeyUnlessTheSaveFails)
 {
     ControllerRig rig;
     rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=1\n0Path=/a\n0ShortCut=49220\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     rig.Storage.FailWrites = true;
-    EXPECT_FALSE(rig.Controller.FormClose());
+    EXPECT_FALSE(rig.Controller.SaveAndRelease());
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{"error: Unable to write to /cfg/vantroo.ini."});
     EXPECT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 0x44));
 
     rig.Storage.FailWrites = false;
-    EXPECT_TRUE(rig.Controller.FormClose());
+    EXPECT_TRUE(rig.Controller.SaveAndRelease());
     EXPECT_TRUE(rig.Registrar.Grabs.empty());
 }
 

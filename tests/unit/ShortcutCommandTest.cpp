@@ -152,9 +152,9 @@ struct CommandLineCommands : ::testing::Test {
     void SetUp() override
     {
         rig.Shell.Folders = {"/a", "/b", "/c"};
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
     }
-    ShortcutCommandAnswer Run(const ShortcutCommand& command) { return rig.Controller.RunShortcutCommand(command); }
+    ShortcutCommandAnswer Run(const ShortcutCommand& command) { return RunCommand(rig.Controller, command); }
     std::string Listing() { return Run(kList).Output; }
     bool Held(ShortcutCode code) { return rig.Registrar.Held(CombinationOf(code).Modifiers, CombinationOf(code).Vk); }
 };
@@ -193,9 +193,9 @@ TEST_F(CommandLineCommands, AddRunsTheDialogsChecksWithForceForItsQuestions)
     for (const auto& c : cases) {
         ControllerRig r;
         r.Shell.Folders = {"/a"};
-        r.Controller.FormCreate();
+        r.Controller.Start();
         SetOption(r.Controller, &Options::WarnWeakKey, c.warnWeakKey);
-        EXPECT_EQ(r.Controller.RunShortcutCommand(c.command), c.answer) << c.command.Folder << " " << c.command.KeyText.value_or("-");
+        EXPECT_EQ(RunCommand(r.Controller, c.command), c.answer) << c.command.Folder << " " << c.command.KeyText.value_or("-");
         const bool added = c.answer.Status == 0;
         EXPECT_EQ(r.Controller.Shortcuts().Count(), added ? 1 : 0);
         EXPECT_EQ(r.Storage.Writes, added ? 1 : 0) << "saved only when added";
@@ -283,7 +283,7 @@ TEST_F(CommandLineCommands, ARemovedEntryUnderAnOpenEditEndsThatEdit)
 
 TEST_F(CommandLineCommands, NothingChangesOnceVantrooHasEnded)
 {
-    ASSERT_TRUE(rig.Controller.FormClose());
+    ASSERT_TRUE(rig.Controller.SaveAndRelease());
     EXPECT_EQ(Run(Add("/a")), Refused("Vantroo is ending."));
     EXPECT_EQ(Run(kList), Refused("Vantroo is ending."));
 }

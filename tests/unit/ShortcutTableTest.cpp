@@ -1,10 +1,11 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
 #include "core/ShortcutTable.h"
 
 using namespace vantroo;
-using vantroo::testing::FakeRegistrar;
 
 namespace {
 
@@ -16,20 +17,15 @@ std::vector<std::string> Paths(const ShortcutTable& table)
     return paths;
 }
 
-// A disabled binding whose key code serves as its tag.
-std::unique_ptr<FolderHotKey> Binding(FakeRegistrar& registrar, const std::string& path, ShortcutCode tag = 0)
+// A shortcut whose key code serves as its tag.
+std::unique_ptr<FolderShortcut> Entry(const std::string& path, ShortcutCode tag = 0)
 {
-    auto binding = std::make_unique<FolderHotKey>(registrar);
-    binding->SetEnabled(false);
-    binding->SetData(path);
-    binding->SetKey(tag);
-    return binding;
+    return std::make_unique<FolderShortcut>(path, tag);
 }
 
 struct TableRig {
-    FakeRegistrar Registrar;
     ShortcutTable Table{vantroo::testing::CompareIgnoringCase};
-    int Add(const std::string& path, ShortcutCode tag = 0) { return Table.Add(Binding(Registrar, path, tag)); }
+    int Add(const std::string& path, ShortcutCode tag = 0) { return Table.Add(Entry(path, tag)); }
 };
 
 }  // namespace
@@ -62,21 +58,14 @@ TEST(ShortcutTable, EqualPathGoesBeforeItsEquals)
     EXPECT_EQ(rig.Table[3].Key(), 2);  // the existing entry moved down one row
 }
 
-TEST(ShortcutTable, DeleteClosesTheGapFreesTheBindingAndRejectsBadPositions)
+TEST(ShortcutTable, DeleteClosesTheGapAndRejectsBadPositions)
 {
     TableRig rig;
     rig.Add("/a");
-    rig.Table.Add([&] {
-        auto bound = std::make_unique<FolderHotKey>(rig.Registrar);
-        bound->SetData("/b");
-        bound->SetKey(ShortcutCode(kCodeCtrl | kCodeAlt | 'B'));
-        return bound;
-    }());
+    rig.Add("/b", ShortcutCode(kCodeCtrl | kCodeAlt | 'B'));
     rig.Add("/c");
-    ASSERT_TRUE(rig.Registrar.Held(kModControl | kModAlt, 'B'));
     rig.Table.Delete(1);
     EXPECT_EQ(Paths(rig.Table), (std::vector<std::string>{"/a", "/c"}));
-    EXPECT_FALSE(rig.Registrar.Held(kModControl | kModAlt, 'B'));  // its key is free again
     EXPECT_THROW(rig.Table.Delete(2), std::out_of_range);
     EXPECT_THROW(rig.Table.Delete(-1), std::out_of_range);
 }
@@ -86,7 +75,7 @@ TEST(ShortcutTable, TakeHandsTheBindingBackAndIndexOfForgetsIt)
     TableRig rig;
     rig.Add("/a", 1);
     rig.Add("/b", 2);
-    const FolderHotKey* second = &rig.Table[1];
+    const FolderShortcut* second = &rig.Table[1];
     EXPECT_EQ(rig.Table.IndexOf(second), 1);
     auto taken = rig.Table.Take(1);
     EXPECT_EQ(taken.get(), second);
@@ -94,50 +83,68 @@ TEST(ShortcutTable, TakeHandsTheBindingBackAndIndexOfForgetsIt)
     EXPECT_EQ(Paths(rig.Table), std::vector<std::string>{"/a"});
 }
 
-TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
+// Loading: among equal paths the entries keep the order they come in (the
+// file's), ahead of equals already in the table, so a load and a save never
+// reorder shortcuts that share a folder.
+std::vector<int> ExpectedAddAllOrder(const std::vector<std::pair<std::string, int>>& existing,
+                                     const std::vector<std::pair<std::string, int>>& added)
 {
-    const std::vector<std::string> paths = {"/b", "/A", "/a", "/c", "/B", "/a", "/0"};
-    TableRig oneByOne;
-    TableRig atOnce;
-    oneByOne.Add("/a", 100);
-    atOnce.Add("/a", 100);
-    std::vector<std::unique_ptr<FolderHotKey>> bindings;
-    for (int i = 0; i < int(paths.size()); ++i) {
-        oneByOne.Add(paths[std::size_t(i)], ShortcutCode(i + 1));
-        bindings.push_back(Binding(atOnce.Registrar, paths[std::size_t(i)], ShortcutCode(i + 1)));
-    }
-    atOnce.Table.AddAll(std::move(bindings));
-    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
-    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
-        EXPECT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << i;
-        EXPECT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << i;
+    std::vector<std::pair<std::string, int>> all = added;
+    all.insert(all.end(), existing.begin(), existing.end());
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return vantroo::testing::CompareIgnoringCase(a.first, b.first) < 0;
+    });
+    std::vector<int> tags;
+    for (const auto& entry : all)
+        tags.push_back(entry.second);
+    return tags;
+}
+
+TEST(ShortcutTable, AddAllKeepsTheOrderOfEqualsAsTheyCome)
+{
+    const struct {
+        std::vector<std::pair<std::string, int>> existing, added;
+    } cases[] = {
+        {{}, {{"/b", 1}, {"/a", 2}, {"/a", 3}, {"/A", 4}}},
+        {{{"/a", 100}}, {{"/b", 1}, {"/A", 2}, {"/a", 3}, {"/c", 4}, {"/B", 5}, {"/a", 6}, {"/0", 7}}},
+    };
+    for (const auto& c : cases) {
+        TableRig rig;
+        for (const auto& [path, tag] : c.existing)
+            rig.Add(path, ShortcutCode(tag));
+        std::vector<std::unique_ptr<FolderShortcut>> entries;
+        for (const auto& [path, tag] : c.added)
+            entries.push_back(Entry(path, ShortcutCode(tag)));
+        rig.Table.AddAll(std::move(entries));
+        std::vector<int> tags;
+        for (int i = 0; i < rig.Table.Count(); ++i)
+            tags.push_back(rig.Table[i].Key());
+        EXPECT_EQ(tags, ExpectedAddAllOrder(c.existing, c.added));
     }
 }
 
 // Many equal paths (a damaged file loads thousands of root folders) in
-// every capitalisation, added at once to a table that already holds some:
-// each tag must stand where adding one by one puts it.
-TEST(ShortcutTable, AddAllKeepsTheOneByOneOrderAmongManyEquals)
+// every capitalisation, added at once to a table that already holds some.
+TEST(ShortcutTable, AddAllKeepsTheOrderAmongManyEquals)
 {
     const std::vector<std::string> spellings = {"/", "/srv", "/SRV", "/Srv", "/a", "/A", "/b"};
-    TableRig oneByOne;
-    TableRig atOnce;
+    TableRig rig;
+    std::vector<std::pair<std::string, int>> existing, added;
     for (const char* path : {"/srv", "/", "/a"}) {
-        oneByOne.Add(path, 0);
-        atOnce.Add(path, 0);
+        rig.Add(path, 0);
+        existing.emplace_back(path, 0);
     }
-    std::vector<std::unique_ptr<FolderHotKey>> bindings;
+    std::vector<std::unique_ptr<FolderShortcut>> entries;
     unsigned seed = 12345;
     for (int i = 1; i <= 2000; ++i) {
         seed = seed * 1103515245u + 12345u;
         const std::string& path = spellings[(seed >> 16) % spellings.size()];
-        oneByOne.Add(path, ShortcutCode(i));
-        bindings.push_back(Binding(atOnce.Registrar, path, ShortcutCode(i)));
+        entries.push_back(Entry(path, ShortcutCode(i)));
+        added.emplace_back(path, i);
     }
-    atOnce.Table.AddAll(std::move(bindings));
-    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
-    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
-        ASSERT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << "position " << i;
-        ASSERT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << "position " << i;
-    }
+    rig.Table.AddAll(std::move(entries));
+    std::vector<int> tags;
+    for (int i = 0; i < rig.Table.Count(); ++i)
+        tags.push_back(rig.Table[i].Key());
+    EXPECT_EQ(tags, ExpectedAddAllOrder(existing, added));
 }

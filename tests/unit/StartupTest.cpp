@@ -12,6 +12,7 @@ namespace {
 // Vantroo runs. Records every step of the start-up sequence.
 class FakeDesktop : public IDesktop {
 public:
+    FakeClock Clock;
     // The window and its tray icon: what the start shows.
     class Window : public IMainWindow, public FakeMainWindow {
     public:
@@ -73,7 +74,7 @@ public:
                 return next;
             }
         }
-        *answer = Commands(command);
+        Commands(command, [answer](const std::string& given) { *answer = given; });
         return Delivery::Answered;
     }
     std::string AbsoluteFolder(const std::string& folder, std::string* error) override
@@ -120,7 +121,7 @@ public:
     }
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
     {
-        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, {}};
+        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, {}, 0, Clock.Later()};
     }
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
@@ -264,7 +265,7 @@ TEST(Startup, TheClosePathEndsTheEventLoop)
 {
     FakeDesktop desktop;
     desktop.WhileRunning = [](FakeDesktop& d) {
-        ASSERT_TRUE(d.Controller->FormClose());
+        ASSERT_TRUE(d.Controller->SaveAndRelease());
         d.Closed();
         d.SessionEnd();  // after the close nothing more is saved or ended
     };
@@ -416,7 +417,9 @@ TEST(Startup, ACommandWaitsForACopyThatIsStartingAndReportsAFailedDelivery)
     starting.InstanceAnswer = IDesktop::Instance::AlreadyRunning;
     starting.CommandDeliveries = {IDesktop::Delivery::NotRunning, IDesktop::Delivery::NotRunning,
                                   IDesktop::Delivery::Answered};
-    starting.Commands = [](const std::string&) { return EncodeShortcutCommandAnswer({0, "Ctrl+Alt+D\t/a\n", ""}); };
+    starting.Commands = [](const std::string&, IDesktop::CommandReply reply) {
+        reply(EncodeShortcutCommandAnswer({0, "Ctrl+Alt+D\t/a\n", ""}));
+    };
     EXPECT_EQ(StartWith(starting, {"--list"}), 0);
     EXPECT_EQ(starting.Out, "Ctrl+Alt+D\t/a\n");
     EXPECT_EQ(starting.Waits, 2);
@@ -427,7 +430,7 @@ TEST(Startup, ACommandWaitsForACopyThatIsStartingAndReportsAFailedDelivery)
     EXPECT_EQ(broken.Errors, std::vector<std::string>{"socket refused"});
 
     FakeDesktop garbled;
-    garbled.Commands = [](const std::string&) { return std::string("garbage"); };
+    garbled.Commands = [](const std::string&, IDesktop::CommandReply reply) { reply("garbage"); };
     EXPECT_EQ(StartWith(garbled, {"--list"}), 1);
     EXPECT_EQ(garbled.Errors, std::vector<std::string>{"The running Vantroo gave an answer that cannot be read."});
 }

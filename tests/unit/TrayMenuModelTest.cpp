@@ -46,7 +46,7 @@ TEST(TrayMenuModel, FoldersInTableOrderAboveTheFixedItems)
     for (const auto& c : cases) {
         ControllerRig rig;
         rig.Storage.Files[ControllerRig::kPath] = std::string("[Shortcuts]\n") + c.Settings;
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
         SCOPED_TRACE(c.Settings);
         EXPECT_EQ(Lines(rig.Controller.TrayMenuAboutToShow()), c.Lines);
         // Opened again: the same items, not twice as many.
@@ -84,7 +84,7 @@ TEST(TrayMenuModel, AChosenItemRunsItsCommand)
     for (const auto& c : cases) {
         ControllerRig rig;
         rig.Storage.Files[ControllerRig::kPath] = "[Options]\nConfirmExit=1\n";
-        rig.Controller.FormCreate();
+        rig.Controller.Start();
         rig.Form.Page = MainPage::Options == c.Page ? MainPage::About : MainPage::Options;
         const MainPage before = rig.Form.Page;
         rig.Controller.TrayMenuAboutToShow();
@@ -102,7 +102,7 @@ TEST(TrayMenuModel, AFolderItemOpensThePathItShowedWhenTheMenuOpened)
 {
     ControllerRig rig;
     rig.Storage.Files[ControllerRig::kPath] = "[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/c\n1ShortCut=0\n";
-    rig.Controller.FormCreate();
+    rig.Controller.Start();
     rig.Shell.EveryPathIsAFolder = true;
     rig.Controller.TrayMenuAboutToShow();
     // The table changes while the menu is open: its items do not.

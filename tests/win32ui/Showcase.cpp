@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     win32::MainWindow form(controller, WindowsDesktopTexts(), {});
     win32::ShortcutDialog dialog(form.Handle());
     controller.AttachViews(&form, &dialog);
-    controller.FormCreate();
+    controller.Start();
     form.SetOnClosed([] { PostQuitMessage(0); });
 
     if (what == "tray") {

@@ -119,7 +119,7 @@ struct Rig {
         if (!settings.empty())
             Storage.Files[kPath] = settings;
         Controller.AttachViews(&Form, &Dialog);
-        Controller.FormCreate();
+        Controller.Start();
         if (makeControls)
             Form.CreateControls();
     }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -18,7 +19,6 @@
 #include "app/linux/HotKeyBackendChoice.h"
 #include "core/LazyShortcutDialog.h"
 #include "core/Texts.h"
-#include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
@@ -38,6 +38,7 @@
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ShortcutDialog.h"
 #include "ui/qt/QtMessageUi.h"
+
 
 namespace vantroo {
 
@@ -230,7 +231,11 @@ public:
         return MainControllerServices{registrar,   FStorage,           FShell,
                                       *FStartupEntry, FMessages,       &FKeyLabels,
                                       UserLocaleCompare(), SettingsFilePath(executable),
-                                      [folder] { return HelpDocumentPath(folder); }};
+                                      [folder] { return HelpDocumentPath(folder); },
+                                      0,
+                                      [](int ms, std::function<void()> call) {
+                                          QTimer::singleShot(ms, qApp, std::move(call));
+                                      }};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
@@ -274,13 +279,11 @@ private:
     const ControlRequestActions FControlActions{
         [this] { return FController && FController->ShowForAnotherStart(); },
         [this](ShortcutCode code) { return FGnome ? FGnome->PressOf(code) : nullptr; },
-        [this](const std::string& command) -> std::optional<std::string> {
-            // Copied: the command may run the event loop (a desktop that
-            // answers a registration later), in which Vantroo may end.
-            const CommandHandler handler = FCommandHandler;
-            if (!handler)
-                return std::nullopt;
-            return handler(command);
+        [this](const std::string& command, std::function<void(const std::string&)> reply) {
+            if (!FCommandHandler)
+                return false;
+            FCommandHandler(command, std::move(reply));
+            return true;
         },
     };
 

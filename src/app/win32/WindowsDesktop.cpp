@@ -2,6 +2,9 @@
 // WM_COPYDATA to the main window, and the session's end as WM_ENDSESSION.
 
 #include <windows.h>
+
+#include <map>
+#include <memory>
 #include <objbase.h>
 
 #include <memory>
@@ -26,6 +29,37 @@
 #include "ui/win32/Win32Views.h"
 
 namespace vantroo {
+
+namespace {
+
+// Calls waiting for their timer, by its id: SetTimer without a window calls
+// its procedure from the message loop.
+std::map<UINT_PTR, std::function<void()>>& LaterCalls()
+{
+    static std::map<UINT_PTR, std::function<void()>> calls;
+    return calls;
+}
+
+void CALLBACK LaterTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    auto& calls = LaterCalls();
+    auto call = calls.find(id);
+    if (call == calls.end())
+        return;
+    std::function<void()> run = std::move(call->second);
+    calls.erase(call);
+    run();
+}
+
+void RunLater(int ms, std::function<void()> call)
+{
+    const UINT_PTR id = ::SetTimer(nullptr, 0, UINT(ms < 0 ? 0 : ms), LaterTimerProc);
+    if (id)
+        LaterCalls()[id] = std::move(call);
+}
+
+}  // namespace
 
 namespace {
 
@@ -163,7 +197,8 @@ public:
                                       [executable] { return HelpDocumentPath(executable); },
                                       // A second copy only says where the first one is: without a
                                       // notification area the window is shown after a while.
-                                      10000};
+                                      10000,
+                                      RunLater};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
@@ -175,10 +210,23 @@ public:
             // An ending Vantroo leaves the command to the settings file.
             if (!FCommands || controller.Finished())
                 return kCopyDataNotTaken;
-            // Copied: Vantroo may end while the command runs.
-            const CommandHandler handler = FCommands;
-            const HWND main = ::FindWindowW(kMainWindowClass, nullptr);
-            return SendShortcutAnswer(sender, std::uintptr_t(main), handler(block)) ? 0 : kRequestFailed;
+            // The answer goes to the sender's window, at once or, when a new
+            // key waits for the system's answer, a moment later; the sender
+            // waits for it either way.
+            bool sent = false, answered = false;
+            auto answeredNow = std::make_shared<bool>(true);
+            FCommands(block, [sender, &sent, &answered, answeredNow](const std::string& answer) {
+                const HWND main = ::FindWindowW(kMainWindowClass, nullptr);
+                const bool delivered = SendShortcutAnswer(sender, std::uintptr_t(main), answer);
+                if (*answeredNow) {
+                    answered = true;
+                    sent = delivered;
+                }
+            });
+            *answeredNow = false;
+            if (!answered)
+                return kShortcutAnswerFollows;
+            return sent ? 0 : kRequestFailed;
         };
         hooks.OnEndSession = [this] {
             if (auto end = std::exchange(FSessionEnd, nullptr))

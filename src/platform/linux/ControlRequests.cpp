@@ -12,9 +12,10 @@ void AnswerControlRequest(const std::string& request, const RequestServer::Contr
         return;
     }
     if (const std::optional<std::string> command = ShortcutCommandOfRequest(request)) {
-        const std::optional<std::string> answer =
-            actions.RunShortcutCommand ? actions.RunShortcutCommand(*command) : std::nullopt;
-        reply(answer ? 0 : kControlUnknown, answer.value_or(""));
+        const bool taken = actions.RunShortcutCommand &&
+                           actions.RunShortcutCommand(*command, [reply](const std::string& answer) { reply(0, answer); });
+        if (!taken)
+            reply(kControlUnknown);
         return;
     }
     const std::optional<std::uint16_t> code = HotKeyRequestCode(request);
@@ -22,7 +23,7 @@ void AnswerControlRequest(const std::string& request, const RequestServer::Contr
         reply(kControlUnknown);
         return;
     }
-    const IHotKeyRegistrar::PressHandler press = actions.PressOf ? actions.PressOf(*code) : nullptr;
+    const std::function<void()> press = actions.PressOf ? actions.PressOf(*code) : nullptr;
     // Answered first: the press may open a modal box, which the desktop's
     // command must not wait for.
     reply(press ? 0 : kControlRefused);

@@ -20,10 +20,12 @@ struct ControlRequestActions {
     std::function<bool()> ShowWindow;
     // What a press of the binding that holds code calls; empty when no
     // binding of the desktop's shortcuts holds it.
-    std::function<IHotKeyRegistrar::PressHandler(std::uint16_t code)> PressOf;
-    // The answer block to a shortcut command's block; nullopt while no
-    // commands are taken.
-    std::function<std::optional<std::string>(const std::string& command)> RunShortcutCommand;
+    std::function<std::function<void()>(std::uint16_t code)> PressOf;
+    // Runs a shortcut command's block and hands its answer block to reply,
+    // at once or later; false (reply never called) while no commands are
+    // taken.
+    std::function<bool(const std::string& command, std::function<void(const std::string& answer)> reply)>
+        RunShortcutCommand;
 };
 
 // Answers request through reply: 0 when done (for a shortcut command,

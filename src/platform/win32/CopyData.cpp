@@ -124,12 +124,27 @@ int SendShortcutCommand(const std::string& block, std::string* answer, std::stri
     const LRESULT result =
         ::SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(answerWindow), reinterpret_cast<LPARAM>(&copyData));
     answered = !received.empty();
+    if (result == kShortcutAnswerFollows && !answered) {
+        // The answer comes to the window in a moment: messages sent to it
+        // are handled while this thread waits for messages.
+        const ULONGLONG deadline = ::GetTickCount64() + kShortcutAnswerWaitMs;
+        while (received.empty()) {
+            const ULONGLONG now = ::GetTickCount64();
+            if (now >= deadline)
+                break;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(deadline - now), QS_SENDMESSAGE | QS_POSTMESSAGE);
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageW(&message);
+        }
+        answered = !received.empty();
+    }
     ::DestroyWindow(answerWindow);
     if (result == kCopyDataNotTaken) {
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
     }
-    if (result != 0 || !answered) {
+    if ((result != 0 && result != kShortcutAnswerFollows) || !answered) {
         *error = "Vantroo ended the request without an answer.";
         return kRequestFailed;
     }

@@ -53,6 +53,11 @@ inline constexpr int kRequestQueued = 1;
 inline constexpr int kVantrooNotRunning = -2;
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
 
+// The running copy's result for a shortcut command whose answer block
+// follows later (a new key waits for the system's answer).
+inline constexpr int kShortcutAnswerFollows = 3;
+// How long a command's sender waits for an answer that follows.
+inline constexpr int kShortcutAnswerWaitMs = 10000;
 // Sends a shortcut command's block to the running Vantroo and waits for its
 // answer block (*answer): 0, kVantrooNotRunning, or kRequestFailed with a
 // line for the user in *error.

@@ -420,6 +420,17 @@ void MainWindow::SetTrayIconEnabled(bool enabled)
     FTrayIcon->setVisible(enabled);
 }
 
+bool MainWindow::ShowTrayNotice(const std::string& text)
+{
+    // A StatusNotifierItem's host or the XEmbed tray's balloon: Qt knows
+    // which can show one.
+    if (!TrayIconShown() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    FTrayIcon->showMessage(QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
+                           QSystemTrayIcon::Warning);
+    return true;
+}
+
 bool MainWindow::TrayIconShown() const
 {
     return FTrayIcon->isVisible() && FTrayAvailable();

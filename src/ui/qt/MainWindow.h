@@ -86,6 +86,7 @@ public:
     void RemoveTrayIcon() override;
     bool TrayIconShown() const override;
     void StartTrayGrace(int ms) override;
+    bool ShowTrayNotice(const std::string& text) override;
     void EndApplication() override;
 
     // IShortcutListView

@@ -188,3 +188,12 @@ void ShortcutDialog::PlaceOverMainWindow()
 }
 
 }  // namespace vantroo
+
+namespace vantroo {
+
+bool ShortcutDialog::RecordsKey() const
+{
+    return isVisible() && KeyField()->hasFocus();
+}
+
+}  // namespace vantroo

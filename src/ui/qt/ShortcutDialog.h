@@ -42,6 +42,8 @@ public:
     // Shows the dialog modally. Refuses (false) while it is already shown:
     // one command at a time.
     bool Execute() override;
+    // While the dialog is shown and its key field has the focus.
+    bool RecordsKey() const override;
 
     void ChooseFolder();
     void SetFolderChooser(FolderChooser chooser) { FChooseFolder = std::move(chooser); }
