@@ -419,9 +419,10 @@ inline void SetOption(MainController& controller, bool Options::*flag, bool valu
 // inside Request unless told to wait).
 inline ShortcutCommandAnswer RunCommand(MainController& controller, const ShortcutCommand& command)
 {
-    std::optional<ShortcutCommandAnswer> answer;
-    controller.RunShortcutCommand(command, [&answer](const ShortcutCommandAnswer& given) { answer = given; });
-    return answer.value_or(ShortcutCommandAnswer{-99, "", "no answer yet"});
+    // Shared: an answer that comes later must not write into a gone frame.
+    auto answer = std::make_shared<std::optional<ShortcutCommandAnswer>>();
+    controller.RunShortcutCommand(command, [answer](const ShortcutCommandAnswer& given) { *answer = given; });
+    return answer->value_or(ShortcutCommandAnswer{-99, "", "no answer yet"});
 }
 
 // A controller over fakes, with its views attached.
