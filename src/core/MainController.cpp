@@ -194,7 +194,10 @@ std::vector<TrayMenuItem> MainController::TrayMenuAboutToShow()
     FTrayMenuFolders.clear();
     for (const TrayFolderItem& folder : folders)
         FTrayMenuFolders.push_back(folder.Path);
-    return TrayMenuItems(folders);
+    bool someNotBound = false;
+    for (int i = 0; i < FShortcuts.Count(); ++i)
+        someNotBound = someNotBound || FShortcuts[i].Status() == KeyStatus::NotBound;
+    return TrayMenuItems(folders, someNotBound && FBindings.AsksForApproval());
 }
 
 void MainController::TrayItemChosen(unsigned id)
@@ -205,6 +208,7 @@ void MainController::TrayItemChosen(unsigned id)
     case kTrayShowAbout: ShowAboutPage(); return;
     case kTrayHelp: OpenHelp(); return;
     case kTrayExit: ExitFromTrayMenu(); return;
+    case kTrayBindKeysAgain: BindKeysAgain(); return;
     }
     if (id >= kTrayFirstFolder && id - kTrayFirstFolder < FTrayMenuFolders.size()) {
         // Copied: a missing folder's message runs a modal loop, in which

@@ -18,6 +18,7 @@ enum TrayItemId : unsigned {
     kTrayShowAbout,
     kTrayHelp,
     kTrayExit,
+    kTrayBindKeysAgain,
     kTrayFirstFolder = 100,  // folder item i has kTrayFirstFolder + i
 };
 
@@ -32,11 +33,14 @@ struct TrayMenuItem {
     std::string Name;
     bool IsSeparator() const { return Id == kTraySeparator; }
     bool IsFolder() const { return Id >= kTrayFirstFolder; }
+    // Made anew each time the menu opens, as the folders are.
+    bool IsChanging() const { return IsFolder() || Id == kTrayBindKeysAgain; }
     bool operator==(const TrayMenuItem&) const = default;
 };
 
-// The folder items in table order, a separator below them when there are
-// any, then the fixed items.
-std::vector<TrayMenuItem> TrayMenuItems(const std::vector<TrayFolderItem>& folders);
+// The folder items in table order, "Bind keys again" below them where the
+// desktop asks the user and some key is not bound (bindKeysAgain), a
+// separator when there is anything above it, then the fixed items.
+std::vector<TrayMenuItem> TrayMenuItems(const std::vector<TrayFolderItem>& folders, bool bindKeysAgain = false);
 
 }  // namespace vantroo

@@ -113,7 +113,11 @@ public:
         return true;
     }
     std::string PressActivationToken() const override { return PressToken; }
+    bool AsksForApproval() const override { return AsksUser; }
+    void AskAgain() override { ++AskedAgain; }
 
+    bool AsksUser = false;  // as GNOME and Plasma 6.7, with an approval dialog
+    int AskedAgain = 0;
     std::set<Combination> Refused;  // held by "another program"
     std::set<Combination> NotApprovedKeys;  // of Refused: the user said no in "the desktop's" dialog
     std::map<Combination, std::string> DesktopTriggers;  // what "the desktop" bound instead

@@ -175,3 +175,21 @@ TEST(KeyStatus, AnIdenticalShortcutIsRefusedByTheCommandLine)
     EXPECT_EQ(again, (ShortcutCommandAnswer{1, "", "There is already a shortcut for \"/d\" without a hot key."}));
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
 }
+
+TEST(KeyStatus, WhereTheDesktopAsksTheTrayMenuOffersToBindKeysAgain)
+{
+    for (bool asks : {false, true}) {
+        ControllerRig rig;
+        StoreTwoKeys(rig);
+        rig.Registrar.AsksUser = asks;
+        rig.Registrar.Refused.insert({kCtrlAlt, 0x45});
+        rig.Registrar.NotApprovedKeys.insert({kCtrlAlt, 0x45});
+        rig.Controller.Start();
+        const std::vector<TrayMenuItem> menu = rig.Controller.TrayMenuAboutToShow();
+        const bool offered = std::any_of(menu.begin(), menu.end(),
+                                         [](const TrayMenuItem& item) { return item.Id == kTrayBindKeysAgain; });
+        EXPECT_EQ(offered, asks);
+        rig.Controller.TrayItemChosen(kTrayBindKeysAgain);
+        EXPECT_EQ(rig.Registrar.AskedAgain, 1);
+    }
+}

@@ -544,7 +544,7 @@ void MainWindow::BringLastActiveForward()
 void MainWindow::TrayMenuAboutToShow()
 {
     std::vector<TrayMenuItem> folders = FController.TrayMenuAboutToShow();
-    std::erase_if(folders, [](const TrayMenuItem& item) { return !item.IsFolder(); });
+    std::erase_if(folders, [](const TrayMenuItem& item) { return !item.IsChanging(); });
     RebuildTrayFolderItems(*FTrayMenu, FixedItemsSeparator, folders,
                            [this](unsigned id) { FController.TrayItemChosen(id); });
 }

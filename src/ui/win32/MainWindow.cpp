@@ -506,6 +506,11 @@ void MainWindow::RemoveTrayIcon()
     FTrayIcon->Remove();
 }
 
+bool MainWindow::ShowTrayNotice(const std::string& text)
+{
+    return FTrayIcon->ShowBalloon(Widen(kApplicationTitle), Widen(text));
+}
+
 void MainWindow::StartTrayGrace(int ms)
 {
     SetTimer(FWindow, kTrayGraceTimer, UINT(ms), nullptr);

@@ -57,6 +57,7 @@ public:
     void RemoveTrayIcon() override;
     bool TrayIconShown() const override { return FTrayIcon->Added(); }
     void StartTrayGrace(int ms) override;
+    bool ShowTrayNotice(const std::string& text) override;
     void EndApplication() override;
 
     // IShortcutListView

@@ -37,6 +37,9 @@ public:
     // Shows the dialog modally. Refuses (false) while it is already shown.
     // An application that is told to quit meanwhile gets Cancel.
     bool Execute() override;
+    // While shown with the key field focused: RegisterHotKey takes Vantroo's
+    // own keys before the field sees them.
+    bool RecordsKey() const override { return FWindow && ::GetFocus() == KeyField; }
 
     void ChooseFolder();
     void SetFolderChooser(FolderChooser chooser) { FChooseFolder = std::move(chooser); }

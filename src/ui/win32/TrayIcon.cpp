@@ -53,6 +53,21 @@ void TrayIcon::Remove()
     FAdded = false;
 }
 
+bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text)
+{
+    if (!FAdded)
+        return false;
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = FOwner;
+    icon.uID = kIconId;
+    icon.uFlags = NIF_INFO;
+    icon.dwInfoFlags = NIIF_WARNING;
+    lstrcpynW(icon.szInfoTitle, title.c_str(), ARRAYSIZE(icon.szInfoTitle));
+    lstrcpynW(icon.szInfo, text.c_str(), ARRAYSIZE(icon.szInfo));
+    return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+}
+
 unsigned TrayIcon::TrackMenu(HMENU menu)
 {
     POINT at = {};

@@ -29,6 +29,9 @@ public:
     // Opens menu at the mouse until the user chooses or clicks elsewhere;
     // the chosen item's id, 0 for none.
     unsigned TrackMenu(HMENU menu);
+    // The notification area's balloon over the icon, with the warning
+    // icon; false while the shell holds no icon of Vantroo's.
+    bool ShowBalloon(const std::wstring& title, const std::wstring& text);
 
 private:
     HWND FOwner;
