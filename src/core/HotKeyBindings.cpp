@@ -59,6 +59,15 @@ void HotKeyBindings::Bind()
     for (auto it = FStartUnanswered.begin(); it != FStartUnanswered.end();)
         it = Find(*it) ? std::next(it) : FStartUnanswered.erase(it);
     FRegistrar.Request(set);
+    const unsigned bind = ++FBindCount;
+    if (FLongWaitMs > 0 && SomeKeyWaits())
+        FLater(FLongWaitMs, [this, alive = FAlive, bind] {
+            if (!*alive || bind != FBindCount || FReleased || !SomeKeyWaits())
+                return;
+            FWaitsLong = true;
+            if (FOnChange)
+                FOnChange();
+        });
     for (const Wait& wait : std::vector<Wait>(FWaits)) {
         const FolderShortcut* shortcut = Find(wait.Shortcut);
         if (!shortcut || shortcut->Key() != wait.Key)
@@ -107,6 +116,8 @@ void HotKeyBindings::Answered(const void* owner, const BindingAnswer& answer)
     const KeyStatus before = shortcut->Status();
     shortcut->SetAnswer(answer);
     const KeyStatus now = shortcut->Status();
+    if (FWaitsLong && !SomeKeyWaits())
+        FWaitsLong = false;
     if (FOnChange)
         FOnChange();
 
@@ -127,6 +138,14 @@ void HotKeyBindings::Answered(const void* owner, const BindingAnswer& answer)
     }
     if (atStart)
         EndStartIfAnswered();
+}
+
+bool HotKeyBindings::SomeKeyWaits() const
+{
+    for (int i = 0; i < FShortcuts.Count(); ++i)
+        if (FShortcuts[i].Status() == KeyStatus::Waiting)
+            return true;
+    return false;
 }
 
 void HotKeyBindings::EndStartIfAnswered()

@@ -49,6 +49,11 @@ public:
     // for the keys not bound (the user's "bind keys again").
     bool AsksForApproval() const { return FRegistrar.AsksForApproval(); }
     void AskAgain() { FRegistrar.AskAgain(); }
+    // Whether some key has waited for its answer longer than longWaitMs since
+    // it was asked for (the desktop is likely asking the user); the change
+    // handler runs when this becomes true.
+    bool SomeKeyWaitsLong() const { return FWaitsLong; }
+    void SetLongWait(int longWaitMs) { FLongWaitMs = longWaitMs; }
     // The desktop's token that came with the press being handled.
     std::string PressActivationToken() const { return FRegistrar.PressActivationToken(); }
 
@@ -64,6 +69,7 @@ private:
     void EndWait(unsigned id, KeyStatus status);
     void TellNotBoundLater();
     void EndStartIfAnswered();
+    bool SomeKeyWaits() const;
 
     IHotKeyRegistrar& FRegistrar;
     ShortcutTable& FShortcuts;
@@ -77,6 +83,9 @@ private:
     std::vector<const FolderShortcut*> FStartNotBound;
     std::vector<const FolderShortcut*> FLaterNotBound;
     bool FTellScheduled = false;
+    int FLongWaitMs = 0;  // 0: not watched
+    unsigned FBindCount = 0;
+    bool FWaitsLong = false;
     std::vector<Wait> FWaits;
     unsigned FNextWait = 0;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

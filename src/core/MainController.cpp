@@ -53,6 +53,7 @@ MainController::MainController(MainControllerServices services)
     FDialogCommands.SetKeyInForceKeeper(
         [this](const FolderShortcut* shortcut, ShortcutCode key) { FSettings.KeepKeyInForce(shortcut, key); });
     FLineCommands.SetSelection([this] { return SelectedShortcut(); });
+    FBindings.SetLongWait(FServices.AnswerWaitMs);
 }
 
 ShortcutContext MainController::Context()
@@ -146,6 +147,8 @@ void MainController::ShowStatus()
 {
     if (FShortcuts.Empty())
         FList->SetStatusText(kNoShortcutsStatus);
+    else if (FStatusNotice.empty() && FBindings.SomeKeyWaitsLong() && FBindings.AsksForApproval())
+        FList->SetStatusText(kAwaitingApprovalStatus);
     else
         FList->SetStatusText(FStatusNotice);
 }

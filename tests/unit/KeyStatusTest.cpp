@@ -193,3 +193,17 @@ TEST(KeyStatus, WhereTheDesktopAsksTheTrayMenuOffersToBindKeysAgain)
         EXPECT_EQ(rig.Registrar.AskedAgain, 1);
     }
 }
+
+TEST(KeyStatus, TheStatusLineSaysWhenTheDesktopTakesLongToApprove)
+{
+    ControllerRig rig;
+    StoreTwoKeys(rig);
+    rig.Registrar.AsksUser = true;
+    rig.Registrar.DeferAnswers = true;
+    rig.Controller.Start();
+    EXPECT_EQ(rig.List.Status, "");
+    rig.Clock.Advance(ControllerRig::kAnswerWaitMs);
+    EXPECT_EQ(rig.List.Status, kAwaitingApprovalStatus);
+    rig.Registrar.DeliverAnswers();
+    EXPECT_EQ(rig.List.Status, "");
+}
