@@ -11,7 +11,7 @@ constexpr ShortcutCode kCtrlAltD = kCodeCtrl | kCodeAlt | 'D';
 const std::vector<std::string> kAskedToExit{"question: Confirmation"};
 
 // A controller created from a settings file with one shortcut, Ctrl+Alt+D.
-struct MainWindowCommands : ::testing::Test {
+struct WindowAndEnd : ::testing::Test {
     ControllerRig rig;
     void Create(const std::string& options = "")
     {
@@ -24,7 +24,7 @@ struct MainWindowCommands : ::testing::Test {
 
 }  // namespace
 
-TEST_F(MainWindowCommands, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
+TEST_F(WindowAndEnd, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
 {
     const struct {
         const char* Options;
@@ -54,7 +54,7 @@ TEST_F(MainWindowCommands, ExitAsksOnlyWhenConfirmingAndTheTrayMenusExitNever)
     }
 }
 
-TEST_F(MainWindowCommands, AFailedSaveKeepsVantrooRunningUntilAnotherCloseSaves)
+TEST_F(WindowAndEnd, AFailedSaveKeepsVantrooRunningUntilAnotherCloseSaves)
 {
     Create("ConfirmExit=0\n");
     rig.Storage.FailWrites = true;
@@ -76,7 +76,7 @@ TEST_F(MainWindowCommands, AFailedSaveKeepsVantrooRunningUntilAnotherCloseSaves)
     EXPECT_EQ(rig.Storage.Writes, writes);
 }
 
-TEST_F(MainWindowCommands, AfterTheSessionEndACloseRunsNoClosePath)
+TEST_F(WindowAndEnd, AfterTheSessionEndACloseRunsNoClosePath)
 {
     Create();
     EXPECT_EQ(rig.Controller.EndSession(), "");
@@ -85,7 +85,7 @@ TEST_F(MainWindowCommands, AfterTheSessionEndACloseRunsNoClosePath)
     EXPECT_EQ(rig.Storage.Writes, 1);
 }
 
-TEST_F(MainWindowCommands, StartPutsTheIconInTheTrayThenTheWindowOrAGraceWithoutATray)
+TEST_F(WindowAndEnd, StartPutsTheIconInTheTrayThenTheWindowOrAGraceWithoutATray)
 {
     constexpr int kGrace = 10000;
     const struct {
@@ -134,7 +134,7 @@ TEST(MainWindowGrace, AfterTheGraceTheWindowIsShownOnlyIfStillNoTrayHoldsTheIcon
     EXPECT_TRUE(rig.Form.Calls.empty());
 }
 
-TEST_F(MainWindowCommands, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWindowBack)
+TEST_F(WindowAndEnd, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWindowBack)
 {
     for (const bool tray : {true, false}) {
         ControllerRig r;
@@ -147,7 +147,7 @@ TEST_F(MainWindowCommands, TrayButtonHidesOrMinimizesWhenNoTrayCouldBringTheWind
     }
 }
 
-TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBringsTheDialogForward)
+TEST_F(WindowAndEnd, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBringsTheDialogForward)
 {
     Create();
     const struct {
@@ -171,7 +171,7 @@ TEST_F(MainWindowCommands, TrayItemsShowTheirPageAndTheIconKeepsThePageAndBrings
     EXPECT_EQ(rig.Storage.Writes, 0);
 }
 
-TEST_F(MainWindowCommands, HelpOpensTheDocumentWhereThereIsOne)
+TEST_F(WindowAndEnd, HelpOpensTheDocumentWhereThereIsOne)
 {
     Create();
     rig.Controller.OpenHelp();
@@ -194,7 +194,7 @@ TEST_F(MainWindowCommands, HelpOpensTheDocumentWhereThereIsOne)
     EXPECT_TRUE(messages.Shown.empty());  // a missing help document is not reported
 }
 
-TEST_F(MainWindowCommands, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
+TEST_F(WindowAndEnd, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
 {
     Create("WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
     ASSERT_TRUE(rig.Form.Checks.has_value());
@@ -226,7 +226,7 @@ TEST_F(MainWindowCommands, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnl
     EXPECT_TRUE(rig.Startup.Present);
 }
 
-TEST_F(MainWindowCommands, PageSwitchGoesRoundTheTabsBothWays)
+TEST_F(WindowAndEnd, PageSwitchGoesRoundTheTabsBothWays)
 {
     rig.Form.Page = MainPage::About;
     rig.Controller.CyclePage(false);
@@ -238,7 +238,7 @@ TEST_F(MainWindowCommands, PageSwitchGoesRoundTheTabsBothWays)
     EXPECT_EQ(rig.Form.Page, MainPage::About);
 }
 
-TEST_F(MainWindowCommands, TheWindowShowsTheAboutPageUntilAnotherIsChosen)
+TEST_F(WindowAndEnd, TheWindowShowsTheAboutPageUntilAnotherIsChosen)
 {
     rig.Form.Page = MainPage::Options;
     Create();

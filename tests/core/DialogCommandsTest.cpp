@@ -19,7 +19,7 @@ const std::string kMissing = "question: Folder Warning";
 const std::string kNoFolder = "message: You must define a folder.";
 const std::string kRefused = std::string("message: ") + kUnableToRegister;
 
-struct Commands : ::testing::Test {
+struct DialogCommandRules : ::testing::Test {
     ControllerRig rig;
     void SetUp() override
     {
@@ -32,7 +32,7 @@ struct Commands : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
+TEST_F(DialogCommandRules, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
 {
     rig.Dialog.Steps = {
         FakeDialog::Ok("", kAltF),          // no folder: message, key kept
@@ -59,7 +59,7 @@ TEST_F(Commands, NewRunsTheChecksInOrderAndKeepsTheInputBetweenShowings)
     EXPECT_NE(rig.File().find("0Path=/new"), std::string::npos);
 }
 
-TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
+TEST_F(DialogCommandRules, WeakKeyQuestionDependsOnOptionAndModifierCount)
 {
     const struct {
         ShortcutCode key;
@@ -81,7 +81,7 @@ TEST_F(Commands, WeakKeyQuestionDependsOnOptionAndModifierCount)
     }
 }
 
-TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
+TEST_F(DialogCommandRules, NewWithoutKeyIsListedAsNoHotKey)
 {
     rig.Dialog.Steps = {FakeDialog::Ok("/a", 0)};
     rig.Controller.NewShortcut();
@@ -89,7 +89,7 @@ TEST_F(Commands, NewWithoutKeyIsListedAsNoHotKey)
     EXPECT_EQ(rig.Controller.Shortcuts()[0].Status(), KeyStatus::NoKey);
 }
 
-TEST_F(Commands, RefusedKeyShowsTheMessageAndTheDialogAgain)
+TEST_F(DialogCommandRules, RefusedKeyShowsTheMessageAndTheDialogAgain)
 {
     Add("/a", kCtrlAltF);  // held by our own first shortcut
     rig.Registrar.Refused.insert({kModControl | kModAlt, 0x47});  // held by another program
@@ -137,7 +137,7 @@ TEST(RefusalText, LostKeysNameTheHoldersThatAreKnown)
               "The desktop did not let Vantroo bind these hot keys again, so they no longer work: Ctrl+Alt+G.");
 }
 
-TEST_F(Commands, RefusalsNameTheHolderVantroosOwnShortcutsIncluded)
+TEST_F(DialogCommandRules, RefusalsNameTheHolderVantroosOwnShortcutsIncluded)
 {
     Add("/a", kCtrlAltF);
     Refresh();
@@ -160,7 +160,7 @@ TEST_F(Commands, RefusalsNameTheHolderVantroosOwnShortcutsIncluded)
     EXPECT_EQ(rig.Controller.Shortcuts()[0].Key(), kCtrlAltF);
 }
 
-TEST_F(Commands, CancelChangesNothing)
+TEST_F(DialogCommandRules, CancelChangesNothing)
 {
     Add("/a", kCtrlAltF);
     Add("/b", 0);
@@ -173,7 +173,7 @@ TEST_F(Commands, CancelChangesNothing)
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 2);
 }
 
-TEST_F(Commands, RequestFillsTheFolderAndFocusesTheKeyField)
+TEST_F(DialogCommandRules, RequestFillsTheFolderAndFocusesTheKeyField)
 {
     bool done = false;
     rig.Dialog.Steps = {[&](FakeDialog& d) {
@@ -188,7 +188,7 @@ TEST_F(Commands, RequestFillsTheFolderAndFocusesTheKeyField)
     EXPECT_EQ(rig.Controller.Shortcuts().Path(0), "/m");
 }
 
-TEST_F(Commands, RequestWhileTheDialogIsOpenWaitsForIt)
+TEST_F(DialogCommandRules, RequestWhileTheDialogIsOpenWaitsForIt)
 {
     std::vector<std::string> order;
     rig.Dialog.Steps = {
@@ -211,7 +211,7 @@ TEST_F(Commands, RequestWhileTheDialogIsOpenWaitsForIt)
     EXPECT_FALSE(rig.Controller.DialogBusy());
 }
 
-TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
+TEST_F(DialogCommandRules, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
 {
     Add("/a", kCtrlAltF);
     Refresh();
@@ -228,7 +228,7 @@ TEST_F(Commands, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
     EXPECT_EQ(rig.Storage.Writes, 0);
 }
 
-TEST_F(Commands, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
+TEST_F(DialogCommandRules, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
 {
     Add("/a", kCtrlAltF);
     Add("/m", 0);
@@ -251,7 +251,7 @@ TEST_F(Commands, EditMovesTheRowToItsSortedPlaceAndClearsTheSelection)
     EXPECT_NE(rig.File().find("2Path=/z\n2ShortCut=49223"), std::string::npos);
 }
 
-TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
+TEST_F(DialogCommandRules, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
 {
     Add("/a", kAltF);
     Refresh();
@@ -265,7 +265,7 @@ TEST_F(Commands, EditAsksAboutAWeakKeyEvenUnchangedAndCanClearTheKey)
     EXPECT_TRUE(rig.Registrar.Grabs.empty());
 }
 
-TEST_F(Commands, EditOfOneOfTwoEqualPathsPlacesItFirst)
+TEST_F(DialogCommandRules, EditOfOneOfTwoEqualPathsPlacesItFirst)
 {
     Add("/a", kCtrlAltF);
     Add("/a", kCtrlAltG);  // goes first
@@ -276,7 +276,7 @@ TEST_F(Commands, EditOfOneOfTwoEqualPathsPlacesItFirst)
     EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+F\t/a", "Ctrl+Alt+G\t/a"}));
 }
 
-TEST_F(Commands, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
+TEST_F(DialogCommandRules, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
 {
     Add("/a", kCtrlAltF);
     Add("/b", kCtrlAltG);
@@ -300,7 +300,7 @@ TEST_F(Commands, DeleteSelectsTheRowNowAtThatPlaceOrTheNewLast)
     EXPECT_EQ(rig.File().find("Shortcuts"), std::string::npos);
 }
 
-TEST_F(Commands, FailedSaveAfterDeleteStillRebuildsTheList)
+TEST_F(DialogCommandRules, FailedSaveAfterDeleteStillRebuildsTheList)
 {
     Add("/a", kCtrlAltF);
     Refresh();
@@ -311,7 +311,7 @@ TEST_F(Commands, FailedSaveAfterDeleteStillRebuildsTheList)
     EXPECT_EQ(rig.Messages.Shown, std::vector<std::string>{"error: Unable to write to /cfg/vantroo.ini."});
 }
 
-TEST_F(Commands, DoubleClickOpensWithoutTestOrEditsByTheOption)
+TEST_F(DialogCommandRules, DoubleClickOpensWithoutTestOrEditsByTheOption)
 {
     Add("/gone", 0);
     Refresh();
@@ -330,7 +330,7 @@ TEST_F(Commands, DoubleClickOpensWithoutTestOrEditsByTheOption)
     EXPECT_EQ(rig.Shell.Explored.size(), 1u);
 }
 
-TEST_F(Commands, HotKeyOpensItsFolderOrReportsItMissing)
+TEST_F(DialogCommandRules, HotKeyOpensItsFolderOrReportsItMissing)
 {
     Add("/a", kCtrlAltF);
     Add("/a", kCtrlAltG);
@@ -348,7 +348,7 @@ TEST_F(Commands, HotKeyOpensItsFolderOrReportsItMissing)
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 3);
 }
 
-TEST_F(Commands, RefreshKeepsTheSelectionByPosition)
+TEST_F(DialogCommandRules, RefreshKeepsTheSelectionByPosition)
 {
     Add("/b", 0);
     Add("/c", 0);
@@ -365,7 +365,7 @@ TEST_F(Commands, RefreshKeepsTheSelectionByPosition)
     EXPECT_FALSE(rig.List.EditDeleteEnabled);
 }
 
-TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
+TEST_F(DialogCommandRules, EndingWhileTheDialogIsOpenDropsWaitingRequests)
 {
     bool replied = false;
     rig.Dialog.Steps = {[&](FakeDialog&) {
@@ -384,7 +384,7 @@ TEST_F(Commands, EndingWhileTheDialogIsOpenDropsWaitingRequests)
 // ends (the settings are saved quietly) or "Exit Vantroo" is chosen in the
 // tray (the close path saves and frees every binding). The command must
 // then stop, touch nothing freed and leave the working key in the file.
-struct EndingInside : Commands {
+struct EndingInside : DialogCommandRules {
     enum class End { Session, Exit };
     // One shortcut "/a" on Ctrl+Alt+F, selected; "/b" exists too.
     static void OneShortcutSelected(ControllerRig& r)
@@ -513,7 +513,7 @@ TEST_F(EndingInside, NothingSavesAgainOnceTheCloseOrTheSessionEndHasSaved)
 
 // A desktop that answers a registration later: "Exit Vantroo" may be
 // chosen from the tray while New or Edit waits for the answer.
-TEST_F(Commands, EndingWhileAKeyIsAskedForStopsNewAndEdit)
+TEST_F(DialogCommandRules, EndingWhileAKeyIsAskedForStopsNewAndEdit)
 {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "Edit" : "New");
@@ -548,7 +548,7 @@ TEST_F(Commands, EndingWhileAKeyIsAskedForStopsNewAndEdit)
     }
 }
 
-TEST(StartUp, AsksForEveryStoredKeyInOneSet)
+TEST(DialogCommandsStart, AsksForEveryStoredKeyInOneSet)
 {
     ControllerRig rig;
     rig.Storage.Files[ControllerRig::kPath] =
@@ -562,7 +562,7 @@ TEST(StartUp, AsksForEveryStoredKeyInOneSet)
 
 // The desktop bound another trigger than asked for (the user's choice in its
 // settings): the list and the tray menu say what to press.
-TEST_F(Commands, TheDesktopsOwnTriggerIsShownWhereItDiffers)
+TEST_F(DialogCommandRules, TheDesktopsOwnTriggerIsShownWhereItDiffers)
 {
     rig.Registrar.DesktopTriggers[{kModControl | kModAlt, 0x47}] = "Meta+G";
     Add("/a", kCtrlAltF);
@@ -607,7 +607,7 @@ TEST(LazyShortcutDialog, MadeOnFirstUseThenKept)
 // The dialog's toolkit may not hold every byte of a path (one that is no
 // valid UTF-8): what the command set comes back as it was while the user
 // leaves the text alone, and what the user typed is taken as typed.
-TEST_F(Commands, AFolderTheDialogCannotShowIsKeptAsSetUntilTheUserChangesIt)
+TEST_F(DialogCommandRules, AFolderTheDialogCannotShowIsKeptAsSetUntilTheUserChangesIt)
 {
     const std::string raw = "/mnt/old\xE9t\xE9";
     rig.Shell.EveryPathIsAFolder = true;
