@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vantroo with its tests and runs them all.
+#
+#   scripts/test.sh [CTEST ARGS...]   e.g. -R unit.KeyStatus (see docs/testing.md)
 # The build is for /usr, where the Debian package installs too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTROO_BUILD_TESTS=ON \
 cmake --build build -j"$(nproc)"
 cd build
 ctest --output-on-failure -j2 "$@"
-# The Windows build, cross-compiled, and its tests under Wine.
+# The Windows build, cross-compiled, and its tests under Wine; the same
+# ctest arguments (a filter such as -R KeyStatus) go to its suite too.
 cd ..
-scripts/test-windows.sh
+scripts/test-windows.sh "$@"
