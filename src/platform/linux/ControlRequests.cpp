@@ -22,7 +22,7 @@ void AnswerControlRequest(const std::string& request, const RequestServer::Contr
         reply(kControlUnknown);
         return;
     }
-    const IHotKeyRegistrar::PressHandler press = actions.PressOf ? actions.PressOf(*code) : nullptr;
+    const std::function<void()> press = actions.PressOf ? actions.PressOf(*code) : nullptr;
     // Answered first: the press may open a modal box, which the desktop's
     // command must not wait for.
     reply(press ? 0 : kControlRefused);

@@ -20,7 +20,7 @@ struct ControlRequestActions {
     std::function<bool()> ShowWindow;
     // What a press of the binding that holds code calls; empty when no
     // binding of the desktop's shortcuts holds it.
-    std::function<IHotKeyRegistrar::PressHandler(std::uint16_t code)> PressOf;
+    std::function<std::function<void()>(std::uint16_t code)> PressOf;
     // The answer block to a shortcut command's block; nullopt while no
     // commands are taken.
     std::function<std::optional<std::string>(const std::string& command)> RunShortcutCommand;
