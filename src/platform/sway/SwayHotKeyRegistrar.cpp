@@ -6,15 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "hotkeys/FolderHotKey.h"
 
 namespace vantroo {
 
@@ -133,7 +133,12 @@ std::unique_ptr<SwayHotKeyRegistrar> SwayHotKeyRegistrar::Create(const std::stri
 
 SwayHotKeyRegistrar::SwayHotKeyRegistrar(std::unique_ptr<SwayIpc> commands, std::unique_ptr<SwayIpc> events,
                                          SwayConfig::KeycodeResolver keycodes)
-    : FCommands(std::move(commands)), FEvents(std::move(events)), FKeycodes(std::move(keycodes))
+    : PerKeyRegistrar([](std::function<void()> call) {
+          QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
+      }),
+      FCommands(std::move(commands)),
+      FEvents(std::move(events)),
+      FKeycodes(std::move(keycodes))
 {
     FNotifier = std::make_unique<QSocketNotifier>(FEvents->Descriptor(), QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { EventsReadable(); });
@@ -143,9 +148,9 @@ SwayHotKeyRegistrar::SwayHotKeyRegistrar(std::unique_ptr<SwayIpc> commands, std:
 
 SwayHotKeyRegistrar::~SwayHotKeyRegistrar()
 {
-    for (const auto& binding : std::exchange(FBindings, {})) {
-        if (!binding->Lost && !FGone)
-            Run("unbindsym --no-repeat " + binding->Combo);
+    for (const Binding& binding : std::exchange(FBindings, {})) {
+        if (!binding.Lost && !FGone)
+            Run("unbindsym --no-repeat " + binding.Combo);
     }
 }
 
@@ -179,47 +184,39 @@ bool SwayHotKeyRegistrar::Run(const std::string& command)
     return Succeeded(reply);
 }
 
-bool SwayHotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress)
-{
-    Unregister(owner);
-    const HotKeyCombination combination{modifiers, vk};
-    const std::string combo = SwayCombination(combination);
-    if (combo.empty() || FGone || FConfig.Binds(combination))
-        return false;
-    // sway would replace a binding of Vantroo's own as well.
-    const bool taken = std::any_of(FBindings.begin(), FBindings.end(), [&](const auto& binding) {
-        return binding->Combination == combination && !binding->Lost;
-    });
-    if (taken || !Run("bindsym --no-repeat " + combo + " " + CommandFor(combination)))
-        return false;
-    auto binding = std::make_unique<Binding>();
-    binding->Owner = owner;
-    binding->Combination = combination;
-    binding->Combo = combo;
-    binding->OnPress = std::move(onPress);
-    FBindings.push_back(std::move(binding));
-    return true;
-}
-
-void SwayHotKeyRegistrar::Unregister(const void* owner)
-{
-    const auto found = std::find_if(FBindings.begin(), FBindings.end(),
-                                    [&](const auto& binding) { return binding->Owner == owner; });
-    if (found == FBindings.end())
-        return;
-    const std::unique_ptr<Binding> binding = std::move(*found);
-    FBindings.erase(found);
-    // A lost binding's combination may be the user's own by now.
-    if (!binding->Lost)
-        Run("unbindsym --no-repeat " + binding->Combo);
-}
-
-HotKeyHolder SwayHotKeyRegistrar::Holder(HotKeyCombination combination)
+std::optional<BindingAnswer> SwayHotKeyRegistrar::RefusedByConfig(HotKeyCombination combination) const
 {
     const SwayConfigBinding* binding = FConfig.BindingOf(combination);
     if (!binding)
-        return {};
-    return HotKeyHolder::ConfigurationLineOf("sway", binding->File, binding->Line);
+        return std::nullopt;
+    return BindingAnswer::Refused(HotKeyHolder::ConfigurationLineOf("sway", binding->File, binding->Line));
+}
+
+BindingAnswer SwayHotKeyRegistrar::BindOne(const BindingRequest& request)
+{
+    const HotKeyCombination combination = request.Combination;
+    const std::string combo = SwayCombination(combination);
+    if (combo.empty() || FGone)
+        return BindingAnswer::Refused();
+    if (auto refused = RefusedByConfig(combination))
+        return *refused;
+    if (!Run("bindsym --no-repeat " + combo + " " + CommandFor(combination)))
+        return BindingAnswer::Refused();
+    FBindings.push_back({request.Owner, combination, combo, false});
+    return BindingAnswer::Bound();
+}
+
+void SwayHotKeyRegistrar::ReleaseOne(const void* owner)
+{
+    const auto found =
+        std::find_if(FBindings.begin(), FBindings.end(), [&](const Binding& binding) { return binding.Owner == owner; });
+    if (found == FBindings.end())
+        return;
+    const Binding binding = *found;
+    FBindings.erase(found);
+    // A lost binding's combination may be the user's own by now.
+    if (!binding.Lost)
+        Run("unbindsym --no-repeat " + binding.Combo);
 }
 
 void SwayHotKeyRegistrar::EventsReadable()
@@ -254,12 +251,11 @@ void SwayHotKeyRegistrar::OnBindingEvent(const std::string& payload)
     // own commands count.
     const std::string command =
         event.value(QStringLiteral("binding")).toObject().value(QStringLiteral("command")).toString().toStdString();
-    for (const auto& binding : FBindings) {
-        if (binding->Lost || CommandFor(binding->Combination) != command || !binding->OnPress)
+    for (const Binding& binding : FBindings) {
+        if (binding.Lost || CommandFor(binding.Combination) != command)
             continue;
-        // Copied: the handler may free the binding.
-        const PressHandler onPress = binding->OnPress;
-        onPress();
+        // The handler may change the set: binding is not used after it.
+        Pressed(binding.Owner);
         return;
     }
 }
@@ -267,27 +263,52 @@ void SwayHotKeyRegistrar::OnBindingEvent(const std::string& payload)
 void SwayHotKeyRegistrar::OnReload()
 {
     // sway dropped every binding added at run time and took its
-    // configuration's again, which may bind some of Vantroo's keys now.
+    // configuration's again, which may bind some of Vantroo's keys now, or
+    // free some it held before.
     std::string error;
     const bool read = ReadConfig(&error);
     if (!read && error == "sway's connection is closed") {
         SwayGone();
         return;
     }
-    std::vector<HotKeyCombination> lost;
-    for (const auto& binding : FBindings) {
-        if (binding->Lost)
-            continue;
-        if (!read || FConfig.Binds(binding->Combination) ||
-            !Run("bindsym --no-repeat " + binding->Combo + " " + CommandFor(binding->Combination))) {
-            if (FGone)
-                return;  // told as sway's end
-            binding->Lost = true;
-            lost.push_back(binding->Combination);
-        }
+    std::vector<std::pair<const void*, BindingAnswer>> news;
+    const auto tell = [&](const void* owner, BindingAnswer answer) {
+        const BindingAnswer* before = AnswerOf(owner);
+        if (!before || !(*before == answer))
+            news.emplace_back(owner, std::move(answer));
+    };
+    for (Binding& binding : FBindings) {
+        std::optional<BindingAnswer> refused;
+        if (!read)
+            refused = BindingAnswer::Refused();
+        else
+            refused = RefusedByConfig(binding.Combination);
+        if (!refused && !Run("bindsym --no-repeat " + binding.Combo + " " + CommandFor(binding.Combination)))
+            refused = BindingAnswer::Refused();
+        if (FGone)
+            return;  // told as sway's end
+        binding.Lost = refused.has_value();
+        tell(binding.Owner, refused ? *refused : BindingAnswer::Bound());
     }
-    if (!lost.empty() && FOnLoss)
-        FOnLoss(lost, false);
+    // Keys the old configuration held that the new one frees.
+    for (const BindingRequest& request : Set()) {
+        const BindingAnswer* answer = AnswerOf(request.Owner);
+        const bool known = std::any_of(FBindings.begin(), FBindings.end(), [&](const Binding& binding) {
+            return binding.Owner == request.Owner || (binding.Combination == request.Combination && !binding.Lost);
+        });
+        if (!read || known || !answer || answer->Holder.What != HotKeyHolder::Kind::ConfigurationLine)
+            continue;
+        if (auto refused = RefusedByConfig(request.Combination)) {
+            tell(request.Owner, *refused);  // held by another line now, perhaps
+            continue;
+        }
+        const BindingAnswer bound = BindOne(request);
+        if (FGone)
+            return;
+        tell(request.Owner, bound);
+    }
+    for (auto& [owner, answer] : news)
+        AnswerLater(owner, std::move(answer));
 }
 
 void SwayHotKeyRegistrar::SwayGone()
@@ -296,14 +317,14 @@ void SwayHotKeyRegistrar::SwayGone()
         return;
     FGone = true;
     FNotifier->setEnabled(false);
-    std::vector<HotKeyCombination> lost;
-    for (const auto& binding : FBindings) {
-        if (!binding->Lost)
-            lost.push_back(binding->Combination);
-        binding->Lost = true;
-    }
-    if (FOnLoss)
-        FOnLoss(lost, true);
+    for (Binding& binding : FBindings)
+        binding.Lost = true;
+    // From the event loop: this may run inside Request.
+    QTimer::singleShot(0, FNotifier.get(), [this] {
+        const std::function<void()> handler = FOnGone;
+        if (handler)
+            handler();
+    });
 }
 
 }  // namespace vantroo
