@@ -91,16 +91,21 @@ std::string ConfigPathOf(int swayPid)
     return {};
 }
 
-// Every result of a RUN_COMMAND reply succeeded.
-bool Succeeded(const std::string& reply)
+// Whether each command of a RUN_COMMAND reply succeeded, in order; sway
+// answers none after the first that failed.
+std::vector<bool> Results(const std::string& reply)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
-    if (!document.isArray() || document.array().isEmpty())
-        return false;
-    const QJsonArray results = document.array();
-    return std::all_of(results.begin(), results.end(), [](const QJsonValue& result) {
-        return result.toObject().value(QStringLiteral("success")).toBool();
-    });
+    std::vector<bool> results;
+    for (const QJsonValue& result : document.array())
+        results.push_back(result.toObject().value(QStringLiteral("success")).toBool());
+    return results;
+}
+
+bool Succeeded(const std::string& reply)
+{
+    const std::vector<bool> results = Results(reply);
+    return !results.empty() && std::all_of(results.begin(), results.end(), [](bool ok) { return ok; });
 }
 
 }  // namespace
@@ -171,6 +176,31 @@ bool SwayHotKeyRegistrar::ReadConfig(std::string* error)
     return true;
 }
 
+std::vector<bool> SwayHotKeyRegistrar::RunEach(const std::vector<std::string>& commands)
+{
+    std::vector<bool> succeeded;
+    while (succeeded.size() < commands.size() && !FGone) {
+        std::string list;
+        for (std::size_t i = succeeded.size(); i < commands.size(); ++i)
+            list += (list.empty() ? "" : "; ") + commands[i];
+        std::string reply, error;
+        if (!FCommands->Request(SwayIpc::RunCommand, list, &reply, &error, kReplyTimeoutMs)) {
+            if (error == "sway's connection is closed")
+                SwayGone();
+            break;
+        }
+        const std::vector<bool> results = Results(reply);
+        for (std::size_t i = 0; i < results.size() && succeeded.size() < commands.size(); ++i)
+            succeeded.push_back(results[i]);
+        // Ran up to the first that failed; an answer without results is
+        // sway's trouble, not the commands'.
+        if (results.empty() || results.back())
+            break;
+    }
+    succeeded.resize(commands.size(), false);
+    return succeeded;
+}
+
 bool SwayHotKeyRegistrar::Run(const std::string& command)
 {
     if (FGone)
@@ -194,16 +224,35 @@ std::optional<BindingAnswer> SwayHotKeyRegistrar::RefusedByConfig(HotKeyCombinat
 
 BindingAnswer SwayHotKeyRegistrar::BindOne(const BindingRequest& request)
 {
-    const HotKeyCombination combination = request.Combination;
-    const std::string combo = SwayCombination(combination);
-    if (combo.empty() || FGone)
-        return BindingAnswer::Refused();
-    if (auto refused = RefusedByConfig(combination))
-        return *refused;
-    if (!Run("bindsym --no-repeat " + combo + " " + CommandFor(combination)))
-        return BindingAnswer::Refused();
-    FBindings.push_back({request.Owner, combination, combo, false});
-    return BindingAnswer::Bound();
+    return BindMany({request}).front();
+}
+
+std::vector<BindingAnswer> SwayHotKeyRegistrar::BindMany(const std::vector<BindingRequest>& requests)
+{
+    std::vector<BindingAnswer> answers(requests.size(), BindingAnswer::Refused());
+    std::vector<std::size_t> asked;
+    std::vector<std::string> commands;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const HotKeyCombination combination = requests[i].Combination;
+        const std::string combo = SwayCombination(combination);
+        if (combo.empty() || FGone)
+            continue;
+        if (auto refused = RefusedByConfig(combination)) {
+            answers[i] = *refused;
+            continue;
+        }
+        asked.push_back(i);
+        commands.push_back("bindsym --no-repeat " + combo + " " + CommandFor(combination));
+    }
+    const std::vector<bool> bound = RunEach(commands);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (!bound[k])
+            continue;
+        const BindingRequest& request = requests[asked[k]];
+        FBindings.push_back({request.Owner, request.Combination, SwayCombination(request.Combination), false});
+        answers[asked[k]] = BindingAnswer::Bound();
+    }
+    return answers;
 }
 
 void SwayHotKeyRegistrar::ReleaseOne(const void* owner)
@@ -277,18 +326,26 @@ void SwayHotKeyRegistrar::OnReload()
         if (!before || !(*before == answer))
             news.emplace_back(owner, std::move(answer));
     };
-    for (Binding& binding : FBindings) {
-        std::optional<BindingAnswer> refused;
-        if (!read)
-            refused = BindingAnswer::Refused();
-        else
-            refused = RefusedByConfig(binding.Combination);
-        if (!refused && !Run("bindsym --no-repeat " + binding.Combo + " " + CommandFor(binding.Combination)))
-            refused = BindingAnswer::Refused();
-        if (FGone)
-            return;  // told as sway's end
-        binding.Lost = refused.has_value();
-        tell(binding.Owner, refused ? *refused : BindingAnswer::Bound());
+    std::vector<std::optional<BindingAnswer>> refused(FBindings.size());
+    std::vector<std::size_t> asked;
+    std::vector<std::string> commands;
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        refused[i] = read ? RefusedByConfig(FBindings[i].Combination) : BindingAnswer::Refused();
+        if (refused[i])
+            continue;
+        asked.push_back(i);
+        commands.push_back("bindsym --no-repeat " + FBindings[i].Combo + " " + CommandFor(FBindings[i].Combination));
+    }
+    const std::vector<bool> bound = RunEach(commands);
+    if (FGone)
+        return;  // told as sway's end
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (!bound[k])
+            refused[asked[k]] = BindingAnswer::Refused();
+    }
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        FBindings[i].Lost = refused[i].has_value();
+        tell(FBindings[i].Owner, refused[i] ? *refused[i] : BindingAnswer::Bound());
     }
     // Keys the old configuration held that the new one frees.
     for (const BindingRequest& request : Set()) {

@@ -57,12 +57,18 @@ private:
     SwayHotKeyRegistrar(std::unique_ptr<SwayIpc> commands, std::unique_ptr<SwayIpc> events,
                         SwayConfig::KeycodeResolver keycodes);
     BindingAnswer BindOne(const BindingRequest& request) override;
+    // All of the set's bindings in one command list: one round trip, and
+    // one more after each that sway refuses (it stops at the first).
+    std::vector<BindingAnswer> BindMany(const std::vector<BindingRequest>& requests) override;
     void ReleaseOne(const void* owner) override;
     // The configuration's answer for combination: refused with the line
     // that binds it, or nullopt when it binds nothing there.
     std::optional<BindingAnswer> RefusedByConfig(HotKeyCombination combination) const;
     bool ReadConfig(std::string* error);
     bool Run(const std::string& command);
+    // Runs commands as few command lists as sway allows; whether each
+    // succeeded (false too for one not run: sway's connection ended).
+    std::vector<bool> RunEach(const std::vector<std::string>& commands);
     void EventsReadable();
     void OnBindingEvent(const std::string& payload);
     void OnReload();
