@@ -14,20 +14,27 @@ add_library(vantroo_request_client STATIC
   src/platform/linux/RuntimeDir.cpp)
 vantroo_layer(vantroo_request_client platform/linux)
 
+# The keysyms of the virtual-key codes (X11's and Wayland's alike): what the
+# hot-key back ends need of the Linux folder (with its header-only GLib
+# helpers), without the core.
+add_library(vantroo_virtual_keys STATIC src/platform/linux/VirtualKeys.cpp)
+vantroo_layer(vantroo_virtual_keys platform/linux)
+target_link_libraries(vantroo_virtual_keys PUBLIC vantroo_hotkeys)
+
 # What every Linux desktop shares: files, runtime folder, instance lock,
 # request socket and the answers to its control requests, the session's end
-# as a signal, a copy started for requests, autostart entry, collation, folder
-# opener, and the keysyms of the virtual-key codes (X11's and Wayland's).
+# as a signal, a copy started for requests, autostart entry, collation and
+# folder opener.
 add_library(vantroo_linux STATIC
   src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
   src/platform/linux/ControlRequests.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
   src/platform/linux/FolderShell.cpp src/platform/linux/InstanceGuard.cpp
   src/platform/linux/Paths.cpp src/platform/linux/RequestServer.cpp src/platform/linux/SessionBus.cpp
-  src/platform/linux/SessionEndSignals.cpp src/platform/linux/StartedCopy.cpp
-  src/platform/linux/VirtualKeys.cpp)
+  src/platform/linux/SessionEndSignals.cpp src/platform/linux/StartedCopy.cpp)
 vantroo_layer(vantroo_linux platform/linux)
-target_link_libraries(vantroo_linux PUBLIC vantroo_request_client vantroo_core Qt6::Core Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
+target_link_libraries(vantroo_linux PUBLIC vantroo_request_client vantroo_virtual_keys vantroo_core Qt6::Core
+  Qt6::DBus PkgConfig::ICU PkgConfig::GIO)
 # glib's headers use "signals" as an identifier.
 target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
 
@@ -36,7 +43,7 @@ add_library(vantroo_x11 STATIC
   src/platform/x11/X11HotKeyRegistrar.cpp src/platform/x11/X11KeyLabels.cpp
   src/platform/x11/X11Keycodes.cpp)
 vantroo_layer(vantroo_x11 platform/x11)
-target_link_libraries(vantroo_x11 PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core PkgConfig::XCB)
+target_link_libraries(vantroo_x11 PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt6::Core PkgConfig::XCB)
 
 # Hot keys of a Wayland session: the desktop portal's global shortcuts.
 add_library(vantroo_wayland STATIC
@@ -51,13 +58,13 @@ target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::
 add_library(vantroo_sway STATIC
   src/platform/sway/SwayConfig.cpp src/platform/sway/SwayHotKeyRegistrar.cpp src/platform/sway/SwayIpc.cpp)
 vantroo_layer(vantroo_sway platform/sway)
-target_link_libraries(vantroo_sway PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core)
+target_link_libraries(vantroo_sway PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt6::Core)
 
 # Hot keys of GNOME Shell without the portal: GNOME's custom shortcuts.
 add_library(vantroo_gnome STATIC src/platform/gnome/GnomeAccelerators.cpp
   src/platform/gnome/GnomeKeybindings.cpp src/platform/gnome/GnomeShortcutRegistrar.cpp)
 vantroo_layer(vantroo_gnome platform/gnome)
-target_link_libraries(vantroo_gnome PUBLIC vantroo_linux vantroo_hotkeys PkgConfig::GIO)
+target_link_libraries(vantroo_gnome PUBLIC vantroo_virtual_keys vantroo_hotkeys PkgConfig::GIO)
 
 # The views in Qt Widgets.
 add_library(vantroo_qtui STATIC

@@ -47,7 +47,7 @@ void PerKeyRegistrar::Request(const std::vector<BindingRequest>& set)
     for (Held& held : FHeld) {
         if (inNewSet(held)) {
             kept.push_back(std::move(held));
-        } else if (held.Answer.What == BindingAnswer::State::Bound) {
+        } else if (held.Asked) {
             ReleaseOne(held.Request.Owner);
         }
     }
@@ -61,7 +61,7 @@ void PerKeyRegistrar::Request(const std::vector<BindingRequest>& set)
         });
     };
     std::vector<BindingRequest> toBind;
-    std::vector<std::pair<const void*, BindingAnswer>> answers;
+    std::vector<const void*> answered;  // posted once sorted, in the set's order
     for (const BindingRequest& request : set) {
         if (Find(request.Owner))
             continue;
@@ -71,7 +71,7 @@ void PerKeyRegistrar::Request(const std::vector<BindingRequest>& set)
             });
         if (duplicate || request.Combination.Vk == 0) {
             FHeld.push_back({request, BindingAnswer::Refused(), ++FGeneration});
-            answers.emplace_back(request.Owner, FHeld.back().Answer);
+            answered.push_back(request.Owner);
         } else {
             toBind.push_back(request);
         }
@@ -80,8 +80,8 @@ void PerKeyRegistrar::Request(const std::vector<BindingRequest>& set)
         std::vector<BindingAnswer> granted = BindMany(toBind);
         granted.resize(toBind.size(), BindingAnswer::Refused());
         for (std::size_t i = 0; i < toBind.size(); ++i) {
-            FHeld.push_back({toBind[i], granted[i], ++FGeneration});
-            answers.emplace_back(toBind[i].Owner, granted[i]);
+            FHeld.push_back({toBind[i], granted[i], ++FGeneration, true});
+            answered.push_back(toBind[i].Owner);
         }
     }
     // In the set's order, as the table asked.
@@ -93,8 +93,10 @@ void PerKeyRegistrar::Request(const std::vector<BindingRequest>& set)
         };
         return position(a.Request.Owner) < position(b.Request.Owner);
     });
-    for (auto& [owner, answer] : answers)
-        Deliver(owner, Find(owner)->Generation, std::move(answer));
+    for (const Held& held : FHeld) {
+        if (std::find(answered.begin(), answered.end(), held.Request.Owner) != answered.end())
+            Deliver(held.Request.Owner, held.Generation, held.Answer);
+    }
 }
 
 std::vector<BindingAnswer> PerKeyRegistrar::BindMany(const std::vector<BindingRequest>& requests)

@@ -28,7 +28,10 @@ protected:
     // Binds one combination for owner (never held by another owner of the
     // set: that is refused before it gets here); the system's answer.
     virtual BindingAnswer BindOne(const BindingRequest& request) = 0;
-    // Releases what BindOne bound for owner.
+    // Releases what BindOne bound for owner. Called for every owner that
+    // leaves the set after BindOne or BindMany was asked for it, whatever
+    // its answer now (a key lost later may still be the back end's to
+    // watch); nothing to do for one the system refused.
     virtual void ReleaseOne(const void* owner) = 0;
     // Binds several at once; the answers in the same order. A system whose
     // every answer is a round trip asks for all of them before it waits.
@@ -50,6 +53,7 @@ private:
         BindingRequest Request;
         BindingAnswer Answer;
         unsigned Generation = 0;  // a posted answer for an older one is dropped
+        bool Asked = false;       // went to BindMany: ReleaseOne when it leaves
     };
     Held* Find(const void* owner);
     const Held* Find(const void* owner) const;

@@ -21,7 +21,7 @@ std::vector<std::string> Answer(const std::string& request, Window window, bool 
             events.push_back("show");
             return window == Window::Shows;
         };
-    actions.PressOf = [&events, held](std::uint16_t code) -> IHotKeyRegistrar::PressHandler {
+    actions.PressOf = [&events, held](std::uint16_t code) -> std::function<void()> {
         events.push_back("press of " + std::to_string(code));
         if (!held)
             return nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hotkeys/FolderHotKey.h"
 #include "platform/gnome/GnomeAccelerators.h"
 #include "platform/gnome/GnomeKeybindings.h"
 #include "platform/linux/GLibPointers.h"
@@ -13,6 +12,19 @@ namespace {
 
 constexpr const char* kNamePrefix = "Vantroo: ";
 
+// Runs a call from the GLib main context, once.
+void PostToMainContext(std::function<void()> call)
+{
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(call)),
+        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace
 
 struct GnomeShortcutRegistrar::Binding {
@@ -20,10 +32,17 @@ struct GnomeShortcutRegistrar::Binding {
     HotKeyCombination Combination;
     ShortcutCode Code = 0;
     std::string Path;
-    PressHandler OnPress;
+    std::string Name;  // the binding's, the folder
     std::unique_ptr<GnomeKeybindingStore::Entry> Entry;
-    std::string DesktopTrigger;
 };
+
+std::string GnomeShortcutRegistrar::FolderName(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
 
 bool GnomeShortcutRegistrar::Available(std::string* why)
 {
@@ -53,10 +72,9 @@ bool GnomeShortcutRegistrar::Available(std::string* why)
     return true;
 }
 
-GnomeShortcutRegistrar::GnomeShortcutRegistrar(std::vector<std::string> command, Describe describe,
-                                               const IKeyLabels* labels)
-    : FCommand(std::move(command)),
-      FDescribe(std::move(describe)),
+GnomeShortcutRegistrar::GnomeShortcutRegistrar(std::vector<std::string> command, const IKeyLabels* labels)
+    : PerKeyRegistrar(PostToMainContext),
+      FCommand(std::move(command)),
       FLabels(labels),
       FStore(std::make_unique<GnomeKeybindingStore>())
 {
@@ -72,8 +90,7 @@ GnomeShortcutRegistrar::GnomeShortcutRegistrar(std::vector<std::string> command,
 
 GnomeShortcutRegistrar::~GnomeShortcutRegistrar()
 {
-    if (FNameRefresh)
-        g_source_remove(FNameRefresh);
+    *FAlive = false;
     FStore->WatchList(nullptr);
     ++FWriting;
     for (const auto& binding : FBindings) {
@@ -95,52 +112,53 @@ std::string GnomeShortcutRegistrar::CommandFor(ShortcutCode code) const
     return command + std::to_string(code);
 }
 
-HotKeyHolder GnomeShortcutRegistrar::Holder(HotKeyCombination combination)
+HotKeyHolder GnomeShortcutRegistrar::Holder(HotKeyCombination combination) const
 {
     return FStore->FindBinding(
         [combination](const std::string& accelerator) { return AcceleratorMatches(accelerator, combination); },
         VantrooEntryPath(ShortCutOfCombination(combination)));
 }
 
-bool GnomeShortcutRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
-                                      PressHandler onPress)
+BindingAnswer GnomeShortcutRegistrar::BindOne(const BindingRequest& request)
 {
-    Unregister(owner);
-    const HotKeyCombination combination{modifiers & (kModAlt | kModControl | kModShift), vk};
-    if (vk == 0 || AcceleratorFor(combination).empty() || !FStore->HasEntries())
-        return false;
-    for (const auto& binding : FBindings)
-        if (binding->Combination == combination)
-            return false;
-    if (Holder(combination).What != HotKeyHolder::Kind::Unknown)
-        return false;
-
-    auto binding = std::make_unique<Binding>();
-    binding->Owner = owner;
-    binding->Combination = combination;
-    binding->Code = ShortCutOfCombination(combination);
-    binding->Path = VantrooEntryPath(binding->Code);
-    binding->OnPress = std::move(onPress);
-    binding->Entry = FStore->Watch(binding->Path, [this] { OnSettingsChanged(); });
-    FBindings.push_back(std::move(binding));
-    ++FWriting;
-    WriteEntry(*FBindings.back());
-    WriteList();
-    --FWriting;
-    // The folder of an edited shortcut may change right after its key.
-    if (!FNameRefresh)
-        FNameRefresh = g_idle_add(
-            +[](gpointer self) -> gboolean {
-                auto* registrar = static_cast<GnomeShortcutRegistrar*>(self);
-                registrar->FNameRefresh = 0;
-                registrar->RefreshNames();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    return true;
+    return BindMany({request}).front();
 }
 
-void GnomeShortcutRegistrar::Unregister(const void* owner)
+std::vector<BindingAnswer> GnomeShortcutRegistrar::BindMany(const std::vector<BindingRequest>& requests)
+{
+    std::vector<BindingAnswer> answers;
+    ++FWriting;
+    for (const BindingRequest& request : requests) {
+        const HotKeyCombination combination{request.Combination.Modifiers & (kModAlt | kModControl | kModShift),
+                                            request.Combination.Vk};
+        const bool taken = std::any_of(FBindings.begin(), FBindings.end(),
+                                       [&](const auto& binding) { return binding->Combination == combination; });
+        if (combination.Vk == 0 || AcceleratorFor(combination).empty() || !FStore->HasEntries() || taken) {
+            answers.push_back(BindingAnswer::Refused());
+            continue;
+        }
+        if (HotKeyHolder holder = Holder(combination); holder.What != HotKeyHolder::Kind::Unknown) {
+            answers.push_back(BindingAnswer::Refused(std::move(holder)));
+            continue;
+        }
+        auto binding = std::make_unique<Binding>();
+        binding->Owner = request.Owner;
+        binding->Combination = combination;
+        binding->Code = ShortCutOfCombination(combination);
+        binding->Path = VantrooEntryPath(binding->Code);
+        binding->Name = request.Name;
+        binding->Entry = FStore->Watch(binding->Path, [this] { OnSettingsChanged(); });
+        FBindings.push_back(std::move(binding));
+        WriteEntry(*FBindings.back());
+        answers.push_back(BindingAnswer::Bound());
+    }
+    // The list once for the whole set.
+    WriteList();
+    --FWriting;
+    return answers;
+}
+
+void GnomeShortcutRegistrar::ReleaseOne(const void* owner)
 {
     const auto found = std::find_if(FBindings.begin(), FBindings.end(),
                                     [owner](const auto& binding) { return binding->Owner == owner; });
@@ -155,26 +173,42 @@ void GnomeShortcutRegistrar::Unregister(const void* owner)
     --FWriting;
 }
 
-std::string GnomeShortcutRegistrar::DesktopTrigger(const void* owner) const
+void GnomeShortcutRegistrar::Request(const std::vector<BindingRequest>& set)
 {
-    for (const auto& binding : FBindings)
-        if (binding->Owner == owner)
-            return binding->DesktopTrigger;
-    return {};
+    PerKeyRegistrar::Request(set);
+    // A kept binding's folder may have changed with its key unchanged.
+    ++FWriting;
+    for (const auto& binding : FBindings) {
+        const auto request = std::find_if(set.begin(), set.end(),
+                                          [&](const BindingRequest& r) { return r.Owner == binding->Owner; });
+        if (request == set.end() || request->Name == binding->Name)
+            continue;
+        binding->Name = request->Name;
+        const std::string name = EntryName(*binding);
+        if (binding->Entry->Name() != name && !binding->Entry->Command().empty())
+            binding->Entry->SetName(name);
+    }
+    --FWriting;
 }
 
-IHotKeyRegistrar::PressHandler GnomeShortcutRegistrar::PressOf(ShortcutCode code) const
+std::function<void()> GnomeShortcutRegistrar::PressOf(ShortcutCode code) const
 {
-    // A copy: the handler may free the binding (a dialog's nested loop).
-    for (const auto& binding : FBindings)
-        if (binding->Code == code)
-            return binding->OnPress;
+    for (const auto& binding : FBindings) {
+        const BindingAnswer* answer = AnswerOf(binding->Owner);
+        if (binding->Code != code || !answer || answer->What != BindingAnswer::State::Bound)
+            continue;
+        // Run after the command is answered: the set may have changed by then.
+        return [this, alive = FAlive, owner = binding->Owner] {
+            if (*alive)
+                Pressed(owner);
+        };
+    }
     return {};
 }
 
 std::string GnomeShortcutRegistrar::EntryName(const Binding& binding) const
 {
-    std::string name = FDescribe ? FDescribe(binding.Owner) : std::string();
+    std::string name = FolderName(binding.Name);
     if (name.empty())
         name = ShortCutToText(binding.Code, FLabels);
     return kNamePrefix + name;
@@ -194,49 +228,41 @@ void GnomeShortcutRegistrar::WriteList()
     FStore->ListOwnEntries(ours);
 }
 
-void GnomeShortcutRegistrar::RefreshNames()
-{
-    ++FWriting;
-    for (const auto& binding : FBindings) {
-        const std::string name = EntryName(*binding);
-        if (binding->Entry->Name() != name && !binding->Entry->Command().empty())
-            binding->Entry->SetName(name);
-    }
-    --FWriting;
-}
-
 void GnomeShortcutRegistrar::OnSettingsChanged()
 {
     if (FWriting)
         return;
     const std::vector<std::string> list = FStore->CustomList();
     bool listChanged = false;
+    std::vector<std::pair<const void*, BindingAnswer>> news;
     ++FWriting;
     for (const auto& binding : FBindings) {
+        BindingAnswer now = BindingAnswer::Bound();
         const bool listed = std::find(list.begin(), list.end(), binding->Path) != list.end();
         if (!listed || binding->Entry->Command().empty()) {
             // The user removed the entry while its binding lives: make it
             // again, unless its combination has been given to something else.
-            if (Holder(binding->Combination).What == HotKeyHolder::Kind::Unknown) {
+            if (HotKeyHolder holder = Holder(binding->Combination); holder.What == HotKeyHolder::Kind::Unknown) {
                 WriteEntry(*binding);
-                binding->DesktopTrigger.clear();
                 listChanged = listChanged || !listed;
             } else {
-                binding->DesktopTrigger = "(none)";
+                now = BindingAnswer::Refused(std::move(holder));
             }
-            continue;
-        }
-        const std::string accelerator = binding->Entry->Binding();
-        if (AcceleratorMatches(accelerator, binding->Combination))
-            binding->DesktopTrigger.clear();
-        else {
+        } else if (const std::string accelerator = binding->Entry->Binding();
+                   !AcceleratorMatches(accelerator, binding->Combination)) {
+            // The user gave the entry another key, or none, in GNOME Settings.
             const std::string label = AcceleratorLabel(accelerator, FLabels);
-            binding->DesktopTrigger = label.empty() ? "(none)" : label;
+            now = BindingAnswer::Bound(label.empty() ? "(none)" : label);
         }
+        const BindingAnswer* before = AnswerOf(binding->Owner);
+        if (!before || !(*before == now))
+            news.emplace_back(binding->Owner, std::move(now));
     }
     if (listChanged)
         WriteList();
     --FWriting;
+    for (auto& [owner, answer] : news)
+        AnswerLater(owner, std::move(answer));
 }
 
 }  // namespace vantroo

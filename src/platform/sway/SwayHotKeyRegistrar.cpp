@@ -6,15 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "hotkeys/FolderHotKey.h"
 
 namespace vantroo {
 
@@ -91,16 +91,21 @@ std::string ConfigPathOf(int swayPid)
     return {};
 }
 
-// Every result of a RUN_COMMAND reply succeeded.
-bool Succeeded(const std::string& reply)
+// Whether each command of a RUN_COMMAND reply succeeded, in order; sway
+// answers none after the first that failed.
+std::vector<bool> Results(const std::string& reply)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
-    if (!document.isArray() || document.array().isEmpty())
-        return false;
-    const QJsonArray results = document.array();
-    return std::all_of(results.begin(), results.end(), [](const QJsonValue& result) {
-        return result.toObject().value(QStringLiteral("success")).toBool();
-    });
+    std::vector<bool> results;
+    for (const QJsonValue& result : document.array())
+        results.push_back(result.toObject().value(QStringLiteral("success")).toBool());
+    return results;
+}
+
+bool Succeeded(const std::string& reply)
+{
+    const std::vector<bool> results = Results(reply);
+    return !results.empty() && std::all_of(results.begin(), results.end(), [](bool ok) { return ok; });
 }
 
 }  // namespace
@@ -133,7 +138,12 @@ std::unique_ptr<SwayHotKeyRegistrar> SwayHotKeyRegistrar::Create(const std::stri
 
 SwayHotKeyRegistrar::SwayHotKeyRegistrar(std::unique_ptr<SwayIpc> commands, std::unique_ptr<SwayIpc> events,
                                          SwayConfig::KeycodeResolver keycodes)
-    : FCommands(std::move(commands)), FEvents(std::move(events)), FKeycodes(std::move(keycodes))
+    : PerKeyRegistrar([](std::function<void()> call) {
+          QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
+      }),
+      FCommands(std::move(commands)),
+      FEvents(std::move(events)),
+      FKeycodes(std::move(keycodes))
 {
     FNotifier = std::make_unique<QSocketNotifier>(FEvents->Descriptor(), QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { EventsReadable(); });
@@ -143,9 +153,9 @@ SwayHotKeyRegistrar::SwayHotKeyRegistrar(std::unique_ptr<SwayIpc> commands, std:
 
 SwayHotKeyRegistrar::~SwayHotKeyRegistrar()
 {
-    for (const auto& binding : std::exchange(FBindings, {})) {
-        if (!binding->Lost && !FGone)
-            Run("unbindsym --no-repeat " + binding->Combo);
+    for (const Binding& binding : std::exchange(FBindings, {})) {
+        if (!binding.Lost && !FGone)
+            Run("unbindsym --no-repeat " + binding.Combo);
     }
 }
 
@@ -166,6 +176,31 @@ bool SwayHotKeyRegistrar::ReadConfig(std::string* error)
     return true;
 }
 
+std::vector<bool> SwayHotKeyRegistrar::RunEach(const std::vector<std::string>& commands)
+{
+    std::vector<bool> succeeded;
+    while (succeeded.size() < commands.size() && !FGone) {
+        std::string list;
+        for (std::size_t i = succeeded.size(); i < commands.size(); ++i)
+            list += (list.empty() ? "" : "; ") + commands[i];
+        std::string reply, error;
+        if (!FCommands->Request(SwayIpc::RunCommand, list, &reply, &error, kReplyTimeoutMs)) {
+            if (error == "sway's connection is closed")
+                SwayGone();
+            break;
+        }
+        const std::vector<bool> results = Results(reply);
+        for (std::size_t i = 0; i < results.size() && succeeded.size() < commands.size(); ++i)
+            succeeded.push_back(results[i]);
+        // Ran up to the first that failed; an answer without results is
+        // sway's trouble, not the commands'.
+        if (results.empty() || results.back())
+            break;
+    }
+    succeeded.resize(commands.size(), false);
+    return succeeded;
+}
+
 bool SwayHotKeyRegistrar::Run(const std::string& command)
 {
     if (FGone)
@@ -179,47 +214,58 @@ bool SwayHotKeyRegistrar::Run(const std::string& command)
     return Succeeded(reply);
 }
 
-bool SwayHotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk, PressHandler onPress)
-{
-    Unregister(owner);
-    const HotKeyCombination combination{modifiers, vk};
-    const std::string combo = SwayCombination(combination);
-    if (combo.empty() || FGone || FConfig.Binds(combination))
-        return false;
-    // sway would replace a binding of Vantroo's own as well.
-    const bool taken = std::any_of(FBindings.begin(), FBindings.end(), [&](const auto& binding) {
-        return binding->Combination == combination && !binding->Lost;
-    });
-    if (taken || !Run("bindsym --no-repeat " + combo + " " + CommandFor(combination)))
-        return false;
-    auto binding = std::make_unique<Binding>();
-    binding->Owner = owner;
-    binding->Combination = combination;
-    binding->Combo = combo;
-    binding->OnPress = std::move(onPress);
-    FBindings.push_back(std::move(binding));
-    return true;
-}
-
-void SwayHotKeyRegistrar::Unregister(const void* owner)
-{
-    const auto found = std::find_if(FBindings.begin(), FBindings.end(),
-                                    [&](const auto& binding) { return binding->Owner == owner; });
-    if (found == FBindings.end())
-        return;
-    const std::unique_ptr<Binding> binding = std::move(*found);
-    FBindings.erase(found);
-    // A lost binding's combination may be the user's own by now.
-    if (!binding->Lost)
-        Run("unbindsym --no-repeat " + binding->Combo);
-}
-
-HotKeyHolder SwayHotKeyRegistrar::Holder(HotKeyCombination combination)
+std::optional<BindingAnswer> SwayHotKeyRegistrar::RefusedByConfig(HotKeyCombination combination) const
 {
     const SwayConfigBinding* binding = FConfig.BindingOf(combination);
     if (!binding)
-        return {};
-    return HotKeyHolder::ConfigurationLineOf("sway", binding->File, binding->Line);
+        return std::nullopt;
+    return BindingAnswer::Refused(HotKeyHolder::ConfigurationLineOf("sway", binding->File, binding->Line));
+}
+
+BindingAnswer SwayHotKeyRegistrar::BindOne(const BindingRequest& request)
+{
+    return BindMany({request}).front();
+}
+
+std::vector<BindingAnswer> SwayHotKeyRegistrar::BindMany(const std::vector<BindingRequest>& requests)
+{
+    std::vector<BindingAnswer> answers(requests.size(), BindingAnswer::Refused());
+    std::vector<std::size_t> asked;
+    std::vector<std::string> commands;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const HotKeyCombination combination = requests[i].Combination;
+        const std::string combo = SwayCombination(combination);
+        if (combo.empty() || FGone)
+            continue;
+        if (auto refused = RefusedByConfig(combination)) {
+            answers[i] = *refused;
+            continue;
+        }
+        asked.push_back(i);
+        commands.push_back("bindsym --no-repeat " + combo + " " + CommandFor(combination));
+    }
+    const std::vector<bool> bound = RunEach(commands);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (!bound[k])
+            continue;
+        const BindingRequest& request = requests[asked[k]];
+        FBindings.push_back({request.Owner, request.Combination, SwayCombination(request.Combination), false});
+        answers[asked[k]] = BindingAnswer::Bound();
+    }
+    return answers;
+}
+
+void SwayHotKeyRegistrar::ReleaseOne(const void* owner)
+{
+    const auto found =
+        std::find_if(FBindings.begin(), FBindings.end(), [&](const Binding& binding) { return binding.Owner == owner; });
+    if (found == FBindings.end())
+        return;
+    const Binding binding = *found;
+    FBindings.erase(found);
+    // A lost binding's combination may be the user's own by now.
+    if (!binding.Lost)
+        Run("unbindsym --no-repeat " + binding.Combo);
 }
 
 void SwayHotKeyRegistrar::EventsReadable()
@@ -254,12 +300,11 @@ void SwayHotKeyRegistrar::OnBindingEvent(const std::string& payload)
     // own commands count.
     const std::string command =
         event.value(QStringLiteral("binding")).toObject().value(QStringLiteral("command")).toString().toStdString();
-    for (const auto& binding : FBindings) {
-        if (binding->Lost || CommandFor(binding->Combination) != command || !binding->OnPress)
+    for (const Binding& binding : FBindings) {
+        if (binding.Lost || CommandFor(binding.Combination) != command)
             continue;
-        // Copied: the handler may free the binding.
-        const PressHandler onPress = binding->OnPress;
-        onPress();
+        // The handler may change the set: binding is not used after it.
+        Pressed(binding.Owner);
         return;
     }
 }
@@ -267,27 +312,60 @@ void SwayHotKeyRegistrar::OnBindingEvent(const std::string& payload)
 void SwayHotKeyRegistrar::OnReload()
 {
     // sway dropped every binding added at run time and took its
-    // configuration's again, which may bind some of Vantroo's keys now.
+    // configuration's again, which may bind some of Vantroo's keys now, or
+    // free some it held before.
     std::string error;
     const bool read = ReadConfig(&error);
     if (!read && error == "sway's connection is closed") {
         SwayGone();
         return;
     }
-    std::vector<HotKeyCombination> lost;
-    for (const auto& binding : FBindings) {
-        if (binding->Lost)
+    std::vector<std::pair<const void*, BindingAnswer>> news;
+    const auto tell = [&](const void* owner, BindingAnswer answer) {
+        const BindingAnswer* before = AnswerOf(owner);
+        if (!before || !(*before == answer))
+            news.emplace_back(owner, std::move(answer));
+    };
+    std::vector<std::optional<BindingAnswer>> refused(FBindings.size());
+    std::vector<std::size_t> asked;
+    std::vector<std::string> commands;
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        refused[i] = read ? RefusedByConfig(FBindings[i].Combination) : BindingAnswer::Refused();
+        if (refused[i])
             continue;
-        if (!read || FConfig.Binds(binding->Combination) ||
-            !Run("bindsym --no-repeat " + binding->Combo + " " + CommandFor(binding->Combination))) {
-            if (FGone)
-                return;  // told as sway's end
-            binding->Lost = true;
-            lost.push_back(binding->Combination);
-        }
+        asked.push_back(i);
+        commands.push_back("bindsym --no-repeat " + FBindings[i].Combo + " " + CommandFor(FBindings[i].Combination));
     }
-    if (!lost.empty() && FOnLoss)
-        FOnLoss(lost, false);
+    const std::vector<bool> bound = RunEach(commands);
+    if (FGone)
+        return;  // told as sway's end
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (!bound[k])
+            refused[asked[k]] = BindingAnswer::Refused();
+    }
+    for (std::size_t i = 0; i < FBindings.size(); ++i) {
+        FBindings[i].Lost = refused[i].has_value();
+        tell(FBindings[i].Owner, refused[i] ? *refused[i] : BindingAnswer::Bound());
+    }
+    // Keys the old configuration held that the new one frees.
+    for (const BindingRequest& request : Set()) {
+        const BindingAnswer* answer = AnswerOf(request.Owner);
+        const bool known = std::any_of(FBindings.begin(), FBindings.end(), [&](const Binding& binding) {
+            return binding.Owner == request.Owner || (binding.Combination == request.Combination && !binding.Lost);
+        });
+        if (!read || known || !answer || answer->Holder.What != HotKeyHolder::Kind::ConfigurationLine)
+            continue;
+        if (auto refused = RefusedByConfig(request.Combination)) {
+            tell(request.Owner, *refused);  // held by another line now, perhaps
+            continue;
+        }
+        const BindingAnswer bound = BindOne(request);
+        if (FGone)
+            return;
+        tell(request.Owner, bound);
+    }
+    for (auto& [owner, answer] : news)
+        AnswerLater(owner, std::move(answer));
 }
 
 void SwayHotKeyRegistrar::SwayGone()
@@ -296,14 +374,14 @@ void SwayHotKeyRegistrar::SwayGone()
         return;
     FGone = true;
     FNotifier->setEnabled(false);
-    std::vector<HotKeyCombination> lost;
-    for (const auto& binding : FBindings) {
-        if (!binding->Lost)
-            lost.push_back(binding->Combination);
-        binding->Lost = true;
-    }
-    if (FOnLoss)
-        FOnLoss(lost, true);
+    for (Binding& binding : FBindings)
+        binding.Lost = true;
+    // From the event loop: this may run inside Request.
+    QTimer::singleShot(0, FNotifier.get(), [this] {
+        const std::function<void()> handler = FOnGone;
+        if (handler)
+            handler();
+    });
 }
 
 }  // namespace vantroo

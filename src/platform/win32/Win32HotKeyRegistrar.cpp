@@ -11,6 +11,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"VantrooHotKeys";
 
 constexpr UINT_PTR kReleaseTimer = 1;
+// A call posted to run from the message loop (the window's class is
+// Vantroo's own, so WM_APP's range is free).
+constexpr UINT kRunPosted = WM_APP + 1;
 constexpr UINT kReleasePollMs = 25;
 
 bool KeyDown(std::uint8_t vk)
@@ -22,7 +25,11 @@ LRESULT CALLBACK HotKeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 {
     auto* registrar = reinterpret_cast<Win32HotKeyRegistrar*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_HOTKEY && registrar) {
-        registrar->Pressed(int(wParam));
+        registrar->HotKeyPressed(int(wParam));
+        return 0;
+    }
+    if (message == kRunPosted && registrar) {
+        registrar->RunPosted();
         return 0;
     }
     if (message == WM_TIMER && wParam == kReleaseTimer && registrar) {
@@ -55,34 +62,56 @@ std::unique_ptr<Win32HotKeyRegistrar> Win32HotKeyRegistrar::Create(std::string* 
     return registrar;
 }
 
+Win32HotKeyRegistrar::Win32HotKeyRegistrar(HWND__* window)
+    : PerKeyRegistrar([this](std::function<void()> call) { Post(std::move(call)); }), FWindow(window)
+{
+}
+
 Win32HotKeyRegistrar::~Win32HotKeyRegistrar()
 {
     for (const auto& [owner, binding] : FBindings)
         ::UnregisterHotKey(FWindow, binding.Id);
     ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    // Its queued messages, posted calls among them, go with it.
     ::DestroyWindow(FWindow);
 }
 
-bool Win32HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
-                                    PressHandler onPress)
+void Win32HotKeyRegistrar::Post(std::function<void()> call)
 {
-    Unregister(owner);
-    UINT flags = MOD_NOREPEAT;
-    if (modifiers & kModAlt)
-        flags |= MOD_ALT;
-    if (modifiers & kModControl)
-        flags |= MOD_CONTROL;
-    if (modifiers & kModShift)
-        flags |= MOD_SHIFT;
-    const int id = FreeId();
-    if (!::RegisterHotKey(FWindow, id, flags, vk))
-        return false;
-    FBindings[owner] = Binding{id, vk, false, std::move(onPress)};
-    FUsedIds.insert(id);
-    return true;
+    FPosted.push_back(std::move(call));
+    if (!::PostMessageW(FWindow, kRunPosted, 0, 0))
+        FPosted.pop_back();  // a full queue: the answer is lost, as any message would be
 }
 
-void Win32HotKeyRegistrar::Unregister(const void* owner)
+void Win32HotKeyRegistrar::RunPosted()
+{
+    if (FPosted.empty())
+        return;
+    // Taken off first: the call may post again, or run a modal loop that
+    // dispatches the next one.
+    const std::function<void()> call = std::move(FPosted.front());
+    FPosted.pop_front();
+    call();
+}
+
+BindingAnswer Win32HotKeyRegistrar::BindOne(const BindingRequest& request)
+{
+    UINT flags = MOD_NOREPEAT;
+    if (request.Combination.Modifiers & kModAlt)
+        flags |= MOD_ALT;
+    if (request.Combination.Modifiers & kModControl)
+        flags |= MOD_CONTROL;
+    if (request.Combination.Modifiers & kModShift)
+        flags |= MOD_SHIFT;
+    const int id = FreeId();
+    if (id == 0 || !::RegisterHotKey(FWindow, id, flags, request.Combination.Vk))
+        return BindingAnswer::Refused();
+    FBindings[request.Owner] = Binding{id, request.Combination.Vk, false};
+    FUsedIds.insert(id);
+    return BindingAnswer::Bound();
+}
+
+void Win32HotKeyRegistrar::ReleaseOne(const void* owner)
 {
     auto it = FBindings.find(owner);
     if (it == FBindings.end())
@@ -92,7 +121,7 @@ void Win32HotKeyRegistrar::Unregister(const void* owner)
     FBindings.erase(it);
 }
 
-void Win32HotKeyRegistrar::Pressed(int id)
+void Win32HotKeyRegistrar::HotKeyPressed(int id)
 {
     for (auto& [owner, binding] : FBindings) {
         if (binding.Id != id)
@@ -106,11 +135,9 @@ void Win32HotKeyRegistrar::Pressed(int id)
             return;
         binding.Held = true;
         ::SetTimer(FWindow, kReleaseTimer, kReleasePollMs, nullptr);
-        // The handler may show a message box whose loop lets the binding be
-        // withdrawn meanwhile: call a copy.
-        PressHandler handler = binding.OnPress;
-        if (handler)
-            handler();
+        // The handler may show a message box whose loop changes the set
+        // meanwhile: binding is not used after it.
+        Pressed(owner);
         return;
     }
 }

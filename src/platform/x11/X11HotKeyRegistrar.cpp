@@ -7,6 +7,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -60,7 +61,11 @@ std::unique_ptr<X11HotKeyRegistrar> X11HotKeyRegistrar::Create(std::string* erro
 }
 
 X11HotKeyRegistrar::X11HotKeyRegistrar(xcb_connection_t* connection, xcb_window_t root)
-    : FConnection(connection), FRoot(root)
+    : PerKeyRegistrar([](std::function<void()> call) {
+          QTimer::singleShot(0, QCoreApplication::instance(), std::move(call));
+      }),
+      FConnection(connection),
+      FRoot(root)
 {
     // Before the key symbols: from here on mapping changes arrive as XKB
     // events, which this connection then selects.
@@ -77,7 +82,6 @@ X11HotKeyRegistrar::X11HotKeyRegistrar(xcb_connection_t* connection, xcb_window_
 X11HotKeyRegistrar::~X11HotKeyRegistrar()
 {
     FAlive.reset();
-    ReleaseExpected();
     for (const Registration& registration : FRegistrations)
         UngrabAll(registration.Grabs);
     FRegistrations.clear();
@@ -91,19 +95,19 @@ void X11HotKeyRegistrar::SetConnectionLostHandler(std::function<void()> handler)
     FOnConnectionLost = std::move(handler);
 }
 
-bool X11HotKeyRegistrar::Plan(unsigned modifiers, std::uint8_t vk, Registration* planned)
+bool X11HotKeyRegistrar::Plan(HotKeyCombination combination, Registration* planned)
 {
-    if (FConnectionLost || (modifiers & ~unsigned(kModAlt | kModControl | kModShift)) != 0)
+    if (FConnectionLost || (combination.Modifiers & ~unsigned(kModAlt | kModControl | kModShift)) != 0)
         return false;
-    const xcb_keysym_t keysym = KeysymForVirtualKey(vk);
+    const xcb_keysym_t keysym = KeysymForVirtualKey(combination.Vk);
     if (keysym == 0)
         return false;
     std::uint16_t mask = 0;
-    if (modifiers & kModShift)
+    if (combination.Modifiers & kModShift)
         mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & kModControl)
+    if (combination.Modifiers & kModControl)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & kModAlt)
+    if (combination.Modifiers & kModAlt)
         mask |= XCB_MOD_MASK_1;
     planned->Keysym = keysym;
     planned->Modifiers = mask;
@@ -111,105 +115,91 @@ bool X11HotKeyRegistrar::Plan(unsigned modifiers, std::uint8_t vk, Registration*
     return !planned->Grabs.empty();
 }
 
-bool X11HotKeyRegistrar::Overlap(const Registration& a, const Registration& b)
+bool X11HotKeyRegistrar::Overlaps(const Registration& planned) const
 {
-    return a.Modifiers == b.Modifiers
-           && (a.Keysym == b.Keysym || std::any_of(a.Grabs.begin(), a.Grabs.end(), [&](const Grab& grab) {
-                   return Contains(b.Grabs, grab);
-               }));
-}
-
-bool X11HotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
-                                  PressHandler onPress)
-{
-    Unregister(owner);  // one registration per owner
-    Registration planned{owner, 0, 0, {}, std::move(onPress)};
     // X accepts a second grab of the same key by the same client without a
-    // word, so a combination held by another owner is refused here.
-    bool accepted = Plan(modifiers, vk, &planned)
-                    && std::none_of(FRegistrations.begin(), FRegistrations.end(),
-                                    [&](const Registration& other) { return Overlap(planned, other); });
-    if (accepted) {
-        const auto expected = std::find_if(FExpected.begin(), FExpected.end(), [&](const Registration& e) {
-            return e.Keysym == planned.Keysym && e.Modifiers == planned.Modifiers && e.Grabs == planned.Grabs;
-        });
-        if (expected != FExpected.end()) {
-            FExpected.erase(expected);  // granted already
-        } else {
-            // A grab held for another expected combination would be
-            // released under this registration's feet.
-            if (std::any_of(FExpected.begin(), FExpected.end(),
-                            [&](const Registration& e) { return Overlap(planned, e); }))
-                ReleaseExpected();
-            accepted = GrabAll(planned.Grabs);
-        }
-    }
-    if (accepted)
-        FRegistrations.push_back(std::move(planned));
-    AfterRequests();
-    return accepted;
+    // word, so a key that another owner holds (two virtual-key codes of one
+    // keysym, or two keysyms on one key) is refused here.
+    return std::any_of(FRegistrations.begin(), FRegistrations.end(), [&](const Registration& held) {
+        return !held.Lost && held.Owner != planned.Owner && held.Modifiers == planned.Modifiers
+               && (held.Keysym == planned.Keysym || std::any_of(held.Grabs.begin(), held.Grabs.end(), [&](const Grab& grab) {
+                       return Contains(planned.Grabs, grab);
+                   }));
+    });
 }
 
-void X11HotKeyRegistrar::Expect(const std::vector<HotKeyCombination>& combinations)
+BindingAnswer X11HotKeyRegistrar::BindOne(const BindingRequest& request)
 {
-    ReleaseExpected();
-    std::vector<Registration> asked;
+    return BindMany({request}).front();
+}
+
+std::vector<BindingAnswer> X11HotKeyRegistrar::BindMany(const std::vector<BindingRequest>& requests)
+{
+    // Every grab is sent before the first answer is waited for; each owner
+    // is granted whole or not at all. Those granted join FRegistrations as
+    // they are checked, so a later one of the set that shares a key with
+    // an earlier one is refused.
+    std::vector<Registration> planned(requests.size());
+    std::vector<bool> asked(requests.size(), false);
     std::vector<xcb_void_cookie_t> cookies;
-    for (const HotKeyCombination& combination : combinations) {
-        Registration planned{nullptr, 0, 0, {}, nullptr};
-        // What another owner holds, or an earlier combination of the list
-        // will, is left to Register, which refuses it.
-        const auto overlaps = [&](const Registration& other) { return Overlap(planned, other); };
-        if (!Plan(combination.Modifiers, combination.Vk, &planned)
-            || std::any_of(FRegistrations.begin(), FRegistrations.end(), overlaps)
-            || std::any_of(asked.begin(), asked.end(), overlaps))
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        planned[i].Owner = requests[i].Owner;
+        if (!Plan(requests[i].Combination, &planned[i]) || Overlaps(planned[i]))
             continue;
-        for (const Grab& grab : planned.Grabs)
+        const auto sharesWithEarlier = [&](std::size_t j) {
+            return asked[j] && planned[j].Modifiers == planned[i].Modifiers
+                   && (planned[j].Keysym == planned[i].Keysym
+                       || std::any_of(planned[j].Grabs.begin(), planned[j].Grabs.end(),
+                                      [&](const Grab& grab) { return Contains(planned[i].Grabs, grab); }));
+        };
+        bool shared = false;
+        for (std::size_t j = 0; j < i && !shared; ++j)
+            shared = sharesWithEarlier(j);
+        if (shared)
+            continue;
+        // owner_events false: while the grab is active every key event
+        // comes to this connection, not to a focused window of Vantroo's
+        // own (which lives on Qt's connection).
+        for (const Grab& grab : planned[i].Grabs)
             cookies.push_back(xcb_grab_key_checked(FConnection, 0, FRoot, grab.Mask, grab.Keycode,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        asked.push_back(std::move(planned));
+        asked[i] = true;
     }
-    // The answers, in order. A combination granted only in part is given
-    // back, and Register asks for it again as it would have anyway.
-    std::size_t cookie = 0;
+    std::vector<BindingAnswer> answers(requests.size(), BindingAnswer::Refused());
     std::vector<Grab> released;
-    for (Registration& planned : asked) {
+    std::size_t cookie = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!asked[i])
+            continue;
         std::vector<Grab> taken;
-        for (const Grab& grab : planned.Grabs) {
+        for (const Grab& grab : planned[i].Grabs) {
             if (xcb_generic_error_t* error = xcb_request_check(FConnection, cookies[cookie++]))
-                std::free(error);
+                std::free(error);  // BadAccess: another client holds it
             else
                 taken.push_back(grab);
         }
         // A broken connection answers no request with an error.
-        if (taken.size() == planned.Grabs.size() && !xcb_connection_has_error(FConnection))
-            FExpected.push_back(std::move(planned));
-        else
+        if (taken.size() == planned[i].Grabs.size() && !xcb_connection_has_error(FConnection)) {
+            FRegistrations.push_back(std::move(planned[i]));
+            answers[i] = BindingAnswer::Bound();
+        } else {
             released.insert(released.end(), taken.begin(), taken.end());
+        }
     }
     UngrabAll(released);
     AfterRequests();
-    if (!FExpected.empty())
-        QTimer::singleShot(0, FNotifier.get(), [this] { ReleaseExpected(); });
+    return answers;
 }
 
-void X11HotKeyRegistrar::ReleaseExpected()
-{
-    std::vector<Grab> grabs;
-    for (const Registration& expected : FExpected)
-        grabs.insert(grabs.end(), expected.Grabs.begin(), expected.Grabs.end());
-    FExpected.clear();
-    UngrabAll(grabs);
-}
-
-void X11HotKeyRegistrar::Unregister(const void* owner)
+void X11HotKeyRegistrar::ReleaseOne(const void* owner)
 {
     const auto found = std::find_if(FRegistrations.begin(), FRegistrations.end(),
                                     [owner](const Registration& r) { return r.Owner == owner; });
     if (found == FRegistrations.end())
         return;
-    UngrabAll(found->Grabs);
+    const std::vector<Grab> grabs = std::move(found->Grabs);
     FRegistrations.erase(found);
+    UngrabAll(grabs);
     AfterRequests();
 }
 
@@ -448,17 +438,16 @@ void X11HotKeyRegistrar::HandleKeyPress(const xcb_key_press_event_t& event)
                                                   & ~(XCB_MOD_MASK_LOCK | FNumLockMask));
     const auto found = std::find_if(
         FRegistrations.begin(), FRegistrations.end(), [&](const Registration& registration) {
-            return registration.Modifiers == modifiers
+            return !registration.Lost && registration.Modifiers == modifiers
                    && std::any_of(registration.Grabs.begin(), registration.Grabs.end(),
                                   [&](const Grab& grab) { return grab.Keycode == event.detail; });
         });
     if (found == FRegistrations.end())
         return;
     FKeysDown.push_back(event.detail);
-    // A copy: the handler may unregister owners or open a modal dialog.
-    const PressHandler handler = found->OnPress;
-    if (handler)
-        handler();
+    // The handler may change the set or open a modal dialog: found is not
+    // used after it.
+    Pressed(found->Owner);
 }
 
 void X11HotKeyRegistrar::ScheduleMappingRefresh()
@@ -475,12 +464,16 @@ void X11HotKeyRegistrar::RefreshMapping()
     FRefreshScheduled = false;
     if (FConnectionLost)
         return;
-    ReleaseExpected();  // grabs of the old keycodes
     xcb_key_symbols_free(FKeySymbols);
     FKeySymbols = xcb_key_symbols_alloc(FConnection);
     FUnshifted.clear();
     ReadNumLockMask();
+    // The keys held now first, then those lost to an earlier map, which
+    // must not take a key from one that kept it.
+    std::vector<std::pair<const void*, BindingAnswer>> news;
     for (Registration& registration : FRegistrations) {
+        if (registration.Lost)
+            continue;
         const std::vector<Grab> wanted = GrabsFor(registration.Keysym, registration.Modifiers);
         std::vector<Grab> stale;
         std::vector<Grab> kept;
@@ -492,13 +485,35 @@ void X11HotKeyRegistrar::RefreshMapping()
                 added.push_back(grab);
         }
         UngrabAll(stale);
-        // What another client took meanwhile stays missing; the registration
-        // keeps what it has, and stays listed so it is withdrawn cleanly.
-        for (const Grab& grab : GrabEach(added))
-            kept.push_back(grab);
-        registration.Grabs = std::move(kept);
+        const std::vector<Grab> taken = GrabEach(added);
+        if (!wanted.empty() && taken.size() == added.size()) {
+            registration.Grabs = wanted;
+            continue;
+        }
+        // The key is on no key of the new map, or another client took one
+        // of its new grabs: all or none, as when it was first bound.
+        UngrabAll(kept);
+        UngrabAll(taken);
+        registration.Grabs.clear();
+        registration.Lost = true;
+        news.emplace_back(registration.Owner, BindingAnswer::Refused());
+    }
+    for (Registration& registration : FRegistrations) {
+        if (!registration.Lost || std::any_of(news.begin(), news.end(), [&](const auto& n) {
+                return n.first == registration.Owner;
+            }))
+            continue;
+        Registration planned = registration;
+        planned.Grabs = GrabsFor(registration.Keysym, registration.Modifiers);
+        if (planned.Grabs.empty() || Overlaps(planned) || !GrabAll(planned.Grabs))
+            continue;
+        registration.Grabs = std::move(planned.Grabs);
+        registration.Lost = false;
+        news.emplace_back(registration.Owner, BindingAnswer::Bound());
     }
     AfterRequests();
+    for (auto& [owner, answer] : news)
+        AnswerLater(owner, std::move(answer));
 }
 
 void X11HotKeyRegistrar::CheckConnection()

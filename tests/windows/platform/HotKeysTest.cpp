@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/CopyData.h"
 #include "platform/win32/Win32HotKeyRegistrar.h"
@@ -54,6 +58,8 @@ bool OtherProgramCanRegister(UINT modifiers, UINT vk)
     return registered;
 }
 
+using State = BindingAnswer::State;
+
 class RegistrarTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,16 +67,51 @@ protected:
         std::string error;
         FRegistrar = Win32HotKeyRegistrar::Create(&error);
         ASSERT_TRUE(FRegistrar) << error;
+        FRegistrar->SetHandlers([this](const void* owner) { ++FPresses[owner]; },
+                                [this](const void* owner, const BindingAnswer& answer) { FAnswers[owner] = answer; });
     }
+
+    BindingRequest Want(const int& owner, unsigned modifiers, std::uint8_t vk) { return {&owner, {modifiers, vk}, ""}; }
+
+    // Asks for keys as the whole set, waits for the answers of the owners
+    // that are new or changed, and gives the answer in force of each key.
+    std::vector<State> Ask(const std::vector<BindingRequest>& keys)
+    {
+        std::vector<const void*> waiting;
+        for (const BindingRequest& key : keys) {
+            const auto before = std::find_if(FSet.begin(), FSet.end(),
+                                             [&](const BindingRequest& old) { return old.Owner == key.Owner; });
+            if (before == FSet.end() || !(before->Combination == key.Combination)) {
+                waiting.push_back(key.Owner);
+                FAnswers.erase(key.Owner);
+            }
+        }
+        FSet = keys;
+        FRegistrar->Request(keys);
+        for (const void* owner : waiting)
+            EXPECT_FALSE(FAnswers.count(owner)) << "answered from inside Request";
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::all_of(waiting.begin(), waiting.end(), [&](const void* owner) { return FAnswers.count(owner); });
+        })) << "an answer did not come";
+        std::vector<State> states;
+        for (const BindingRequest& key : keys)
+            states.push_back(FAnswers.count(key.Owner) ? FAnswers[key.Owner].What : State::Unknown);
+        return states;
+    }
+
     std::unique_ptr<Win32HotKeyRegistrar> FRegistrar;
     const int FOwner1 = 0, FOwner2 = 0;
+    std::vector<BindingRequest> FSet;
+    std::map<const void*, BindingAnswer> FAnswers;
+    std::map<const void*, int> FPresses;
 };
 
 TEST_F(RegistrarTest, PressesReachTheirOwnerOncePerPressEvenWhenHeld)
 {
-    int presses1 = 0, presses2 = 0;
-    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'K', [&] { ++presses1; }));
-    ASSERT_TRUE(FRegistrar->Register(&FOwner2, kModShift | kModControl, VK_F9, [&] { ++presses2; }));
+    ASSERT_EQ(Ask({Want(FOwner1, kModControl | kModAlt, 'K'), Want(FOwner2, kModShift | kModControl, VK_F9)}),
+              (std::vector<State>{State::Bound, State::Bound}));
+    int& presses1 = FPresses[&FOwner1];
+    int& presses2 = FPresses[&FOwner2];
 
     Key(VK_CONTROL, true);
     Key(VK_MENU, true);
@@ -110,28 +151,42 @@ TEST_F(RegistrarTest, PressesReachTheirOwnerOncePerPressEvenWhenHeld)
     EXPECT_EQ(presses1, 3);
 }
 
-TEST_F(RegistrarTest, TakenCombinationsAreRefusedAndFreedOnUnregister)
+TEST_F(RegistrarTest, TakenCombinationsAreRefusedAndFreedWhenTheyLeaveTheSet)
 {
-    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'J', [] {}));
     // Vantroo's own second binding, and any other program, are refused.
-    EXPECT_FALSE(FRegistrar->Register(&FOwner2, kModControl | kModAlt, 'J', [] {}));
+    EXPECT_EQ(Ask({Want(FOwner1, kModControl | kModAlt, 'J'), Want(FOwner2, kModControl | kModAlt, 'J')}),
+              (std::vector<State>{State::Bound, State::Refused}));
     EXPECT_FALSE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'J'));
-    // An owner's new combination replaces its old one.
-    ASSERT_TRUE(FRegistrar->Register(&FOwner1, kModControl | kModAlt, 'L', [] {}));
+    // An owner's new combination replaces its old one, which is free before
+    // Request returns.
+    FSet = {Want(FOwner1, kModControl | kModAlt, 'L')};
+    FRegistrar->Request(FSet);
     EXPECT_TRUE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'J'));
-    FRegistrar->Unregister(&FOwner1);
+    EXPECT_FALSE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'L'));
+    EXPECT_TRUE(PumpUntil([&] { return FAnswers[&FOwner1].What == State::Bound; }));
+    FRegistrar->Request({});
     EXPECT_TRUE(OtherProgramCanRegister(MOD_CONTROL | MOD_ALT, 'L'));
+    FSet.clear();
 
-    // A combination another program holds.
+    // A combination another program holds; the system does not tell who.
     HWND other = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(::RegisterHotKey(other, 1, MOD_SHIFT | MOD_ALT, 'M'));
-    EXPECT_FALSE(FRegistrar->Register(&FOwner2, kModShift | kModAlt, 'M', [] {}));
+    EXPECT_EQ(Ask({Want(FOwner2, kModShift | kModAlt, 'M')}), std::vector<State>{State::Refused});
+    EXPECT_EQ(FAnswers[&FOwner2].Holder.What, HotKeyHolder::Kind::Unknown);
     ::DestroyWindow(other);
 
     // Ending the registrar frees what it held.
-    ASSERT_TRUE(FRegistrar->Register(&FOwner2, kModShift | kModAlt, 'N', [] {}));
+    EXPECT_EQ(Ask({Want(FOwner2, kModShift | kModAlt, 'N')}), std::vector<State>{State::Bound});
     FRegistrar.reset();
     EXPECT_TRUE(OtherProgramCanRegister(MOD_SHIFT | MOD_ALT, 'N'));
+}
+
+TEST_F(RegistrarTest, AnAnswerPostedBeforeTheRegistrarEndsIsNotDelivered)
+{
+    FRegistrar->Request({Want(FOwner1, kModControl | kModAlt, 'P')});
+    FRegistrar.reset();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(FAnswers.empty());
 }
 
 TEST(KeyLabels, NamesFromTheKeyboardLayout)
