@@ -68,11 +68,21 @@ TEST(ControlRequests, AShortcutCommandIsAnsweredWithItsBlockOrAsUnknownWhileNone
     });
     ControlRequestActions actions;
     AnswerControlRequest(ShortcutCommandRequest("4:list"), reply, actions);
-    actions.RunShortcutCommand = [](const std::string& block) -> std::optional<std::string> {
-        return "answer to " + block;
+    std::function<void(const std::string&)> later;
+    actions.RunShortcutCommand = [&later](const std::string& block, std::function<void(const std::string&)> answer) {
+        if (block == "4:list")
+            answer("answer to " + block);
+        else
+            later = [answer, block](const std::string&) { answer("later answer to " + block); };
+        return true;
     };
     AnswerControlRequest(ShortcutCommandRequest("4:list"), reply, actions);
     AnswerControlRequest("command", reply, actions);  // no block: no command
+    // A command whose answer follows once the desktop has answered.
+    AnswerControlRequest(ShortcutCommandRequest("3:add"), reply, actions);
+    EXPECT_EQ(replies.size(), 3u);
+    ASSERT_TRUE(later);
+    later("");
     EXPECT_EQ(replies, (std::vector<std::string>{std::to_string(kControlUnknown) + " ", "0 answer to 4:list",
-                                                 std::to_string(kControlUnknown) + " "}));
+                                                 std::to_string(kControlUnknown) + " ", "0 later answer to 3:add"}));
 }
