@@ -251,7 +251,7 @@ RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::f
         return RequestAnswer::NotTaken;
     const bool waits = FDialogCommands.Busy();
     FDialogCommands.CreateShortcut(path, std::move(done));
-    return waits || FDialogCommands.Busy() ? RequestAnswer::Queued : RequestAnswer::Done;
+    return waits ? RequestAnswer::Queued : RequestAnswer::Done;
 }
 
 void MainController::RunShortcutCommand(const ShortcutCommand& command, LineCommands::Reply reply)

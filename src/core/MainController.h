@@ -27,7 +27,7 @@ namespace vantroo {
 // The answer to a request from another program.
 enum class RequestAnswer {
     NotTaken,  // Vantroo is ending: the request is dropped
-    Done,      // its New command ran and has ended
+    Done,      // its New command ran (done runs when it has ended, maybe later)
     Queued,    // it waits until the dialog has served the command open now
 };
 

@@ -204,7 +204,7 @@ public:
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
         Win32WindowHooks hooks;
-        hooks.OnCopyData = [this](const std::string& path) { return Request(path); };
+        hooks.OnCopyData = [this](const std::string& path, std::uintptr_t sender) { return Request(path, sender); };
         hooks.OnShortcutCommand = [this, &controller](const std::string& block,
                                                      std::uintptr_t sender) -> std::intptr_t {
             // An ending Vantroo leaves the command to the settings file.
@@ -262,26 +262,40 @@ private:
     // queue for its turn and is answered at once (kRequestQueued): waiting
     // here would need a loop nested inside the running command's, which
     // could only end after it and so would hold that command up for ever.
-    std::intptr_t Request(const std::string& path)
+    std::intptr_t Request(const std::string& path, std::uintptr_t sender)
     {
         if (!FRequests)
             return kCopyDataNotTaken;
         auto state = std::make_shared<RequestState>(RequestState::Running);
-        FRequests(path, [state] {
+        const RequestAnswer answer = FRequests(path, [state, sender] {
             if (*state == RequestState::Running) {
                 *state = RequestState::Ended;
                 // The sender waits no longer than its own command, even when
                 // queued ones run after it within this same message.
                 ::ReplyMessage(0);
+            } else if (*state == RequestState::EndsLater) {
+                *state = RequestState::Ended;
+                SendShortcutAnswer(sender, std::uintptr_t(::FindWindowW(kMainWindowClass, nullptr)), "0");
             }
         });
         if (*state == RequestState::Ended)
             return 0;
-        *state = RequestState::Queued;
-        return kRequestQueued;
+        if (answer == RequestAnswer::Queued) {
+            *state = RequestState::Queued;
+            return kRequestQueued;
+        }
+        // The dialog has closed and its new key waits for the system's
+        // answer: Vantroo's own client hears the end later; another
+        // program, which knows only "ended", hears it now.
+        if (!IsAnswerWindow(sender)) {
+            *state = RequestState::Queued;
+            return 0;
+        }
+        *state = RequestState::EndsLater;
+        return kRequestEndsLater;
     }
 
-    enum class RequestState { Running, Ended, Queued };
+    enum class RequestState { Running, Ended, Queued, EndsLater };
 
     InstanceMutex FMutex;
     StartedCopy FStartedCopy;

@@ -45,6 +45,77 @@ std::string AbsoluteFolderPath(const std::string& folder)
     return Narrow(path);
 }
 
+namespace {
+
+constexpr const wchar_t* kAnswerWindowClass = L"VantrooCommandAnswer";
+
+// The window the answer comes to: while the command's sender waits in
+// SendMessage, messages sent to its windows are still handled.
+LRESULT CALLBACK AnswerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        auto* answer = reinterpret_cast<std::string*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!data || !answer || data->dwData != kCopyDataShortcutAnswer || (!data->lpData && data->cbData))
+            return FALSE;
+        answer->assign(static_cast<const char*>(data->lpData), data->cbData);
+        return TRUE;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A message-only window that takes the running copy's answer block.
+class AnswerWindow {
+public:
+    AnswerWindow()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = AnswerWindowProc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kAnswerWindowClass;
+        ::RegisterClassW(&windowClass);
+        FWindow = ::CreateWindowExW(0, kAnswerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+        if (FWindow)
+            ::SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FReceived));
+    }
+    ~AnswerWindow()
+    {
+        if (FWindow)
+            ::DestroyWindow(FWindow);
+    }
+    AnswerWindow(const AnswerWindow&) = delete;
+    AnswerWindow& operator=(const AnswerWindow&) = delete;
+
+    HWND Handle() const { return FWindow; }
+    bool Answered() const { return !FReceived.empty(); }
+    std::string& Received() { return FReceived; }
+    // Handles the messages sent to this thread until the answer has come,
+    // for at most waitMs (negative: as long as receiver's window lives).
+    void WaitForAnswer(int waitMs, HWND receiver)
+    {
+        const ULONGLONG deadline = ::GetTickCount64() + ULONGLONG(waitMs < 0 ? 0 : waitMs);
+        while (!Answered()) {
+            const ULONGLONG now = ::GetTickCount64();
+            if (waitMs >= 0 && now >= deadline)
+                return;
+            if (waitMs < 0 && !::IsWindow(receiver))
+                return;
+            const DWORD slice = waitMs < 0 ? 1000 : DWORD(deadline - now);
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_SENDMESSAGE | QS_POSTMESSAGE);
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageW(&message);
+        }
+    }
+
+private:
+    HWND FWindow = nullptr;
+    std::string FReceived;
+};
+
+}  // namespace
+
 int SendNewShortcutRequest(const std::string& folder, std::string* error)
 {
     // A relative folder means the one the user sees from here, not from
@@ -66,34 +137,26 @@ int SendNewShortcutRequest(const std::string& folder, std::string* error)
     copyData.lpData = const_cast<char*>(block.Bytes.data());
     // Waits while the user works in the dialog, as long as it takes; returns
     // at once when the window goes away.
-    const int answer = int(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData)));
+    AnswerWindow answerWindow;
+    int answer = int(::SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(answerWindow.Handle()),
+                                    reinterpret_cast<LPARAM>(&copyData)));
     if (answer == kCopyDataNotTaken) {
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
     }
+    // The command goes on after the message (a new key waits for the
+    // system's answer): its end comes to the answer window.
+    if (answer == kRequestEndsLater) {
+        answerWindow.WaitForAnswer(-1, window);
+        if (!answerWindow.Answered()) {
+            *error = "Vantroo ended the request without an answer.";
+            return kRequestFailed;
+        }
+        answer = 0;
+    }
     return answer;
 }
 
-namespace {
-
-constexpr const wchar_t* kAnswerWindowClass = L"VantrooCommandAnswer";
-
-// The window the answer comes to: while the command's sender waits in
-// SendMessage, messages sent to its windows are still handled.
-LRESULT CALLBACK AnswerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COPYDATA) {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        auto* answer = reinterpret_cast<std::string*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (!data || !answer || data->dwData != kCopyDataShortcutAnswer || (!data->lpData && data->cbData))
-            return FALSE;
-        answer->assign(static_cast<const char*>(data->lpData), data->cbData);
-        return TRUE;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-}  // namespace
 
 int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error)
 {
@@ -102,44 +165,23 @@ int SendShortcutCommand(const std::string& block, std::string* answer, std::stri
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
     }
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = AnswerWindowProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kAnswerWindowClass;
-    ::RegisterClassW(&windowClass);
-    HWND answerWindow = ::CreateWindowExW(0, kAnswerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                          windowClass.hInstance, nullptr);
-    if (!answerWindow) {
+    AnswerWindow answerWindow;
+    if (!answerWindow.Handle()) {
         *error = "Cannot make a window for Vantroo's answer (error " + std::to_string(::GetLastError()) + ").";
         return kRequestFailed;
     }
-    std::string received;
-    bool answered = false;
-    ::SetWindowLongPtrW(answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
     COPYDATASTRUCT copyData{};
     copyData.dwData = kCopyDataShortcutCommand;
     copyData.cbData = DWORD(block.size());
     copyData.lpData = const_cast<char*>(block.data());
-    // The command changes no window: it answers as soon as it has run.
-    const LRESULT result =
-        ::SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(answerWindow), reinterpret_cast<LPARAM>(&copyData));
-    answered = !received.empty();
-    if (result == kShortcutAnswerFollows && !answered) {
-        // The answer comes to the window in a moment: messages sent to it
-        // are handled while this thread waits for messages.
-        const ULONGLONG deadline = ::GetTickCount64() + kShortcutAnswerWaitMs;
-        while (received.empty()) {
-            const ULONGLONG now = ::GetTickCount64();
-            if (now >= deadline)
-                break;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(deadline - now), QS_SENDMESSAGE | QS_POSTMESSAGE);
-            MSG message;
-            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                ::DispatchMessageW(&message);
-        }
-        answered = !received.empty();
-    }
-    ::DestroyWindow(answerWindow);
+    // The command changes no window: it answers as soon as it has run, or
+    // a moment later when a new key waits for the system's answer.
+    const LRESULT result = ::SendMessageW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(answerWindow.Handle()),
+                                          reinterpret_cast<LPARAM>(&copyData));
+    if (result == kShortcutAnswerFollows && !answerWindow.Answered())
+        answerWindow.WaitForAnswer(kShortcutAnswerWaitMs, window);
+    const bool answered = answerWindow.Answered();
+    std::string received = std::move(answerWindow.Received());
     if (result == kCopyDataNotTaken) {
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
@@ -150,6 +192,14 @@ int SendShortcutCommand(const std::string& block, std::string* answer, std::stri
     }
     *answer = std::move(received);
     return 0;
+}
+
+bool IsAnswerWindow(std::uintptr_t senderWindow)
+{
+    HWND window = reinterpret_cast<HWND>(senderWindow);
+    wchar_t name[64] = {};
+    return window && ::IsWindow(window) && ::GetClassNameW(window, name, 64) > 0 &&
+           std::wstring(name) == kAnswerWindowClass;
 }
 
 bool SendShortcutAnswer(std::uintptr_t senderWindow, std::uintptr_t fromWindow, const std::string& block)

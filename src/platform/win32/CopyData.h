@@ -53,6 +53,13 @@ inline constexpr int kRequestQueued = 1;
 inline constexpr int kVantrooNotRunning = -2;
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
 
+// The running copy's result for a new-shortcut request whose command goes on
+// after the message (its new key waits for the system's answer): the end is
+// sent to the sender's answer window.
+inline constexpr int kRequestEndsLater = 4;
+// Whether senderWindow is the answer window of Vantroo's own client, which
+// understands kRequestEndsLater and kShortcutAnswerFollows.
+bool IsAnswerWindow(std::uintptr_t senderWindow);
 // The running copy's result for a shortcut command whose answer block
 // follows later (a new key waits for the system's answer).
 inline constexpr int kShortcutAnswerFollows = 3;

@@ -122,18 +122,10 @@ std::multiset<std::string> OriginalProgramsPaths(const std::string& file)
     return paths;
 }
 
-// A table of disabled bindings, in plain byte order.
+// The shortcuts to write, in their order.
 struct Table {
-    testing::FakeRegistrar Registrar;
-    ShortcutTable Entries{[](const std::string& a, const std::string& b) { return a.compare(b); }};
-    void Add(const std::string& path, ShortcutCode key)
-    {
-        auto binding = std::make_unique<FolderHotKey>(Registrar);
-        binding->SetEnabled(false);
-        binding->SetData(path);
-        binding->SetKey(key);
-        Entries.Add(std::move(binding));
-    }
+    std::vector<StoredShortcut> Entries;
+    void Add(const std::string& path, ShortcutCode key) { Entries.push_back({path, key}); }
 };
 
 struct HandMadeFile {
@@ -200,15 +192,15 @@ TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalPro
         Table rig;
         for (const StoredShortcut& s : stored)
             rig.Add(s.Path, s.Key);
-        const ShortcutTable& table = rig.Entries;
+        const std::vector<StoredShortcut>& table = rig.Entries;
         settings.Write(options, table);
 
         EXPECT_EQ(SystemValue(path, "Other", "x").value_or("<missing>"), foreignBefore);
         EXPECT_EQ(SystemValue(path, "Options", "ConfirmExit"), "0");
         for (int i = 0; i < 2; ++i) {
             const std::string index = std::to_string(i);
-            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "Path").c_str()), table.Path(i));
-            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "ShortCut").c_str()), std::to_string(table[i].Key()));
+            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "Path").c_str()), table[std::size_t(i)].Path);
+            EXPECT_EQ(SystemValue(path, "Shortcuts", (index + "ShortCut").c_str()), std::to_string(table[std::size_t(i)].Key));
         }
         // The original program reads, through the ANSI functions, what it
         // read before.
@@ -228,7 +220,7 @@ TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
     const SettingsFile settings(storage, path);
     Table rig;
     rig.Add("C:\\a", 0);
-    const ShortcutTable& table = rig.Entries;
+    const std::vector<StoredShortcut>& table = rig.Entries;
 
     HANDLE held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -89,8 +89,8 @@ TEST_F(CommandLine, WithNothingRunningEachSwitchWorksOnTheSettingsFile)
     ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
     ExpectOutcome(L"--add docs \"ctrl + alt + d\"", 0, "", kNotTried);  // relative to the current folder
     ExpectOutcome(L"--add " + Quoted(docs), 0, "", "");
-    // Loaded one by one, each of them again goes before its equal.
-    ExpectOutcome(L"--list", 0, "Ctrl+Alt+D\t" + d + "\n\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
+    // The new one goes before its equal, and loading keeps the file's order.
+    ExpectOutcome(L"--list", 0, "\t" + d + "\nCtrl+Alt+D\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
     EXPECT_FALSE(CtrlAltHeld('D')) << "nothing runs to hold it";
 
     const std::string before = ReadBytes(FIni);
@@ -104,7 +104,7 @@ TEST_F(CommandLine, WithNothingRunningEachSwitchWorksOnTheSettingsFile)
     ExpectOutcome(L"--add", 2, "", "vantroo: --add needs a folder. See vantroo --help.\n");
     EXPECT_EQ(ReadBytes(FIni), before) << "a refusal changes nothing";
 
-    // The second of one folder by its key; then the first, named in other capitals.
+    // The second of one folder by its key; then the other, named in other capitals.
     ExpectOutcome(L"--remove docs Ctrl+Alt+D", 0, "", "");
     ExpectOutcome(L"--remove DOCS\\", 0, "", "");
     ExpectOutcome(L"--add --force gone Alt+G", 0, "", kNotTried);
