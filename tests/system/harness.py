@@ -71,6 +71,30 @@ def shortcuts_ini(entries, options=None):
     return "\n".join(lines) + "\n"
 
 
+def desktop_required(name):
+    """Whether this run requires the desktop name (VANTROO_REQUIRE_DESKTOPS:
+    "1" for every one, else the names, e.g. "kwin gnome sway")."""
+    wanted = os.environ.get("VANTROO_REQUIRE_DESKTOPS", "").replace(",", " ").split()
+    return wanted == ["1"] or name in wanted
+
+
+def desktop_cases(name, present, reason):
+    """A class decorator for the cases of one desktop: they are skipped with
+    reason where it is not installed, unless the run requires it, where
+    each of them fails with that reason instead."""
+    if present:
+        return lambda cls: cls
+    if not desktop_required(name):
+        return unittest.skip(reason)
+
+    def failing(cls):
+        def setUpClass(_):
+            raise AssertionError("required desktop {} is missing: {}".format(name, reason))
+        cls.setUpClass = classmethod(setUpClass)
+        return cls
+    return failing
+
+
 def wait_for(predicate, timeout=TIMEOUT, interval=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -11,19 +11,15 @@ import unittest
 import gnome
 import tray
 from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, TIMEOUT, DesktopKeysTest,
-                     ctrl_alt, wait_for)
-
-REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
-if REQUIRED and not gnome.has_global_shortcuts():
-    raise RuntimeError("GNOME 48's GlobalShortcuts back end or its tools are missing")
+                     ctrl_alt, desktop_cases, wait_for)
 
 # Long enough for GNOME to show a dialog that a bind would bring: it shows
 # one well under a second after the portal is asked.
 QUIET = max(3 * SETTLE, 3.0)
 
 
-@unittest.skipUnless(gnome.has_global_shortcuts(),
-                     "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
+@desktop_cases("gnome48", gnome.has_global_shortcuts(),
+               "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
 class Gnome48GlobalShortcuts(DesktopKeysTest):
     """A session of its own for each case: GNOME keeps what the user
     approved, and each case starts from nothing approved."""

@@ -11,12 +11,10 @@ import unittest
 import tray
 import wayland
 from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt,
-                     wait_for)
+                     desktop_cases, wait_for)
 
-REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
-PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
-if REQUIRED and not PLASMA6:
-    raise RuntimeError("KWin 6, its portal or fake_key are missing")
+PLASMA6_CASES = desktop_cases("plasma6", wayland.available() and wayland.kwin_major_version() >= 6,
+                              "KWin 6 and its portal are not installed (the Debian 13 root has them)")
 
 
 
@@ -32,7 +30,7 @@ class PlasmaCase(DesktopKeysTest):
         self.s.clear_opened()
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6Keys(PlasmaCase):
     """Vantroo on KWin's Xwayland, a keyboard plugged in from the start."""
     session_options = {"xwayland": True, "hold_keyboard": True}
@@ -59,7 +57,7 @@ class Plasma6Keys(PlasmaCase):
             self.press_until_opened(c, folders[c])
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6ChangesToTheSet(PlasmaCase):
     """New, Edit and Delete bind the whole set again; Vantroo's windows on
     the session's Xvfb, where the tests click them."""
@@ -98,7 +96,7 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         self.assert_opens_nothing("k")
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6FirstKeyboard(PlasmaCase):
     """The seat gets its first keyboard while Vantroo is connected to
     Xwayland, as when one is plugged in: Qt 6.8's X11 plugin crashed there."""

@@ -6,7 +6,7 @@ import time
 import unittest
 
 import wayland
-from harness import SETTLE, ctrl_alt, shortcuts_ini, wait_for
+from harness import SETTLE, ctrl_alt, desktop_cases, shortcuts_ini, wait_for
 
 # Held by another program in KDE's stored assignments before the session starts.
 OTHER_PROGRAM_HOLDS_CTRL_ALT_R = """[otherprogram]
@@ -15,7 +15,7 @@ grab=Ctrl+Alt+R,Ctrl+Alt+R,Holds Ctrl+Alt+R
 """
 
 
-@unittest.skipUnless(wayland.available(), "KWin, the portals or fake_key are missing")
+@desktop_cases("kwin", wayland.available(), "KWin, the portals or fake_key are missing")
 class PlasmaWayland(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -87,7 +87,7 @@ class PlasmaWayland(unittest.TestCase):
         self.assertEqual(self.s.opened()[0], k)
 
 
-@unittest.skipUnless(wayland.available(), "the tests' tools are missing")
+@desktop_cases("kwin", wayland.available(), "the tests' tools are missing")
 class WaylandWithoutThePortal(unittest.TestCase):
     def test_falls_back_to_x11_grabs_and_says_so_once(self):
         s = wayland.WaylandSession(portal=False)
