@@ -443,6 +443,20 @@ class Session:
         self.key("Tab", "Tab", "space")  # past OK to Cancel: the key field takes Escape
         return client.wait(timeout=TIMEOUT)
 
+    def wait_key_free(self, combination):
+        """Waits until another X client can take combination, and answers
+        that client (a HotKeyPeer, which the caller stops). Each try is a
+        fresh sxhkd: one whose grab the server refused never tries again."""
+        def attempt():
+            peer = HotKeyPeer(self, [combination])
+            try:
+                peer.wait_holds(combination, timeout=3)
+                return peer
+            except AssertionError:
+                peer.stop()
+                return None
+        return wait_for(attempt, interval=0, what="another client able to take " + combination)
+
     def start_sxhkd(self, bindings):
         """Starts sxhkd holding the given combinations (xdotool spelling).
         Each press appends the combination to HotKeyPeer.presses()."""
@@ -490,7 +504,7 @@ class HotKeyPeer:
         except FileNotFoundError:
             return []
 
-    def wait_holds(self, combination):
+    def wait_holds(self, combination, timeout=TIMEOUT):
         """Waits until a press of combination reaches sxhkd (which has no
         other sign of having grabbed it), then forgets the probe presses."""
         def probe():
@@ -502,7 +516,7 @@ class HotKeyPeer:
                 return True
             except AssertionError:
                 return False
-        wait_for(probe, interval=0, what="sxhkd holding " + combination)
+        wait_for(probe, timeout=timeout, interval=0, what="sxhkd holding " + combination)
         open(self.log, "w").close()
 
     def stop(self):
