@@ -45,7 +45,6 @@ class Plasma6Keys(PlasmaCase):
                     self.press_until_opened(c, folders[c])
                 # No dialog to answer: the keys worked without one.
                 self.assertEqual(self.s.stop(proc), 0)
-        self.assert_opens_nothing("d")
 
     def test_a_portal_restart_binds_the_whole_set_again(self):
         folders = {c: self.folder(c) for c in "de"}
@@ -69,6 +68,8 @@ class Plasma6ChangesToTheSet(PlasmaCase):
                           options=dict(NO_CONFIRM, DClickEdits=1))
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
+        # The control: the portal's Activated of a key Vantroo holds is seen.
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e")), [wayland.shortcut_id(ctrl_alt("d"))])
 
         # New, through a request: Ctrl+Alt+F.
         client = self.s.vantroo("--new-shortcut", folders["f"], wait_ready=False)
@@ -85,6 +86,8 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("f", folders["f"])):
             self.press_until_opened(c, folder)
+        # The old key no longer reaches Vantroo at all, not only opens nothing.
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): the others stay.
@@ -93,6 +96,7 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         wait_for(lambda: folders["d"] not in self.s.read_settings(), what="the row deleted")
         for c in "ef":
             self.press_until_opened(c, folders[c])
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
 

@@ -103,6 +103,7 @@ class WaylandSession(Session):
         self.kwin_log = os.path.join(self.root, "kwin.log")
         with open(self.kwin_log, "w") as log:
             self.procs.append(subprocess.Popen(argv, env=kwin_env, stdout=log, stderr=subprocess.STDOUT))
+        self.watch_activations()
         wait_for(lambda: self.has_owner("org.kde.kglobalaccel") and os.path.exists(
             os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])), what="KWin")
         if self._hold_keyboard:
@@ -137,14 +138,18 @@ class WaylandSession(Session):
         self.stop(self.portal_proc)
         wait_for(lambda: not self.has_owner("org.freedesktop.portal.Desktop"), what="portal gone")
 
-    def gdbus(self, *args):
+    def gdbus(self, *args, check=True):
+        """Calls a method on the session bus and answers gdbus's output;
+        with check, a failed call is an error, never an empty answer."""
         result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env,
                                 capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError("gdbus call {}: {}".format(" ".join(args), result.stderr))
         return result.stdout.strip()
 
     def has_owner(self, name):
         return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
-                                    "-m", "org.freedesktop.DBus.NameHasOwner", name)
+                                    "-m", "org.freedesktop.DBus.NameHasOwner", name, check=False)
 
     def kde_keys(self, shortcut_id, component=COMPONENT):
         """The keys KDE's shortcut service holds for one of Vantroo's shortcut
@@ -154,8 +159,62 @@ class WaylandSession(Session):
         return [int(n) for n in out.strip("(),[] ").replace(",", " ").split() if n.isdigit()]
 
     def kde_active(self, component=COMPONENT):
-        return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + component,
-                                    "-m", "org.kde.kglobalaccel.Component.isActive")
+        answer = self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + component,
+                            "-m", "org.kde.kglobalaccel.Component.isActive")
+        if answer not in ("(true,)", "(false,)"):
+            raise AssertionError("isActive of {} answered {!r}".format(component, answer))
+        return answer == "(true,)"
+
+    def watch_activations(self):
+        """Records the id of every Activated signal the portal sends, in
+        order (self.activations), from a monitor of the session bus."""
+        self.activations = []
+        self.monitor = self.spawn(["dbus-monitor", "--address", self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                   "type='signal',interface='org.freedesktop.portal.GlobalShortcuts',"
+                                   "member='Activated'"], stdout=subprocess.PIPE, text=True)
+        ready = threading.Event()
+
+        def read():
+            try:
+                watch()
+            except (ValueError, OSError):
+                pass  # the session closed the stream
+
+        def watch():
+            state = None  # after an Activated header: its session, then its id
+            for line in self.monitor.stdout:
+                if line.startswith("signal "):
+                    state = "session" if "member=Activated" in line else None
+                    # A monitor loses its own name once it watches.
+                    if "member=NameLost" in line:
+                        ready.set()
+                elif state == "session" and line.strip().startswith("object path"):
+                    state = "id"
+                elif state == "id" and line.strip().startswith("string "):
+                    self.activations.append(line.strip()[len("string "):].strip('"'))
+                    state = None
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(TIMEOUT):
+            raise AssertionError("dbus-monitor did not start watching")
+
+    def fires(self, letter, probe_letter, probe_code):
+        """The ids the portal activates for a press of Ctrl+Alt+letter.
+        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code), follows
+        until its own Activated comes, which ends what the first press
+        could bring (its folder opens, once or more)."""
+        start = len(self.activations)
+        self.press_ctrl_alt(letter)
+        probe = shortcut_id(probe_code)
+
+        def probed():
+            self.press_ctrl_alt(probe_letter)
+            try:
+                return wait_for(lambda: probe in self.activations[start:] and self.activations[start:],
+                                timeout=2)
+            except AssertionError:
+                return None
+        seen = wait_for(probed, interval=0, what="the portal's Activated of " + probe)
+        return seen[:seen.index(probe)]
 
     def plug_keyboard(self):
         """Plugs in the fake keyboard that every later press goes through,
