@@ -78,15 +78,14 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         for c in "gde":
             self.press_until_opened(c, folders[c])
 
-        # Edit the first row (d) to Ctrl+Alt+K: at most one dialog.
+        # Edit the first row (d) to Ctrl+Alt+K: one dialog, since the set
+        # holds an id GNOME has not seen (a set with a new id is asked for
+        # once; the same ids again are not).
         before = self.s.dialogs_seen()
         tray.open_first_row(self.s, window, proc.pid)
         self.type_shortcut(proc, "Edit Folder Shortcut - Vantroo", "ctrl+alt+k")
-        try:
-            self.s.answer_dialog(accept=True)
-        except AssertionError:
-            pass  # the set's ids may all be known already
-        self.assertLessEqual(self.new_dialogs_after_quiet(before), 1)
+        self.s.answer_dialog(accept=True)
+        self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("g", folders["g"])):
             self.press_until_opened(c, folder)
         self.assert_opens_nothing("d")

@@ -3,7 +3,6 @@ with KDE's back end), headless, as the Debian 13 root runs it
 (scripts/test-debian13.sh): Vantroo as its package installs it, on KWin's
 own Xwayland, keys through KWin's fake-input protocol."""
 
-import os
 import signal
 import time
 import unittest
