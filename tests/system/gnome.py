@@ -19,7 +19,7 @@ import subprocess
 import threading
 import time
 
-from harness import TIMEOUT, Session, wait_for
+from harness import TIMEOUT, PortalActivations, Session, wait_for
 
 GNOME_SHELL = "/usr/bin/gnome-shell"
 GSD_MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
@@ -75,7 +75,7 @@ def letter_keysym(letter):
     return ord(letter.lower())
 
 
-class GnomeSession(Session):
+class GnomeSession(PortalActivations, Session):
     """Session plus a headless GNOME Shell with gsd-media-keys."""
 
     def __init__(self, global_shortcuts=False):
@@ -129,6 +129,8 @@ class GnomeSession(Session):
                    "org.freedesktop.DBus.UpdateActivationEnvironment",
                    repr({"WAYLAND_DISPLAY": self.env["WAYLAND_DISPLAY"], "DISPLAY": "",
                          "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"}))
+        if self._global_shortcuts:
+            self.watch_activations()
         self.start_portal()
         self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,

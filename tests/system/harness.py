@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from xml.etree import ElementTree
@@ -481,6 +482,68 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
         if self.executable != VANTROO:
             shutil.rmtree(os.path.dirname(self.executable), ignore_errors=True)
+
+
+def portal_shortcut_id(code):
+    """Vantroo's id of a shortcut code in the GlobalShortcuts portal."""
+    return "vantroo_{}".format(code)
+
+
+class PortalActivations:
+    """For a session whose keys go through the GlobalShortcuts portal on its
+    own session bus (self.env) and whose press_ctrl_alt(letter) presses a
+    key: what the portal activates, read from the bus."""
+
+    def watch_activations(self):
+        """Records the id of every Activated signal the portal sends, in
+        order (self.activations), from a monitor of the session bus."""
+        self.activations = []
+        self.monitor = self.spawn(["dbus-monitor", "--address", self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                   "type='signal',interface='org.freedesktop.portal.GlobalShortcuts',"
+                                   "member='Activated'"], stdout=subprocess.PIPE, text=True)
+        ready = threading.Event()
+
+        def read():
+            try:
+                watch()
+            except (ValueError, OSError):
+                pass  # the session closed the stream
+
+        def watch():
+            state = None  # after an Activated header: its session, then its id
+            for line in self.monitor.stdout:
+                if line.startswith("signal "):
+                    state = "session" if "member=Activated" in line else None
+                    # A monitor loses its own name once it watches.
+                    if "member=NameLost" in line:
+                        ready.set()
+                elif state == "session" and line.strip().startswith("object path"):
+                    state = "id"
+                elif state == "id" and line.strip().startswith("string "):
+                    self.activations.append(line.strip()[len("string "):].strip('"'))
+                    state = None
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(TIMEOUT):
+            raise AssertionError("dbus-monitor did not start watching")
+
+    def fires(self, letter, probe_letter, probe_code):
+        """The ids the portal activates for a press of Ctrl+Alt+letter.
+        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code), follows
+        until its own Activated comes, which ends what the first press
+        could bring (its folder opens, once or more)."""
+        start = len(self.activations)
+        self.press_ctrl_alt(letter)
+        probe = portal_shortcut_id(probe_code)
+
+        def probed():
+            self.press_ctrl_alt(probe_letter)
+            try:
+                return wait_for(lambda: probe in self.activations[start:] and self.activations[start:],
+                                timeout=2)
+            except AssertionError:
+                return None
+        seen = wait_for(probed, interval=0, what="the portal's Activated of " + probe)
+        return seen[:seen.index(probe)]
 
 
 class HotKeyPeer:

@@ -11,7 +11,7 @@ import unittest
 import gnome
 import tray
 from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, TIMEOUT, DesktopKeysTest,
-                     ctrl_alt, desktop_cases, wait_for)
+                     ctrl_alt, desktop_cases, portal_shortcut_id, wait_for)
 
 # Long enough for GNOME to show a dialog that a bind would bring: it shows
 # one well under a second after the portal is asked.
@@ -67,6 +67,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
                           options=dict(NO_CONFIRM, DClickEdits=1), accept=True)
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
+        # The control: the portal's Activated of a key Vantroo holds is seen.
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e")), [portal_shortcut_id(ctrl_alt("d"))])
 
         # New, through a request: Ctrl+Alt+G, one dialog.
         before = self.s.dialogs_seen()
@@ -88,6 +90,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("g", folders["g"])):
             self.press_until_opened(c, folder)
+        # The old key no longer reaches Vantroo at all, not only opens nothing.
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): no new key, no dialog.
@@ -98,6 +102,7 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         self.assertEqual(self.new_dialogs_after_quiet(before), 0)
         for c in "eg":
             self.press_until_opened(c, folders[c])
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
     def test_a_cancelled_dialog_refuses_the_key_as_not_approved_and_asks_no_more(self):

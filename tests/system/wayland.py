@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import threading
 
-from harness import TIMEOUT, Session, wait_for
+from harness import TIMEOUT, PortalActivations, Session, portal_shortcut_id, wait_for
 
 KWIN = "/usr/bin/kwin_wayland"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
@@ -54,7 +54,7 @@ def kwin_major_version():
     return int(major) if major.isdigit() else 0
 
 
-class WaylandSession(Session):
+class WaylandSession(PortalActivations, Session):
     """Session plus the Wayland side. portal=False leaves the GlobalShortcuts
     portal out (a Wayland desktop without it); kglobalshortcutsrc is KDE's
     stored assignments text to start with. xwayland=True gives Vantroo (and
@@ -165,57 +165,6 @@ class WaylandSession(Session):
             raise AssertionError("isActive of {} answered {!r}".format(component, answer))
         return answer == "(true,)"
 
-    def watch_activations(self):
-        """Records the id of every Activated signal the portal sends, in
-        order (self.activations), from a monitor of the session bus."""
-        self.activations = []
-        self.monitor = self.spawn(["dbus-monitor", "--address", self.env["DBUS_SESSION_BUS_ADDRESS"],
-                                   "type='signal',interface='org.freedesktop.portal.GlobalShortcuts',"
-                                   "member='Activated'"], stdout=subprocess.PIPE, text=True)
-        ready = threading.Event()
-
-        def read():
-            try:
-                watch()
-            except (ValueError, OSError):
-                pass  # the session closed the stream
-
-        def watch():
-            state = None  # after an Activated header: its session, then its id
-            for line in self.monitor.stdout:
-                if line.startswith("signal "):
-                    state = "session" if "member=Activated" in line else None
-                    # A monitor loses its own name once it watches.
-                    if "member=NameLost" in line:
-                        ready.set()
-                elif state == "session" and line.strip().startswith("object path"):
-                    state = "id"
-                elif state == "id" and line.strip().startswith("string "):
-                    self.activations.append(line.strip()[len("string "):].strip('"'))
-                    state = None
-        threading.Thread(target=read, daemon=True).start()
-        if not ready.wait(TIMEOUT):
-            raise AssertionError("dbus-monitor did not start watching")
-
-    def fires(self, letter, probe_letter, probe_code):
-        """The ids the portal activates for a press of Ctrl+Alt+letter.
-        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code), follows
-        until its own Activated comes, which ends what the first press
-        could bring (its folder opens, once or more)."""
-        start = len(self.activations)
-        self.press_ctrl_alt(letter)
-        probe = shortcut_id(probe_code)
-
-        def probed():
-            self.press_ctrl_alt(probe_letter)
-            try:
-                return wait_for(lambda: probe in self.activations[start:] and self.activations[start:],
-                                timeout=2)
-            except AssertionError:
-                return None
-        seen = wait_for(probed, interval=0, what="the portal's Activated of " + probe)
-        return seen[:seen.index(probe)]
-
     def plug_keyboard(self):
         """Plugs in the fake keyboard that every later press goes through,
         as one real keyboard stays plugged in."""
@@ -250,6 +199,5 @@ class WaylandSession(Session):
         super().close()
 
 
-def shortcut_id(code):
-    """Vantroo's portal id of a shortcut code."""
-    return "vantroo_{}".format(code)
+# Vantroo's portal id of a shortcut code.
+shortcut_id = portal_shortcut_id
