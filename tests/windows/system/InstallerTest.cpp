@@ -235,6 +235,89 @@ TEST(Installer, UninstallLeavesTheStartUpValuesOfAnotherCopy)
     DeleteValue(HKEY_CURRENT_USER, kRunKey, L"Vantroo");
 }
 
+// The installer's wizard: a dialog whose title begins with the caption.
+HWND WaitForWizard()
+{
+    HWND found = nullptr;
+    WaitFor([&] {
+        for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            wchar_t title[256] = {};
+            ::GetWindowTextW(w, title, 256);
+            if (std::wstring(title).rfind(L"Orbelle Vantroo 1.3.1.2 Setup", 0) == 0)
+                return (found = w) != nullptr;
+        }
+        return false;
+    });
+    return found;
+}
+
+// The child of dialog (at any depth) with the given class and text.
+HWND ChildWithText(HWND dialog, const wchar_t* className, const std::wstring& text)
+{
+    struct Search {
+        const wchar_t* ClassName;
+        const std::wstring& Text;
+        HWND Found;
+    } search{className, text, nullptr};
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(parameter);
+            wchar_t name[64] = {}, caption[256] = {};
+            ::GetClassNameW(child, name, 64);
+            ::GetWindowTextW(child, caption, 256);
+            if (_wcsicmp(name, search.ClassName) == 0 && search.Text == caption) {
+                search.Found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+TEST(Installer, ItsLastPageOffersToStartVantrooAndStartsItsWindow)
+{
+    const std::wstring setup = SetupProgram();
+    ASSERT_FALSE(setup.empty()) << "VANTROO_SETUP is not set";
+    const fs::path folder = InstallFolder();
+    const fs::path settings = KnownFolder(FOLDERID_RoamingAppData) / L"Vantroo" / L"vantroo.ini";
+    std::error_code ignored;
+    ASSERT_EQ(VantrooProcess(), 0u);
+
+    HANDLE installer = nullptr;
+    ASSERT_EQ(RunProgram(setup, L"", &installer), 0);
+    const HWND wizard = WaitForWizard();
+    ASSERT_TRUE(wizard) << "no installer window";
+    // The folder page: Install (the wizard's button 1). The files go in,
+    // then the last page comes by itself.
+    ::SendMessageW(::GetDlgItem(wizard, 1), BM_CLICK, 0, 0);
+    HWND start = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (start = ChildWithText(wizard, L"Button", L"Start Vantroo")) != nullptr; }))
+        << "the last page offers no start";
+    EXPECT_EQ(::SendMessageW(start, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(VantrooProcess(), 0u) << "started before the user finished";
+    ::SendMessageW(::GetDlgItem(wizard, 1), BM_CLICK, 0, 0);  // Finish
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(wizard); })) << "the wizard did not close";
+
+    // A first start: the installed program, with its window.
+    DWORD started = 0;
+    EXPECT_TRUE(WaitFor([&] { return (started = VantrooProcess()) != 0; })) << "Vantroo was not started";
+    if (started) {
+        EXPECT_TRUE(fs::equivalent(ProcessImage(started), folder / L"vantroo.exe", ignored));
+        EXPECT_TRUE(WaitFor([] { return ::IsWindowVisible(::FindWindowW(L"TVantrooMainForm", nullptr)) != FALSE; }));
+    }
+
+    ASSERT_EQ(RunProgram((folder / L"uninstall.exe").wstring(), L"/S"), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); })) << "the program's folder is still there";
+    EXPECT_TRUE(WaitFor([] { return VantrooProcess() == 0; })) << "the started copy was not closed";
+    // Under Wine the wizard's process stays on after its window has closed,
+    // whether or not it started Vantroo.
+    ::TerminateProcess(installer, 0);
+    ::CloseHandle(installer);
+    fs::remove_all(settings.parent_path(), ignored);
+}
+
 TEST(Installer, SilentInstallOverARunningCopyStartsItAgainInTheTray)
 {
     const std::wstring setup = SetupProgram();
