@@ -526,12 +526,15 @@ class PortalActivations:
         if not ready.wait(TIMEOUT):
             raise AssertionError("dbus-monitor did not start watching")
 
-    def fires(self, letter, probe_letter, probe_code):
+    def fires(self, letter, probe_letter, probe_code, probe_folder):
         """The ids the portal activates for a press of Ctrl+Alt+letter.
-        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code), follows
-        until its own Activated comes, which ends what the first press
-        could bring (its folder opens, once or more)."""
+        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code, opening
+        probe_folder), follows until its own Activated comes, which ends
+        what the first press could bring; answers once the probe's folder
+        has opened as often as the probe fired, so no open of the look
+        comes after it."""
         start = len(self.activations)
+        opened_before = len(self.opened())
         self.press_ctrl_alt(letter)
         probe = portal_shortcut_id(probe_code)
 
@@ -542,7 +545,10 @@ class PortalActivations:
                                 timeout=2)
             except AssertionError:
                 return None
-        seen = wait_for(probed, interval=0, what="the portal's Activated of " + probe)
+        wait_for(probed, interval=0, what="the portal's Activated of " + probe)
+        seen = self.activations[start:]
+        wait_for(lambda: self.opened()[opened_before:].count(probe_folder) >= seen.count(probe),
+                 what="the probe's folder opened")
         return seen[:seen.index(probe)]
 
 

@@ -68,7 +68,10 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
         # The control: the portal's Activated of a key Vantroo holds is seen.
-        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e")), [portal_shortcut_id(ctrl_alt("d"))])
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), folders["e"]),
+                         [portal_shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: folders["d"] in self.s.opened()[count:], what="the control's folder")
 
         # New, through a request: Ctrl+Alt+G, one dialog.
         before = self.s.dialogs_seen()
@@ -91,7 +94,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("g", folders["g"])):
             self.press_until_opened(c, folder)
         # The old key no longer reaches Vantroo at all, not only opens nothing.
-        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+D to fire nothing")
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): no new key, no dialog.
@@ -102,7 +106,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         self.assertEqual(self.new_dialogs_after_quiet(before), 0)
         for c in "eg":
             self.press_until_opened(c, folders[c])
-        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+K to fire nothing")
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
     def test_a_cancelled_dialog_refuses_the_key_as_not_approved_and_asks_no_more(self):

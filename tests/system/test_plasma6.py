@@ -68,7 +68,10 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
         # The control: the portal's Activated of a key Vantroo holds is seen.
-        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e")), [wayland.shortcut_id(ctrl_alt("d"))])
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), folders["e"]),
+                         [wayland.shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: folders["d"] in self.s.opened()[count:], what="the control's folder")
 
         # New, through a request: Ctrl+Alt+F.
         client = self.s.vantroo("--new-shortcut", folders["f"], wait_ready=False)
@@ -86,7 +89,8 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("f", folders["f"])):
             self.press_until_opened(c, folder)
         # The old key no longer reaches Vantroo at all, not only opens nothing.
-        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+D to fire nothing")
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): the others stay.
@@ -95,7 +99,8 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         wait_for(lambda: folders["d"] not in self.s.read_settings(), what="the row deleted")
         for c in "ef":
             self.press_until_opened(c, folders[c])
-        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+K to fire nothing")
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
 

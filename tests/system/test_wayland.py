@@ -70,20 +70,22 @@ class PlasmaWayland(unittest.TestCase):
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", d)
         # The control: the portal's Activated of a key Vantroo holds is seen.
-        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e")), [wayland.shortcut_id(ctrl_alt("d"))])
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), e), [wayland.shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: d in self.s.opened()[count:], what="the control's folder")
 
         # Edit the first row (d) to Ctrl+Alt+K: Ctrl+Alt+D fires nothing.
         dialog = tray.open_first_row(self.s, window, proc.pid)
         tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
         wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
         self.press_until_opened("k", d)
-        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+D to fire nothing")
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), e) == [], what="Ctrl+Alt+D to fire nothing")
 
         # Delete the first row (d's folder, now on K): Ctrl+Alt+K fires nothing.
         tray.click_in(self.s, window, *FIRST_ROW)
         tray.click_in(self.s, window, *DELETE_BUTTON)
         wait_for(lambda: d not in self.s.read_settings(), what="the row deleted")
-        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e")) == [], what="Ctrl+Alt+K to fire nothing")
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), e) == [], what="Ctrl+Alt+K to fire nothing")
         self.assertIsNone(proc.poll())
 
     def test_a_combination_another_program_holds_is_refused_with_the_message(self):
