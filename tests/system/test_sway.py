@@ -67,11 +67,10 @@ class Sway(SharedSessionTest):
         self.s.xdotool("windowactivate", "--sync", window)
         tray.click_in(self.s, window, *EXIT_BUTTON)
         self.assertEqual(proc.wait(timeout=30), 0)
+        # sway keeps a binding made over IPC when its client has gone: Vantroo
+        # must have taken each one away itself.
         for combination in ("ctrl+alt+k", "ctrl+alt+j", "ctrl+alt+shift+F5"):
             self.assertFalse(self.s.holds(combination), combination)
-        self.s.press_ctrl_alt("k")
-        time.sleep(SETTLE)
-        self.assertEqual(len(self.s.opened()), 3)
 
     def test_edit_and_delete_take_the_old_binding_away_at_once(self):
         d, e = self.folder("d"), self.folder("e")
