@@ -1,5 +1,7 @@
 #include "ui/qt/TrayIcon.h"
 
+#include <utility>
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAction>
@@ -101,9 +103,9 @@ QAccessibleInterface* ApplicationInterface(const QString&, QObject* object)
 
 void PublishTrayMenuOnAccessibilityBus(QMenu& menu)
 {
-    const bool first = !PublishedTrayMenu();
     PublishedTrayMenu() = &menu;
-    if (!first)
+    static bool installed = false;
+    if (std::exchange(installed, true))
         return;
     QAccessible::installFactory(ApplicationInterface);
     // The bus may have asked for the application's object already: the one
