@@ -38,7 +38,31 @@ run_suite() {
   export VANTROO_WINEPREFIX="$PWD/$folder/wineprefix"
   export VANTROO_WINE_LOADER="$loader"
   prefixes+=("$VANTROO_WINEPREFIX")
-  (cd "$folder" && ctest --output-on-failure -j2 "$@")
+  find "$folder" -type d -name test-results -prune -exec rm -rf {} +
+  local status=0
+  (cd "$folder" && ctest --output-on-failure -j2 "$@") || status=$?
+  list_skipped "$folder"
+  return $status
+}
+
+# Every case the suite skipped, with its reason: ctest shows a program whose
+# cases skipped as passed, and brief output names none of them.
+list_skipped() {
+  python3 - "$1" <<'EOF'
+import sys, xml.etree.ElementTree as ET
+from pathlib import Path
+skipped = []
+for path in sorted(Path(sys.argv[1]).rglob("test-results/*.xml")):
+    for case in ET.parse(path).iter("testcase"):
+        mark = case.find("skipped")
+        if mark is not None:
+            reason = (mark.get("message") or "").strip().splitlines()
+            skipped.append("{}: {}.{}: {}".format(path.stem, case.get("classname"), case.get("name"),
+                                                  reason[-1] if reason else ""))
+print("test-windows: {} case(s) skipped in {}{}".format(len(skipped), sys.argv[1], ":" if skipped else "."))
+for line in skipped:
+    print("  " + line)
+EOF
 }
 
 build x86_64 build-win64 ON

@@ -1,7 +1,10 @@
 ﻿; Vantroo's installer: per user, without elevation. Installs into the user's
 ; programs folder, adds the Start-menu entry, the Explorer verb "Add Folder
-; Shortcut…" and the entry of Apps and Features; the uninstaller takes all of
-; it away again. The settings file (%APPDATA%\Vantroo) stays.
+; Shortcut…" and the entry of Apps and Features (with its size); the
+; uninstaller takes all of it away again, and every start-up value that
+; starts this copy. The settings file (%APPDATA%\Vantroo) stays. A copy that
+; runs during the install is closed first and started again in the tray
+; after a silent install; otherwise the last page offers to start Vantroo.
 ;
 ;   makensis -DVERSION=1.3.1.2 -DSTAGE=<folder with vantroo.exe, help, README.txt> -DICON=<.ico>
 ;            -DOUTFILE=<setup.exe> [-DTARGET=amd64-unicode] vantroo.nsi
@@ -13,6 +16,9 @@ Unicode true
   Target ${TARGET}
 !endif
 !include WinMessages.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include MUI2.nsh
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -29,8 +35,6 @@ Caption "Orbelle Vantroo ${VERSION} Setup"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Vantroo"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
@@ -42,25 +46,80 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "1.3"
 VIAddVersionKey "LegalCopyright" "Orbelle Software"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; Whether a copy of Vantroo ran when the installer started its work.
+Var WasRunning
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start Vantroo"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartVantroo
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; A copy that ran in the tray goes back there; a first start shows the window.
+Function StartVantroo
+  ${If} $WasRunning == 1
+    Exec '"$INSTDIR\vantroo.exe" tray'
+  ${Else}
+    Exec '"$INSTDIR\vantroo.exe"'
+  ${EndIf}
+FunctionEnd
 
 ; A running copy holds its executable open: it is asked to close, which
-; saves its settings as Exit does. One that does not close within a few
-; seconds (its settings file refused, say) is left to the user.
+; saves its settings as Exit does, and its end is waited for (its instance
+; mutex goes with it, so a copy started next is not turned away). One that
+; does not close within a few seconds (its settings file refused, say) is
+; left to the user. WasRunning tells whether one ran.
 !macro CloseRunningVantroo
+  StrCpy $WasRunning 0
   StrCpy $1 0
   close_loop:
     FindWindow $0 "TVantrooMainForm"
     StrCmp $0 0 close_done
+    StrCpy $WasRunning 1
     IntCmp $1 10 close_done
+    StrCpy $2 0
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r2)"
+    ; SYNCHRONIZE
+    System::Call "kernel32::OpenProcess(i 0x00100000, i 0, i r2) p .r3"
     SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-    Sleep 500
+    ${If} $3 <> 0
+      System::Call "kernel32::WaitForSingleObject(p r3, i 5000)"
+      System::Call "kernel32::CloseHandle(p r3)"
+    ${Else}
+      Sleep 500
+    ${EndIf}
     IntOp $1 $1 + 1
     Goto close_loop
   close_done:
+!macroend
+
+; Vantroo writes its start-up value under the machine's Run key where it
+; may (a copy run as administrator), else under the user's. The value goes
+; where it starts this copy; one that starts another copy stays.
+!define MACHINE_RUN_QUESTION "Vantroo starts for every user of this computer from an entry only an administrator can remove. Remove it now (as administrator)?"
+!macro RemoveRunValue ROOT
+  ClearErrors
+  ReadRegStr $0 ${ROOT} "${RUN_KEY}" "Vantroo"
+  ${IfNot} ${Errors}
+  ${AndIf} $0 == '"$INSTDIR\vantroo.exe" tray'
+    ClearErrors
+    DeleteRegValue ${ROOT} "${RUN_KEY}" "Vantroo"
+    ${If} ${Errors}
+    ${AndIf} ${ROOT} == HKLM
+      ; Only an administrator may change the machine's key.
+      ${IfNot} ${Silent}
+        MessageBox MB_YESNO|MB_ICONQUESTION "${MACHINE_RUN_QUESTION}" IDNO run_value_kept_${ROOT}
+        ExecShellWait "runas" "$SYSDIR\reg.exe" 'delete "HKLM\${RUN_KEY}" /v Vantroo /f' SW_HIDE
+      ${EndIf}
+      run_value_kept_${ROOT}:
+    ${EndIf}
+  ${EndIf}
 !macroend
 
 Section "Vantroo"
@@ -89,15 +148,25 @@ Section "Vantroo"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In KB, as Apps and Features shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  ; A silent install (an update, say) has no last page to offer a start:
+  ; the copy it closed goes back to the tray, or its keys would be dead
+  ; until the user started it.
+  ${If} ${Silent}
+  ${AndIf} $WasRunning == 1
+    Call StartVantroo
+  ${EndIf}
 SectionEnd
 
 Section "Uninstall"
   !insertmacro CloseRunningVantroo
   Delete "$SMPROGRAMS\Vantroo.lnk"
   DeleteRegKey HKCU "${VERB_KEY}"
-  ; The start-up entry Vantroo wrote for this user; the machine's, where an
-  ; administrator's copy wrote one, is not this uninstaller's to touch.
-  DeleteRegValue HKCU "${RUN_KEY}" "Vantroo"
+  !insertmacro RemoveRunValue HKLM
+  !insertmacro RemoveRunValue HKCU
   Delete "$INSTDIR\vantroo.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\help\help_index.html"

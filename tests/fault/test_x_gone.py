@@ -30,6 +30,10 @@ class XServerGoneTest(unittest.TestCase):
         s.xserver.send_signal(sig)
         code = proc.wait(timeout=harness.TIMEOUT)
         took = time.monotonic() - started
+        # Ended by itself as a program that lost its display does, with 1:
+        # neither killed by a signal (a crash) nor as after a clean exit.
+        self.assertEqual(code, 1, "exit code {} after the X server got {}: {}".format(
+            code, sig.name, proc.stderr.read()))
         self.assertEqual(s.read_settings(),
                          "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n"
                          "\n[Shortcuts]\nCount=2\n0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\n".format(

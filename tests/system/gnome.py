@@ -19,7 +19,7 @@ import subprocess
 import threading
 import time
 
-from harness import TIMEOUT, Session, wait_for
+from harness import TIMEOUT, PortalActivations, Session, wait_for
 
 GNOME_SHELL = "/usr/bin/gnome-shell"
 GSD_MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
@@ -75,7 +75,7 @@ def letter_keysym(letter):
     return ord(letter.lower())
 
 
-class GnomeSession(Session):
+class GnomeSession(PortalActivations, Session):
     """Session plus a headless GNOME Shell with gsd-media-keys."""
 
     def __init__(self, global_shortcuts=False):
@@ -84,6 +84,7 @@ class GnomeSession(Session):
         self._global_shortcuts = global_shortcuts
         self.portal_proc = None
         self._dialogs_seen = set()
+        self._watch_failures = []
         self._watching = False
         super().__init__(window_manager=True, tray=False)
 
@@ -128,6 +129,8 @@ class GnomeSession(Session):
                    "org.freedesktop.DBus.UpdateActivationEnvironment",
                    repr({"WAYLAND_DISPLAY": self.env["WAYLAND_DISPLAY"], "DISPLAY": "",
                          "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"}))
+        if self._global_shortcuts:
+            self.watch_activations()
         self.start_portal()
         self.presser = subprocess.Popen([MUTTER_KEYS], env=self.env, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -160,17 +163,20 @@ class GnomeSession(Session):
 
     def shell_eval(self, script):
         """The value of a JavaScript expression in GNOME Shell (unsafe mode
-        only), decoded from the JSON text it gives; None where the Shell
-        refused it or the value is undefined."""
+        only), decoded from the JSON text it gives; None where the value is
+        undefined. A call that fails or that the Shell refuses is an error:
+        an empty answer would read as "no window", "no dialog"."""
         result = subprocess.run(
             ["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
              "-m", "org.gnome.Shell.Eval", script], env=self.env, capture_output=True, text=True,
             timeout=30)
         # gdbus prints GVariant text: its booleans are lower case.
         text = re.sub(r"^\((true|false),", lambda m: "(" + m.group(1).title() + ",", result.stdout.strip())
-        answer = ast.literal_eval(text) if result.returncode == 0 else (False, "")
+        if result.returncode != 0:
+            raise AssertionError("Shell.Eval {}: {}".format(script, result.stderr.strip()))
+        answer = ast.literal_eval(text)
         if not answer[0]:
-            return None
+            raise AssertionError("Shell.Eval refused {}: {}".format(script, answer[1]))
         # Eval answers with its value as JSON, and the value is JSON text itself.
         value = json.loads(answer[1]) if answer[1] else None
         return json.loads(value) if isinstance(value, str) else value
@@ -179,7 +185,9 @@ class GnomeSession(Session):
         """(id, title) of every window GNOME Shell shows."""
         windows = self.shell_eval("JSON.stringify(global.get_window_actors().map(a => "
                                   "[a.meta_window.get_id(), a.meta_window.get_title() || '']))")
-        return [tuple(w) for w in windows or []]
+        if not isinstance(windows, list):
+            raise AssertionError("GNOME Shell listed its windows as {!r}".format(windows))
+        return [tuple(w) for w in windows]
 
     def approval_dialogs(self):
         """Ids of the approval dialogs shown now; each one seen is counted,
@@ -192,13 +200,21 @@ class GnomeSession(Session):
         while self._watching:
             try:
                 self._dialogs_seen.update(self.approval_dialogs())
-            except (subprocess.SubprocessError, ValueError, OSError):
-                pass
+            except (AssertionError, subprocess.SubprocessError, ValueError, SyntaxError, OSError) as error:
+                # A look that failed may have missed a dialog: the count
+                # is no longer known, and saying so is the watcher's answer.
+                if self._watching:
+                    self._watch_failures.append(error)
             time.sleep(0.1)
 
     def dialogs_seen(self):
-        """How many approval dialogs have been shown since the session began."""
+        """How many approval dialogs have been shown since the session
+        began; an error when a look of the watcher failed meanwhile (it
+        may have missed one)."""
         self._dialogs_seen.update(self.approval_dialogs())
+        if self._watch_failures:
+            raise AssertionError("a look for GNOME's dialogs failed, so the count is unknown: {}".format(
+                self._watch_failures[0]))
         return len(self._dialogs_seen)
 
     def wait_dialog(self):

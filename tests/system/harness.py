@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from xml.etree import ElementTree
@@ -69,6 +70,30 @@ def shortcuts_ini(entries, options=None):
         for i, (path, code) in enumerate(entries):
             lines += ["{}Path={}".format(i, path), "{}ShortCut={}".format(i, code)]
     return "\n".join(lines) + "\n"
+
+
+def desktop_required(name):
+    """Whether this run requires the desktop name (VANTROO_REQUIRE_DESKTOPS:
+    "1" for every one, else the names, e.g. "kwin gnome sway")."""
+    wanted = os.environ.get("VANTROO_REQUIRE_DESKTOPS", "").replace(",", " ").split()
+    return wanted == ["1"] or name in wanted
+
+
+def desktop_cases(name, present, reason):
+    """A class decorator for the cases of one desktop: they are skipped with
+    reason where it is not installed, unless the run requires it, where
+    each of them fails with that reason instead."""
+    if present:
+        return lambda cls: cls
+    if not desktop_required(name):
+        return unittest.skip(reason)
+
+    def failing(cls):
+        def setUpClass(_):
+            raise AssertionError("required desktop {} is missing: {}".format(name, reason))
+        cls.setUpClass = classmethod(setUpClass)
+        return cls
+    return failing
 
 
 def wait_for(predicate, timeout=TIMEOUT, interval=0.02, what="condition"):
@@ -419,6 +444,20 @@ class Session:
         self.key("Tab", "Tab", "space")  # past OK to Cancel: the key field takes Escape
         return client.wait(timeout=TIMEOUT)
 
+    def wait_key_free(self, combination):
+        """Waits until another X client can take combination, and answers
+        that client (a HotKeyPeer, which the caller stops). Each try is a
+        fresh sxhkd: one whose grab the server refused never tries again."""
+        def attempt():
+            peer = HotKeyPeer(self, [combination])
+            try:
+                peer.wait_holds(combination, timeout=3)
+                return peer
+            except AssertionError:
+                peer.stop()
+                return None
+        return wait_for(attempt, interval=0, what="another client able to take " + combination)
+
     def start_sxhkd(self, bindings):
         """Starts sxhkd holding the given combinations (xdotool spelling).
         Each press appends the combination to HotKeyPeer.presses()."""
@@ -445,6 +484,74 @@ class Session:
             shutil.rmtree(os.path.dirname(self.executable), ignore_errors=True)
 
 
+def portal_shortcut_id(code):
+    """Vantroo's id of a shortcut code in the GlobalShortcuts portal."""
+    return "vantroo_{}".format(code)
+
+
+class PortalActivations:
+    """For a session whose keys go through the GlobalShortcuts portal on its
+    own session bus (self.env) and whose press_ctrl_alt(letter) presses a
+    key: what the portal activates, read from the bus."""
+
+    def watch_activations(self):
+        """Records the id of every Activated signal the portal sends, in
+        order (self.activations), from a monitor of the session bus."""
+        self.activations = []
+        self.monitor = self.spawn(["dbus-monitor", "--address", self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                   "type='signal',interface='org.freedesktop.portal.GlobalShortcuts',"
+                                   "member='Activated'"], stdout=subprocess.PIPE, text=True)
+        ready = threading.Event()
+
+        def read():
+            try:
+                watch()
+            except (ValueError, OSError):
+                pass  # the session closed the stream
+
+        def watch():
+            state = None  # after an Activated header: its session, then its id
+            for line in self.monitor.stdout:
+                if line.startswith("signal "):
+                    state = "session" if "member=Activated" in line else None
+                    # A monitor loses its own name once it watches.
+                    if "member=NameLost" in line:
+                        ready.set()
+                elif state == "session" and line.strip().startswith("object path"):
+                    state = "id"
+                elif state == "id" and line.strip().startswith("string "):
+                    self.activations.append(line.strip()[len("string "):].strip('"'))
+                    state = None
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(TIMEOUT):
+            raise AssertionError("dbus-monitor did not start watching")
+
+    def fires(self, letter, probe_letter, probe_code, probe_folder):
+        """The ids the portal activates for a press of Ctrl+Alt+letter.
+        Ctrl+Alt+probe_letter, a key Vantroo holds (probe_code, opening
+        probe_folder), follows until its own Activated comes, which ends
+        what the first press could bring; answers once the probe's folder
+        has opened as often as the probe fired, so no open of the look
+        comes after it."""
+        start = len(self.activations)
+        opened_before = len(self.opened())
+        self.press_ctrl_alt(letter)
+        probe = portal_shortcut_id(probe_code)
+
+        def probed():
+            self.press_ctrl_alt(probe_letter)
+            try:
+                return wait_for(lambda: probe in self.activations[start:] and self.activations[start:],
+                                timeout=2)
+            except AssertionError:
+                return None
+        wait_for(probed, interval=0, what="the portal's Activated of " + probe)
+        seen = self.activations[start:]
+        wait_for(lambda: self.opened()[opened_before:].count(probe_folder) >= seen.count(probe),
+                 what="the probe's folder opened")
+        return seen[:seen.index(probe)]
+
+
 class HotKeyPeer:
     """Another X client holding key grabs: sxhkd, whose bindings each append
     their combination to a log."""
@@ -466,7 +573,7 @@ class HotKeyPeer:
         except FileNotFoundError:
             return []
 
-    def wait_holds(self, combination):
+    def wait_holds(self, combination, timeout=TIMEOUT):
         """Waits until a press of combination reaches sxhkd (which has no
         other sign of having grabbed it), then forgets the probe presses."""
         def probe():
@@ -478,7 +585,7 @@ class HotKeyPeer:
                 return True
             except AssertionError:
                 return False
-        wait_for(probe, interval=0, what="sxhkd holding " + combination)
+        wait_for(probe, timeout=timeout, interval=0, what="sxhkd holding " + combination)
         open(self.log, "w").close()
 
     def stop(self):

@@ -181,16 +181,40 @@ def icon_place(session):
     return bar.x + bar.height // 2, bar.y + bar.height // 2
 
 
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "icons")
+# How far a drawn pixel may be from one of the icon's colours (per channel):
+# the host scales the icon to its bar.
+COLOUR_TOLERANCE = 24
+
+
+def icon_colours(size=16):
+    """The colours (r, g, b) of the icon's opaque pixels, and how many
+    opaque pixels it has at that size."""
+    rgba = subprocess.run(["convert", os.path.join(ICONS, "vantroo-{}.png".format(size)), "rgba:-"],
+                          capture_output=True, check=True, timeout=30).stdout
+    opaque = [tuple(rgba[i:i + 3]) for i in range(0, len(rgba), 4) if rgba[i + 3] == 255]
+    return set(opaque), len(opaque)
+
+
+def icon_pixels(data):
+    """How many of the RGB pixels in data have one of the icon's colours."""
+    colours, _ = icon_colours()
+    def near(pixel):
+        return any(all(abs(a - b) <= COLOUR_TOLERANCE for a, b in zip(pixel, c)) for c in colours)
+    return sum(1 for i in range(0, len(data), 3) if near(tuple(data[i:i + 3])))
+
+
 def icon_drawn(session):
-    """Whether the host has drawn an icon at the start of its bar: the bar's
-    own colour alone there means no icon."""
+    """Whether the host has drawn Vantroo's icon at the start of its bar:
+    as many pixels of the icon's own (golden) colours there as half the
+    opaque pixels of its smallest size, not merely something other than the
+    bar's grey."""
     bar = host_bar(session)
     if not bar:
         return False
     square = tray.Geometry(bar.x, bar.y, bar.height, bar.height)
-    grey = bytes([0x80, 0x80, 0x80])
-    data = tray.pixels(session, square)
-    return any(data[i:i + 3] != grey for i in range(0, len(data), 3))
+    _, opaque = icon_colours()
+    return icon_pixels(tray.pixels(session, square)) >= opaque // 2
 
 
 def host_menus(session):

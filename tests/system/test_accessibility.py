@@ -5,6 +5,7 @@ shortcut created, edited and deleted without the mouse."""
 
 import unittest
 
+import tray
 from accessibility import AccessibleSession, describe, focused, nodes
 from harness import ALT, CTRL, SessionTest, ctrl_alt, shortcuts_ini, wait_for
 
@@ -136,6 +137,42 @@ class AccessibilityTest(SessionTest):
         self.press("Tab", ("push button", "Cancel"))
         self.s.key("space")
         self.wait_tree(lambda tree: not nodes(tree, NEW_DIALOG), "the dialog to close")
+
+    def test_every_object_shown_on_every_page_has_a_name(self):
+        self.start([(self.folder("Documents"), ctrl_alt("d"))])
+        self.wait_focus(("page tab", "About"))
+        for page in ("About", "Options", "Folder Shortcuts"):
+            if page != "About":
+                self.press("Left", ("page tab", page))
+            tree = self.tree()
+            # Fillers and panes only hold others; everything a reader stops
+            # at, pictures included, says what it is or is not there.
+            unnamed = [node["role"] for node in nodes(tree, MAIN)
+                       if "showing" in node["states"] and not node["name"]
+                       and node["role"] not in ("filler", "layered pane", "panel")]
+            self.assertEqual(unnamed, [], page)
+
+    def test_tray_menu_is_on_the_bus_while_open_and_the_keys_walk_it(self):
+        folder = self.folder("Documents")
+        self.start([(folder, ctrl_alt("d"))], "tray")
+
+        def open_menus(tree):
+            return [node for node in nodes(tree) if node["role"] == "popup menu" and "showing" in node["states"]]
+        self.assertEqual(open_menus(self.tree()), [])
+        tray.open_menu(self.s)
+        menu = open_menus(self.wait_tree(open_menus, "the tray menu on the bus"))[0]
+        self.assertEqual(menu["name"], "Orbelle Vantroo")
+        self.assertEqual([describe(node) for node in menu["children"] if node["role"] == "menu item"], [
+            ("menu item", folder + "\tCtrl+Alt+D"), ("menu item", "Configure Shortcuts"),
+            ("menu item", "Configure Options"), ("menu item", "About Vantroo"), ("menu item", "Help"),
+            ("menu item", "Exit Vantroo")])
+        # The keys move through it as a reader follows: the folder, then
+        # past the separator to Configure Shortcuts, which opens the window.
+        self.press("Down", ("menu item", folder + "\tCtrl+Alt+D"))
+        self.press("Down", ("menu item", "Configure Shortcuts"))
+        self.s.key("Return")
+        tree = self.wait_tree(lambda tree: MAIN in self.published(tree, None), "the main window")
+        self.assertEqual(open_menus(tree), [])
 
     def test_tab_visits_every_page_in_order(self):
         self.start([])

@@ -9,7 +9,7 @@ import unittest
 
 import gnome
 import tray
-from harness import DELETE_BUTTON, FIRST_ROW, TIMEOUT, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import DELETE_BUTTON, FIRST_ROW, TIMEOUT, button_centre, ctrl_alt, desktop_cases, shortcuts_ini, wait_for
 
 EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
 
@@ -21,8 +21,8 @@ def hotkey_client(executable):
     return os.path.join(os.path.dirname(executable), "vantroo-hotkey")
 
 
-@unittest.skipUnless(gnome.available(), "gnome-shell and gnome-settings-daemon are not installed "
-                     "(scripts/install-deps.sh wayland)")
+@desktop_cases("gnome", gnome.available(), "gnome-shell and gnome-settings-daemon are not installed "
+                "(scripts/install-deps.sh wayland)")
 class GnomeCustomShortcutsTest(unittest.TestCase):
     """One GNOME session for every case (it takes seconds to start); each case
     starts from the user's own two custom shortcuts."""

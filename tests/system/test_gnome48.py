@@ -11,19 +11,15 @@ import unittest
 import gnome
 import tray
 from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, TIMEOUT, DesktopKeysTest,
-                     ctrl_alt, wait_for)
-
-REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
-if REQUIRED and not gnome.has_global_shortcuts():
-    raise RuntimeError("GNOME 48's GlobalShortcuts back end or its tools are missing")
+                     ctrl_alt, desktop_cases, portal_shortcut_id, wait_for)
 
 # Long enough for GNOME to show a dialog that a bind would bring: it shows
 # one well under a second after the portal is asked.
 QUIET = max(3 * SETTLE, 3.0)
 
 
-@unittest.skipUnless(gnome.has_global_shortcuts(),
-                     "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
+@desktop_cases("gnome48", gnome.has_global_shortcuts(),
+               "GNOME 48's GlobalShortcuts back end is not installed (the Debian 13 root has it)")
 class Gnome48GlobalShortcuts(DesktopKeysTest):
     """A session of its own for each case: GNOME keeps what the user
     approved, and each case starts from nothing approved."""
@@ -71,6 +67,11 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
                           options=dict(NO_CONFIRM, DClickEdits=1), accept=True)
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
+        # The control: the portal's Activated of a key Vantroo holds is seen.
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), folders["e"]),
+                         [portal_shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: folders["d"] in self.s.opened()[count:], what="the control's folder")
 
         # New, through a request: Ctrl+Alt+G, one dialog.
         before = self.s.dialogs_seen()
@@ -82,17 +83,19 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         for c in "gde":
             self.press_until_opened(c, folders[c])
 
-        # Edit the first row (d) to Ctrl+Alt+K: at most one dialog.
+        # Edit the first row (d) to Ctrl+Alt+K: one dialog, since the set
+        # holds an id GNOME has not seen (a set with a new id is asked for
+        # once; the same ids again are not).
         before = self.s.dialogs_seen()
         tray.open_first_row(self.s, window, proc.pid)
         self.type_shortcut(proc, "Edit Folder Shortcut - Vantroo", "ctrl+alt+k")
-        try:
-            self.s.answer_dialog(accept=True)
-        except AssertionError:
-            pass  # the set's ids may all be known already
-        self.assertLessEqual(self.new_dialogs_after_quiet(before), 1)
+        self.s.answer_dialog(accept=True)
+        self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("g", folders["g"])):
             self.press_until_opened(c, folder)
+        # The old key no longer reaches Vantroo at all, not only opens nothing.
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): no new key, no dialog.
@@ -103,6 +106,8 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         self.assertEqual(self.new_dialogs_after_quiet(before), 0)
         for c in "eg":
             self.press_until_opened(c, folders[c])
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
     def test_a_cancelled_dialog_refuses_the_key_as_not_approved_and_asks_no_more(self):

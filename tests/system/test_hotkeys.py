@@ -6,7 +6,9 @@ import subprocess
 import time
 import unittest
 
-from harness import SETTLE, VANTROO, SharedSessionTest, ctrl_alt, shortcuts_ini, wait_for
+import tray
+from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, VANTROO, SharedSessionTest, ctrl_alt, shortcuts_ini,
+                     wait_for)
 
 
 def zombie_children(pid):
@@ -125,6 +127,34 @@ class HotKeyTest(SharedSessionTest):
         self.assertEqual(peer.presses(), ["ctrl+alt+x"])
         # Refused at load without a word.
         self.assertEqual(self.s.message_boxes(proc.pid), [])
+
+    def test_edit_and_delete_free_the_old_key_for_other_programs_at_once(self):
+        d, e = self.folder("d"), self.folder("e")
+        self.s.write_settings(shortcuts_ini([(d, ctrl_alt("d")), (e, ctrl_alt("e"))],
+                                            dict(NO_CONFIRM, DClickEdits=1)))
+        proc = self.s.vantroo()
+        self.addCleanup(self.s.stop, proc)
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.s.key("ctrl+alt+d")
+        self.assertEqual(self.s.wait_opened(1), [d])
+
+        # Edit the first row (d) to Ctrl+Alt+K: Ctrl+Alt+D is free for
+        # another program while Vantroo runs on.
+        dialog = tray.open_first_row(self.s, window, proc.pid)
+        tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
+        wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
+        self.s.key("ctrl+alt+k")
+        self.assertEqual(self.s.wait_opened(2), [d, d])
+        self.addCleanup(self.s.wait_key_free("ctrl+alt+d").stop)
+
+        # Delete the first row (d's folder, now on K): Ctrl+Alt+K is free too.
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        wait_for(lambda: d not in self.s.read_settings(), what="the row deleted")
+        self.addCleanup(self.s.wait_key_free("ctrl+alt+k").stop)
+        self.s.key("ctrl+alt+e")
+        self.assertEqual(self.s.wait_opened(3), [d, d, e])
+        self.assertIsNone(proc.poll())
 
     def test_held_key_opens_once(self):
         self.s.x("xset", "r", "on")

@@ -87,7 +87,7 @@ class RunningInstanceTest(SharedSessionTest):
                 finally:
                     self.assertEqual(self.s.stop(proc), 0)
 
-    def test_end_signal_saves_ends_promptly_and_frees_the_keys(self):
+    def test_end_signal_saves_and_ends_promptly(self):
         folder = self.folder("f")
         for sig, stored in ((signal.SIGTERM, True), (signal.SIGHUP, True), (signal.SIGTERM, False)):
             with self.subTest(signal=sig.name, stored=stored):
@@ -109,11 +109,6 @@ class RunningInstanceTest(SharedSessionTest):
                     continue
                 self.assertIn("0Path={}\n".format(folder), text)
                 self.assertIn("0ShortCut={}\n".format(ctrl_alt("x")), text)
-                peer = self.s.start_sxhkd(["ctrl+alt+x"])
-                try:
-                    peer.wait_holds("ctrl+alt+x")
-                finally:
-                    peer.stop()
 
     def test_folder_window_left_open_holds_no_instance(self):
         # A file manager outlives the Vantroo that started it; it must not

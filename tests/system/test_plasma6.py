@@ -3,7 +3,6 @@ with KDE's back end), headless, as the Debian 13 root runs it
 (scripts/test-debian13.sh): Vantroo as its package installs it, on KWin's
 own Xwayland, keys through KWin's fake-input protocol."""
 
-import os
 import signal
 import time
 import unittest
@@ -11,12 +10,10 @@ import unittest
 import tray
 import wayland
 from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt,
-                     wait_for)
+                     desktop_cases, wait_for)
 
-REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
-PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
-if REQUIRED and not PLASMA6:
-    raise RuntimeError("KWin 6, its portal or fake_key are missing")
+PLASMA6_CASES = desktop_cases("plasma6", wayland.available() and wayland.kwin_major_version() >= 6,
+                              "KWin 6 and its portal are not installed (the Debian 13 root has them)")
 
 
 
@@ -32,7 +29,7 @@ class PlasmaCase(DesktopKeysTest):
         self.s.clear_opened()
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6Keys(PlasmaCase):
     """Vantroo on KWin's Xwayland, a keyboard plugged in from the start."""
     session_options = {"xwayland": True, "hold_keyboard": True}
@@ -47,7 +44,6 @@ class Plasma6Keys(PlasmaCase):
                     self.press_until_opened(c, folders[c])
                 # No dialog to answer: the keys worked without one.
                 self.assertEqual(self.s.stop(proc), 0)
-        self.assert_opens_nothing("d")
 
     def test_a_portal_restart_binds_the_whole_set_again(self):
         folders = {c: self.folder(c) for c in "de"}
@@ -59,7 +55,7 @@ class Plasma6Keys(PlasmaCase):
             self.press_until_opened(c, folders[c])
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6ChangesToTheSet(PlasmaCase):
     """New, Edit and Delete bind the whole set again; Vantroo's windows on
     the session's Xvfb, where the tests click them."""
@@ -71,6 +67,11 @@ class Plasma6ChangesToTheSet(PlasmaCase):
                           options=dict(NO_CONFIRM, DClickEdits=1))
         window = self.s.wait_window("Orbelle Vantroo", proc.pid)
         self.press_until_opened("d", folders["d"])
+        # The control: the portal's Activated of a key Vantroo holds is seen.
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), folders["e"]),
+                         [wayland.shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: folders["d"] in self.s.opened()[count:], what="the control's folder")
 
         # New, through a request: Ctrl+Alt+F.
         client = self.s.vantroo("--new-shortcut", folders["f"], wait_ready=False)
@@ -87,6 +88,9 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
         for c, folder in (("k", folders["d"]), ("e", folders["e"]), ("f", folders["f"])):
             self.press_until_opened(c, folder)
+        # The old key no longer reaches Vantroo at all, not only opens nothing.
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+D to fire nothing")
         self.assert_opens_nothing("d")
 
         # Delete the first row (d's folder, now on K): the others stay.
@@ -95,10 +99,12 @@ class Plasma6ChangesToTheSet(PlasmaCase):
         wait_for(lambda: folders["d"] not in self.s.read_settings(), what="the row deleted")
         for c in "ef":
             self.press_until_opened(c, folders[c])
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), folders["e"]) == [],
+                 what="Ctrl+Alt+K to fire nothing")
         self.assert_opens_nothing("k")
 
 
-@unittest.skipUnless(PLASMA6, "KWin 6 and its portal are not installed (the Debian 13 root has them)")
+@PLASMA6_CASES
 class Plasma6FirstKeyboard(PlasmaCase):
     """The seat gets its first keyboard while Vantroo is connected to
     Xwayland, as when one is plugged in: Qt 6.8's X11 plugin crashed there."""

@@ -7,7 +7,8 @@ import unittest
 
 import sway
 import tray
-from harness import ALT, CTRL, SETTLE, SHIFT, SharedSessionTest, button_centre, ctrl_alt, shortcuts_ini, wait_for
+from harness import (ALT, CTRL, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, SHIFT, SharedSessionTest, button_centre,
+                     ctrl_alt, desktop_cases, shortcuts_ini, wait_for)
 
 EXIT_BUTTON = button_centre("MainWindow.ui", "ExitButton")
 
@@ -21,7 +22,10 @@ KEYS = """bindsym $mod+Control+r exec printf 'config\\n' >> @ROOT@/config-bindin
 """
 
 
-@unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")
+SWAY_CASES = desktop_cases("sway", sway.available(), "sway, swaymsg or wtype is not installed")
+
+
+@SWAY_CASES
 class Sway(SharedSessionTest):
     @classmethod
     def make_session(cls):
@@ -63,11 +67,38 @@ class Sway(SharedSessionTest):
         self.s.xdotool("windowactivate", "--sync", window)
         tray.click_in(self.s, window, *EXIT_BUTTON)
         self.assertEqual(proc.wait(timeout=30), 0)
+        # sway keeps a binding made over IPC when its client has gone: Vantroo
+        # must have taken each one away itself.
         for combination in ("ctrl+alt+k", "ctrl+alt+j", "ctrl+alt+shift+F5"):
             self.assertFalse(self.s.holds(combination), combination)
-        self.s.press_ctrl_alt("k")
-        time.sleep(SETTLE)
-        self.assertEqual(len(self.s.opened()), 3)
+
+    def test_edit_and_delete_take_the_old_binding_away_at_once(self):
+        d, e = self.folder("d"), self.folder("e")
+        proc = self.start([(d, ctrl_alt("d")), (e, ctrl_alt("e"))], options=dict(NO_CONFIRM, DClickEdits=1))
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.assertEqual(self.press_until_opened("d", 1), [d])
+        # The control: a binding of Vantroo's is seen to fire (and opens its folder).
+        self.assertEqual(self.s.fires("ctrl+alt+d", "d"), ["nop vantroo_{}".format(ctrl_alt("d"))])
+        self.assertEqual(self.s.wait_opened(2), [d, d])
+
+        # Edit the first row (d) to Ctrl+Alt+K: sway no longer runs
+        # anything for Ctrl+Alt+D.
+        dialog = tray.open_first_row(self.s, window, proc.pid)
+        tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
+        wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
+        self.assertEqual(self.press_until_opened("k", 3), [d, d, d])
+        wait_for(lambda: self.s.fires("ctrl+alt+d", "d") == [], what="sway to let Ctrl+Alt+D go")
+        self.assertFalse(self.s.holds("ctrl+alt+d"))
+
+        # Delete the first row (d's folder, now on K): Ctrl+Alt+K goes too.
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        wait_for(lambda: d not in self.s.read_settings(), what="the row deleted")
+        wait_for(lambda: self.s.fires("ctrl+alt+k", "k") == [], what="sway to let Ctrl+Alt+K go")
+        self.assertFalse(self.s.holds("ctrl+alt+k"))
+        self.assertEqual(self.press_until_opened("e", 4), [d, d, d, e])
+        self.assertEqual(self.s.opened(), [d, d, d, e])
+        self.assertIsNone(proc.poll())
 
     def test_a_combination_the_config_binds_is_refused_and_keeps_working(self):
         mine = self.folder("mine")
@@ -115,7 +146,7 @@ class Sway(SharedSessionTest):
         wait_for(lambda: os.path.exists(os.path.join(self.s.root, "config-j.log")), what="Ctrl+Alt+J after the end")
 
 
-@unittest.skipUnless(sway.available(), "sway, swaymsg or wtype is not installed")
+@SWAY_CASES
 class SwayGoingAway(unittest.TestCase):
     def test_is_told_once_and_vantroo_goes_on(self):
         s = sway.SwaySession(CONFIG, {"keys.d/keys.conf": KEYS})

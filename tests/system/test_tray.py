@@ -55,7 +55,10 @@ class TrayTest(SessionTest):
         self.assertEqual(proc.wait(timeout=30), 0)
         self.assertIn("WarnWeakKey=0", self.s.read_settings())
 
-    def test_exit_saves_frees_the_keys_and_ends_without_asking(self):
+    # (That its keys are free after it has gone shows nothing on X11: the
+    # server frees a closed client's grabs. test_hotkeys shows Edit and
+    # Delete freeing them while Vantroo runs.)
+    def test_exit_saves_and_ends_without_asking(self):
         folder = self.folder("docs")
         # No RunOnStarup: the save on the way out adds it.
         self.s.write_settings(shortcuts_ini([(folder, ctrl_alt("j"))],
@@ -69,8 +72,6 @@ class TrayTest(SessionTest):
         self.assertEqual(proc.wait(timeout=30), 0)
         self.assertIn("RunOnStarup=1", self.s.read_settings())
         self.assertTrue(os.path.exists(self.s.autostart_path()))
-        peer = self.s.start_sxhkd(["ctrl+alt+j"])
-        peer.wait_holds("ctrl+alt+j")
 
     def test_failed_save_at_exit_reports_and_keeps_running_with_its_keys(self):
         folder = self.folder("docs")

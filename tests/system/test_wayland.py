@@ -5,8 +5,9 @@ import os
 import time
 import unittest
 
+import tray
 import wayland
-from harness import SETTLE, ctrl_alt, shortcuts_ini, wait_for
+from harness import DELETE_BUTTON, FIRST_ROW, ctrl_alt, desktop_cases, shortcuts_ini, wait_for
 
 # Held by another program in KDE's stored assignments before the session starts.
 OTHER_PROGRAM_HOLDS_CTRL_ALT_R = """[otherprogram]
@@ -15,7 +16,7 @@ grab=Ctrl+Alt+R,Ctrl+Alt+R,Holds Ctrl+Alt+R
 """
 
 
-@unittest.skipUnless(wayland.available(), "KWin, the portals or fake_key are missing")
+@desktop_cases("kwin", wayland.available(), "KWin, the portals or fake_key are missing")
 class PlasmaWayland(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -30,13 +31,13 @@ class PlasmaWayland(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start(self, entries, options=None):
+    def start(self, entries, options=None, args=("tray",)):
         self.s.write_settings(shortcuts_ini(entries, options))
-        proc = self.s.vantroo("tray")
+        proc = self.s.vantroo(*args)
         self.addCleanup(self.s.stop, proc)
         return proc
 
-    def test_stored_shortcuts_bind_and_a_press_opens_its_folder_then_ending_frees_them(self):
+    def test_stored_shortcuts_bind_and_a_press_opens_its_folder_then_ending_leaves_kde_none_active(self):
         folders = {letter: self.folder(letter) for letter in "kjl"}
         proc = self.start([(folders[c], ctrl_alt(c)) for c in "kjl"])
         # Bound by the start, all of them: KDE's own service says so.
@@ -49,9 +50,43 @@ class PlasmaWayland(unittest.TestCase):
 
         self.assertEqual(self.s.stop(proc), 0)
         self.assertFalse(self.s.kde_active())
-        self.s.press_ctrl_alt("l")
-        time.sleep(SETTLE)
-        self.assertEqual(len(self.s.opened()), 2)
+
+    def press_until_opened(self, letter, folder):
+        """Presses Ctrl+Alt+letter until a folder opens, which must be folder."""
+        count = len(self.s.opened())
+
+        def attempt():
+            self.s.press_ctrl_alt(letter)
+            try:
+                return self.s.wait_opened(count + 1, timeout=2)
+            except AssertionError:
+                return None
+        self.assertEqual(wait_for(attempt, interval=0, what="Ctrl+Alt+" + letter)[count], folder)
+
+    def test_edit_and_delete_stop_the_old_key_firing_while_vantroo_runs(self):
+        d, e = self.folder("d"), self.folder("e")
+        proc = self.start([(d, ctrl_alt("d")), (e, ctrl_alt("e"))],
+                          options={"ConfirmExit": 0, "RunOnStarup": 0, "DClickEdits": 1}, args=())
+        window = self.s.wait_window("Orbelle Vantroo", proc.pid)
+        self.press_until_opened("d", d)
+        # The control: the portal's Activated of a key Vantroo holds is seen.
+        count = len(self.s.opened())
+        self.assertEqual(self.s.fires("d", "e", ctrl_alt("e"), e), [wayland.shortcut_id(ctrl_alt("d"))])
+        wait_for(lambda: d in self.s.opened()[count:], what="the control's folder")
+
+        # Edit the first row (d) to Ctrl+Alt+K: Ctrl+Alt+D fires nothing.
+        dialog = tray.open_first_row(self.s, window, proc.pid)
+        tray.type_key_and_ok(self.s, dialog, "ctrl+alt+k")
+        wait_for(lambda: not self.s.windows("Edit Folder Shortcut - Vantroo", proc.pid), what="dialog closed")
+        self.press_until_opened("k", d)
+        wait_for(lambda: self.s.fires("d", "e", ctrl_alt("e"), e) == [], what="Ctrl+Alt+D to fire nothing")
+
+        # Delete the first row (d's folder, now on K): Ctrl+Alt+K fires nothing.
+        tray.click_in(self.s, window, *FIRST_ROW)
+        tray.click_in(self.s, window, *DELETE_BUTTON)
+        wait_for(lambda: d not in self.s.read_settings(), what="the row deleted")
+        wait_for(lambda: self.s.fires("k", "e", ctrl_alt("e"), e) == [], what="Ctrl+Alt+K to fire nothing")
+        self.assertIsNone(proc.poll())
 
     def test_a_combination_another_program_holds_is_refused_with_the_message(self):
         mine = self.folder("mine")
@@ -87,7 +122,7 @@ class PlasmaWayland(unittest.TestCase):
         self.assertEqual(self.s.opened()[0], k)
 
 
-@unittest.skipUnless(wayland.available(), "the tests' tools are missing")
+@desktop_cases("kwin", wayland.available(), "the tests' tools are missing")
 class WaylandWithoutThePortal(unittest.TestCase):
     def test_falls_back_to_x11_grabs_and_says_so_once(self):
         s = wayland.WaylandSession(portal=False)

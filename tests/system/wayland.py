@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import threading
 
-from harness import TIMEOUT, Session, wait_for
+from harness import TIMEOUT, PortalActivations, Session, portal_shortcut_id, wait_for
 
 KWIN = "/usr/bin/kwin_wayland"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
@@ -54,7 +54,7 @@ def kwin_major_version():
     return int(major) if major.isdigit() else 0
 
 
-class WaylandSession(Session):
+class WaylandSession(PortalActivations, Session):
     """Session plus the Wayland side. portal=False leaves the GlobalShortcuts
     portal out (a Wayland desktop without it); kglobalshortcutsrc is KDE's
     stored assignments text to start with. xwayland=True gives Vantroo (and
@@ -103,6 +103,7 @@ class WaylandSession(Session):
         self.kwin_log = os.path.join(self.root, "kwin.log")
         with open(self.kwin_log, "w") as log:
             self.procs.append(subprocess.Popen(argv, env=kwin_env, stdout=log, stderr=subprocess.STDOUT))
+        self.watch_activations()
         wait_for(lambda: self.has_owner("org.kde.kglobalaccel") and os.path.exists(
             os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])), what="KWin")
         if self._hold_keyboard:
@@ -137,14 +138,18 @@ class WaylandSession(Session):
         self.stop(self.portal_proc)
         wait_for(lambda: not self.has_owner("org.freedesktop.portal.Desktop"), what="portal gone")
 
-    def gdbus(self, *args):
+    def gdbus(self, *args, check=True):
+        """Calls a method on the session bus and answers gdbus's output;
+        with check, a failed call is an error, never an empty answer."""
         result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env,
                                 capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError("gdbus call {}: {}".format(" ".join(args), result.stderr))
         return result.stdout.strip()
 
     def has_owner(self, name):
         return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
-                                    "-m", "org.freedesktop.DBus.NameHasOwner", name)
+                                    "-m", "org.freedesktop.DBus.NameHasOwner", name, check=False)
 
     def kde_keys(self, shortcut_id, component=COMPONENT):
         """The keys KDE's shortcut service holds for one of Vantroo's shortcut
@@ -154,8 +159,11 @@ class WaylandSession(Session):
         return [int(n) for n in out.strip("(),[] ").replace(",", " ").split() if n.isdigit()]
 
     def kde_active(self, component=COMPONENT):
-        return "true" in self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + component,
-                                    "-m", "org.kde.kglobalaccel.Component.isActive")
+        answer = self.gdbus("-d", "org.kde.kglobalaccel", "-o", "/component/" + component,
+                            "-m", "org.kde.kglobalaccel.Component.isActive")
+        if answer not in ("(true,)", "(false,)"):
+            raise AssertionError("isActive of {} answered {!r}".format(component, answer))
+        return answer == "(true,)"
 
     def plug_keyboard(self):
         """Plugs in the fake keyboard that every later press goes through,
@@ -191,6 +199,5 @@ class WaylandSession(Session):
         super().close()
 
 
-def shortcut_id(code):
-    """Vantroo's portal id of a shortcut code."""
-    return "vantroo_{}".format(code)
+# Vantroo's portal id of a shortcut code.
+shortcut_id = portal_shortcut_id

@@ -210,6 +210,7 @@ TEST(MainWindow, RowsAndStatusFollowTheTable)
     auto* status = rig.Find<QLabel>("StatusLabel");
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(status->text(), "Currently, there are no folder shortcuts defined.");
+    EXPECT_FALSE(status->isHidden());
     EXPECT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
     EXPECT_FALSE(rig.Find<QPushButton>("DeleteButton")->isEnabled());
     EXPECT_TRUE(rig.Find<QPushButton>("NewButton")->isEnabled());
@@ -683,6 +684,7 @@ TEST(MainWindow, ControlsMadeAtFirstShowingShowTheLoadedState)
     EXPECT_EQ(rig.Find<TabbedListBox>("ShortcutList")->Rows(),
               QStringList({"Ctrl+Alt+D\t/a", "(No HotKey)\t/b", "(No HotKey)\t/c"}));
     EXPECT_EQ(rig.Find<QLabel>("StatusLabel")->text(), "");
+    EXPECT_TRUE(rig.Find<QLabel>("StatusLabel")->isHidden());
     EXPECT_FALSE(rig.Find<QPushButton>("EditButton")->isEnabled());
     EXPECT_TRUE(rig.Find<QCheckBox>("WarnWeakKeyBox")->isChecked());
     EXPECT_FALSE(rig.Find<QCheckBox>("ConfirmExitBox")->isChecked());

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -226,4 +229,36 @@ TEST(TrayMenu, HelpItemAndHelpButtonOpenTheHelpPage)
     EXPECT_EQ(rig.Shell.Documents, std::vector<std::string>(2, expected));
     if (made)
         QFile::remove(page);
+}
+
+// Qt leaves popups out of the application's accessible children; the tray
+// menu is one of them while it is open, and only then.
+TEST(TrayMenu, IsOneOfTheApplicationsAccessibleObjectsWhileOpen)
+{
+    MainWindowRig rig;
+    QMenu* menu = rig.Form.TrayMenu();
+    auto children = [] {
+        std::vector<QObject*> objects;
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; application && i < application->childCount(); ++i)
+            objects.push_back(application->child(i) ? application->child(i)->object() : nullptr);
+        return objects;
+    };
+    const std::vector<QObject*> before = children();
+    EXPECT_EQ(std::count(before.begin(), before.end(), menu), 0);
+
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    const std::vector<QObject*> open = children();
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.back(), menu);
+    EXPECT_EQ(std::count(open.begin(), open.end(), menu), 1);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* published = application->child(int(open.size()) - 1);
+    EXPECT_EQ(application->indexOfChild(published), int(open.size()) - 1);
+    EXPECT_EQ(published->text(QAccessible::Name), "Orbelle Vantroo");
+
+    menu->hide();
+    const std::vector<QObject*> closed = children();
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), menu), 0);
 }

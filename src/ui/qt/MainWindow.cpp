@@ -363,6 +363,7 @@ void MainWindow::SetUpTray()
 {
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    FTrayMenu->setAccessibleName(Text(kProductName));
     // The folder items go above it; it shows only below them.
     FixedItemsSeparator = FTrayMenu->addSeparator();
     FixedItemsSeparator->setObjectName(QStringLiteral("FixedItemsSeparator"));
@@ -376,6 +377,7 @@ void MainWindow::SetUpTray()
                     Qt::QueuedConnection);
     }
     connect(FTrayMenu, &QMenu::aboutToShow, this, &MainWindow::TrayMenuAboutToShow);
+    PublishTrayMenuOnAccessibilityBus(*FTrayMenu);
 
     FTrayIcon = new QSystemTrayIcon(FIcon, this);
     FTrayIcon->setToolTip(Text(kProductName));
@@ -516,6 +518,8 @@ void MainWindow::SetStatusText(const std::string& text)
     if (!FUi)
         return;
     FUi->StatusLabel->setText(QString::fromStdString(text));
+    // Empty, it would be a label without a name on the accessibility bus.
+    FUi->StatusLabel->setHidden(text.empty());
 }
 
 void MainWindow::SetEditDeleteEnabled(bool enabled)

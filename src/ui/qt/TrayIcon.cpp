@@ -1,11 +1,17 @@
 #include "ui/qt/TrayIcon.h"
 
+#include <utility>
+
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QAction>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -45,7 +51,71 @@ unsigned IdOf(const QAction* action)
     return action->data().toUInt();
 }
 
+QPointer<QMenu>& PublishedTrayMenu()
+{
+    static QPointer<QMenu> menu;
+    return menu;
+}
+
+// The application's object on the accessibility bus: its windows as Qt
+// lists them, then the tray menu while it is open.
+class ApplicationWithTrayMenu : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + (OpenMenu() ? 1 : 0); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        return index == windows ? OpenMenu() : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const QAccessibleInterface* menu = OpenMenu();
+        if (menu && child == menu)
+            return QAccessibleApplication::childCount();
+        return QAccessibleApplication::indexOfChild(child);
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        if (QAccessibleInterface* menu = OpenMenu())
+            return menu;
+        return QAccessibleApplication::focusChild();
+    }
+
+private:
+    static QAccessibleInterface* OpenMenu()
+    {
+        QMenu* menu = PublishedTrayMenu();
+        return menu && menu->isVisible() ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+};
+
+QAccessibleInterface* ApplicationInterface(const QString&, QObject* object)
+{
+    return object && object == qApp ? new ApplicationWithTrayMenu : nullptr;
+}
+
 }  // namespace
+
+void PublishTrayMenuOnAccessibilityBus(QMenu& menu)
+{
+    PublishedTrayMenu() = &menu;
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QAccessible::installFactory(ApplicationInterface);
+    // The bus may have asked for the application's object already: the one
+    // Qt made then goes, and the next question gets the one above.
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(qApp);
+    if (existing && !dynamic_cast<ApplicationWithTrayMenu*>(existing)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+        QAccessible::queryAccessibleInterface(qApp);
+    }
+}
 
 TrayMenuForm TrayMenuFormOf(QMenu& menu)
 {

@@ -43,4 +43,11 @@ void RebuildTrayFolderItems(QMenu& menu, QAction* topOfMenu, const std::vector<T
 // session bus while the icon goes over D-Bus and is shown.
 void KeepTrayIconRegistered(QSystemTrayIcon& icon);
 
+// Qt lists an application's windows on the accessibility bus but leaves its
+// popups out, so the tray menu Qt draws itself (XEmbed trays) could be found
+// by no screen reader that reads the tree. From this call on, the menu is one
+// of the application's objects there while it is open. (A tray host that
+// draws the exported D-Bus menu shows that menu as its own.)
+void PublishTrayMenuOnAccessibilityBus(QMenu& menu);
+
 }  // namespace vantroo

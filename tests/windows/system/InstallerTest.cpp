@@ -1,6 +1,7 @@
 // The installer (VANTROO_SETUP) installs for the user without elevation,
 // and its uninstaller, run while Vantroo runs, takes everything it added
-// away again, leaving the user's settings.
+// away again, with every start-up value that starts this copy, leaving the
+// user's settings. A silent install over a running copy starts it again.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 const wchar_t kVerbKey[] = L"Software\\Classes\\Directory\\shell\\Vantroo.AddFolderShortcut";
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantroo";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 fs::path KnownFolder(REFKNOWNFOLDERID id)
 {
@@ -32,13 +34,24 @@ fs::path KnownFolder(REFKNOWNFOLDERID id)
     return result;
 }
 
-std::wstring StringValue(const wchar_t* subKey, const wchar_t* name)
+std::wstring StringValue(const wchar_t* subKey, const wchar_t* name, HKEY root = HKEY_CURRENT_USER)
 {
     wchar_t data[1024] = {};
     DWORD size = sizeof data;
-    if (::RegGetValueW(HKEY_CURRENT_USER, subKey, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+    if (::RegGetValueW(root, subKey, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
         return L"<missing>";
     return data;
+}
+
+void SetStringValue(HKEY root, const wchar_t* subKey, const wchar_t* name, const std::wstring& value)
+{
+    ASSERT_EQ(::RegSetKeyValueW(root, subKey, name, REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+void DeleteValue(HKEY root, const wchar_t* subKey, const wchar_t* name)
+{
+    ::RegDeleteKeyValueW(root, subKey, name);
 }
 
 bool KeyExists(const wchar_t* subKey)
@@ -85,16 +98,61 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
     return true;
 }
 
-TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
+std::wstring SetupProgram()
 {
     const char* setupVariable = std::getenv("VANTROO_SETUP");
-    ASSERT_TRUE(setupVariable) << "VANTROO_SETUP is not set";
+    if (!setupVariable)
+        return {};
     std::wstring setup(setupVariable, setupVariable + std::strlen(setupVariable));
     if (setup[0] == L'/') {
         for (auto& c : setup)
             c = c == L'/' ? L'\\' : c;
         setup = L"Z:" + setup;
     }
+    return setup;
+}
+
+fs::path InstallFolder()
+{
+    return KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Vantroo";
+}
+
+// The process of Vantroo's window, or 0 without one.
+DWORD VantrooProcess()
+{
+    const HWND window = ::FindWindowW(L"TVantrooMainForm", nullptr);
+    DWORD pid = 0;
+    if (window)
+        ::GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+fs::path ProcessImage(DWORD pid)
+{
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return {};
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool got = ::QueryFullProcessImageNameW(process, 0, path, &size);
+    ::CloseHandle(process);
+    return got ? fs::path(path) : fs::path();
+}
+
+// The sizes of the files below folder, in KB rounded up.
+unsigned long long FolderKilobytes(const fs::path& folder)
+{
+    unsigned long long bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return (bytes + 1023) / 1024;
+}
+
+TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
+{
+    const std::wstring setup = SetupProgram();
+    ASSERT_FALSE(setup.empty()) << "VANTROO_SETUP is not set";
 
     // Asks for no elevation: its manifest runs it as the user who starts it.
     std::ifstream in(fs::path(setup), std::ios::binary);
@@ -102,7 +160,7 @@ TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
     bytes << in.rdbuf();
     EXPECT_NE(bytes.str().find("level=\"asInvoker\""), std::string::npos);
 
-    const fs::path folder = KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Vantroo";
+    const fs::path folder = InstallFolder();
     const fs::path link = KnownFolder(FOLDERID_Programs) / L"Vantroo.lnk";
     const fs::path settings = KnownFolder(FOLDERID_RoamingAppData) / L"Vantroo" / L"vantroo.ini";
     std::error_code ignored;
@@ -123,8 +181,20 @@ TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
               L"\"" + exe + L"\" --new-shortcut \"%1\"");
     EXPECT_EQ(StringValue(kUninstallKey, L"DisplayName"), L"Orbelle Vantroo");
     EXPECT_EQ(StringValue(kUninstallKey, L"UninstallString"), L"\"" + (folder / L"uninstall.exe").wstring() + L"\"");
+    // Apps and Features shows the size of what was installed (in KB).
+    DWORD estimated = 0;
+    DWORD estimatedSize = sizeof estimated;
+    EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, kUninstallKey, L"EstimatedSize", RRF_RT_REG_DWORD, nullptr, &estimated,
+                             &estimatedSize),
+              ERROR_SUCCESS);
+    const unsigned long long installed = FolderKilobytes(folder);
+    EXPECT_GE(estimated + 4ull, installed);
+    EXPECT_LE(estimated, installed + 4ull);
 
-    // The installed copy runs, with its settings in the user's folder.
+    // The installed copy runs, with its settings in the user's folder. Closed
+    // by the uninstaller, it saves and writes its start-up value: under
+    // the machine's key, which Wine lets every user write (an administrator's
+    // copy on Windows), and none under the user's.
     HANDLE vantroo = nullptr;
     ASSERT_EQ(RunProgram(exe, L"tray", &vantroo), 0);
     ASSERT_TRUE(WaitFor([] { return ::FindWindowW(L"TVantrooMainForm", nullptr) != nullptr; }));
@@ -140,9 +210,149 @@ TEST(Installer, InstallsForTheUserAndUninstallsCleanlyWhileVantrooRuns)
     EXPECT_FALSE(fs::exists(link));
     EXPECT_FALSE(KeyExists(kVerbKey));
     EXPECT_FALSE(KeyExists(kUninstallKey));
-    EXPECT_EQ(StringValue(L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Vantroo"), L"<missing>");
+    EXPECT_EQ(StringValue(kRunKey, L"Vantroo"), L"<missing>");
+    EXPECT_EQ(StringValue(kRunKey, L"Vantroo", HKEY_LOCAL_MACHINE), L"<missing>");
     // Closed through its close path, Vantroo saved; the settings stay.
     EXPECT_TRUE(fs::exists(settings));
+    fs::remove_all(settings.parent_path(), ignored);
+}
+
+TEST(Installer, UninstallLeavesTheStartUpValuesOfAnotherCopy)
+{
+    const std::wstring setup = SetupProgram();
+    ASSERT_FALSE(setup.empty()) << "VANTROO_SETUP is not set";
+    const fs::path folder = InstallFolder();
+    ASSERT_EQ(RunProgram(setup, L"/S"), 0);
+    const std::wstring other = L"\"C:\\Tools\\Vantroo\\vantroo.exe\" tray";
+    SetStringValue(HKEY_LOCAL_MACHINE, kRunKey, L"Vantroo", other);
+    SetStringValue(HKEY_CURRENT_USER, kRunKey, L"Vantroo", other);
+
+    ASSERT_EQ(RunProgram((folder / L"uninstall.exe").wstring(), L"/S"), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); })) << "the program's folder is still there";
+    EXPECT_EQ(StringValue(kRunKey, L"Vantroo", HKEY_LOCAL_MACHINE), other);
+    EXPECT_EQ(StringValue(kRunKey, L"Vantroo"), other);
+    DeleteValue(HKEY_LOCAL_MACHINE, kRunKey, L"Vantroo");
+    DeleteValue(HKEY_CURRENT_USER, kRunKey, L"Vantroo");
+}
+
+// The installer's wizard: a dialog whose title begins with the caption.
+HWND WaitForWizard()
+{
+    HWND found = nullptr;
+    WaitFor([&] {
+        for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            wchar_t title[256] = {};
+            ::GetWindowTextW(w, title, 256);
+            if (std::wstring(title).rfind(L"Orbelle Vantroo 1.3.1.2 Setup", 0) == 0)
+                return (found = w) != nullptr;
+        }
+        return false;
+    });
+    return found;
+}
+
+// The child of dialog (at any depth) with the given class and text.
+HWND ChildWithText(HWND dialog, const wchar_t* className, const std::wstring& text)
+{
+    struct Search {
+        const wchar_t* ClassName;
+        const std::wstring& Text;
+        HWND Found;
+    } search{className, text, nullptr};
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(parameter);
+            wchar_t name[64] = {}, caption[256] = {};
+            ::GetClassNameW(child, name, 64);
+            ::GetWindowTextW(child, caption, 256);
+            if (_wcsicmp(name, search.ClassName) == 0 && search.Text == caption) {
+                search.Found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+TEST(Installer, ItsLastPageOffersToStartVantrooAndStartsItsWindow)
+{
+    const std::wstring setup = SetupProgram();
+    ASSERT_FALSE(setup.empty()) << "VANTROO_SETUP is not set";
+    const fs::path folder = InstallFolder();
+    const fs::path settings = KnownFolder(FOLDERID_RoamingAppData) / L"Vantroo" / L"vantroo.ini";
+    std::error_code ignored;
+    ASSERT_EQ(VantrooProcess(), 0u);
+
+    HANDLE installer = nullptr;
+    ASSERT_EQ(RunProgram(setup, L"", &installer), 0);
+    const HWND wizard = WaitForWizard();
+    ASSERT_TRUE(wizard) << "no installer window";
+    // The folder page: Install (the wizard's button 1). The files go in,
+    // then the last page comes by itself.
+    ::SendMessageW(::GetDlgItem(wizard, 1), BM_CLICK, 0, 0);
+    HWND start = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (start = ChildWithText(wizard, L"Button", L"Start Vantroo")) != nullptr; }))
+        << "the last page offers no start";
+    EXPECT_EQ(::SendMessageW(start, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(VantrooProcess(), 0u) << "started before the user finished";
+    ::SendMessageW(::GetDlgItem(wizard, 1), BM_CLICK, 0, 0);  // Finish
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(wizard); })) << "the wizard did not close";
+
+    // A first start: the installed program, with its window.
+    DWORD started = 0;
+    EXPECT_TRUE(WaitFor([&] { return (started = VantrooProcess()) != 0; })) << "Vantroo was not started";
+    if (started) {
+        EXPECT_TRUE(fs::equivalent(ProcessImage(started), folder / L"vantroo.exe", ignored));
+        EXPECT_TRUE(WaitFor([] { return ::IsWindowVisible(::FindWindowW(L"TVantrooMainForm", nullptr)) != FALSE; }));
+    }
+
+    ASSERT_EQ(RunProgram((folder / L"uninstall.exe").wstring(), L"/S"), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); })) << "the program's folder is still there";
+    EXPECT_TRUE(WaitFor([] { return VantrooProcess() == 0; })) << "the started copy was not closed";
+    // Under Wine the wizard's process stays on after its window has closed,
+    // whether or not it started Vantroo.
+    ::TerminateProcess(installer, 0);
+    ::CloseHandle(installer);
+    fs::remove_all(settings.parent_path(), ignored);
+}
+
+TEST(Installer, SilentInstallOverARunningCopyStartsItAgainInTheTray)
+{
+    const std::wstring setup = SetupProgram();
+    ASSERT_FALSE(setup.empty()) << "VANTROO_SETUP is not set";
+    const fs::path folder = InstallFolder();
+    const fs::path settings = KnownFolder(FOLDERID_RoamingAppData) / L"Vantroo" / L"vantroo.ini";
+    std::error_code ignored;
+    ASSERT_EQ(RunProgram(setup, L"/S"), 0);
+    // A silent install with no copy running starts none.
+    EXPECT_EQ(VantrooProcess(), 0u);
+
+    HANDLE first = nullptr;
+    ASSERT_EQ(RunProgram((folder / L"vantroo.exe").wstring(), L"tray", &first), 0);
+    ASSERT_TRUE(WaitFor([] { return VantrooProcess() != 0; }));
+    const DWORD firstPid = ::GetProcessId(first);
+
+    // The update closes the running copy, which saves and ends...
+    ASSERT_EQ(RunProgram(setup, L"/S"), 0);
+    EXPECT_EQ(::WaitForSingleObject(first, 10000), WAIT_OBJECT_0) << "the running copy was not closed";
+    DWORD code = 1;
+    ::GetExitCodeProcess(first, &code);
+    EXPECT_EQ(code, 0u);
+    ::CloseHandle(first);
+    // ... and the installed program runs again, in the tray: no window shown.
+    DWORD again = 0;
+    EXPECT_TRUE(WaitFor([&] { again = VantrooProcess(); return again != 0 && again != firstPid; }))
+        << "Vantroo was not started again";
+    if (again) {
+        EXPECT_TRUE(fs::equivalent(ProcessImage(again), folder / L"vantroo.exe", ignored)) << ProcessImage(again);
+        EXPECT_FALSE(::IsWindowVisible(::FindWindowW(L"TVantrooMainForm", nullptr)));
+    }
+
+    ASSERT_EQ(RunProgram((folder / L"uninstall.exe").wstring(), L"/S"), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); })) << "the program's folder is still there";
+    EXPECT_TRUE(WaitFor([] { return VantrooProcess() == 0; })) << "the restarted copy was not closed";
     fs::remove_all(settings.parent_path(), ignored);
 }
 
