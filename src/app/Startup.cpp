@@ -99,6 +99,10 @@ ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand
     MainController controller(desktop.Services(registrar));
     controller.LoadOptions();
     controller.LoadShortcuts();
+    // A listing would leave out what the file holds, a change would be
+    // refused at the save: say so at once, whatever the command.
+    if (!controller.SettingsReadError().empty())
+        return {1, "", UnreadableForCommandText(controller.SettingsReadError())};
     ShortcutCommandAnswer answer = controller.RunShortcutCommand(command);
     if (answer.Status == 0 && command.Action == ShortcutCommand::Verb::Add &&
         command.KeyText.value_or("").find_first_not_of(" \t") != std::string::npos)

@@ -1,6 +1,7 @@
 #include "core/MainController.h"
 
 #include <algorithm>
+#include <map>
 
 namespace vantroo {
 
@@ -43,6 +44,8 @@ void MainController::FormCreate()
         FForm->SetActivePage(kFirstPage);
         FForm->SetOptionChecks(FOptions);
     }
+    if (!FSettingsReadError.empty())
+        FServices.Messages.ShowError(UnreadableAtStartText(FSettingsReadError));
 }
 
 void MainController::ShowAtStart(bool showMainWindow)
@@ -128,12 +131,19 @@ std::string MainController::SaveSettingsQuietly()
 
 void MainController::LoadOptions()
 {
-    FOptions = FSettings.ReadOptions();
+    FLoaded = FSettings.Read();
+    FSettingsReadError = FLoaded->Error;
+    FOptions = FLoaded->Options;
 }
 
 void MainController::LoadShortcuts()
 {
-    const std::vector<StoredShortcut> shortcuts = FSettings.ReadShortcuts();
+    if (!FLoaded) {
+        FLoaded = FSettings.Read();
+        FSettingsReadError = FLoaded->Error;
+    }
+    const std::vector<StoredShortcut> shortcuts = std::move(FLoaded->Shortcuts);
+    FLoaded.reset();
     std::vector<HotKeyCombination> combinations;
     for (const StoredShortcut& stored : shortcuts)
         combinations.push_back(CombinationOf(stored.Key));
@@ -150,9 +160,32 @@ void MainController::LoadShortcuts()
     FShortcuts.AddAll(std::move(loaded));
 }
 
+std::vector<StoredShortcut> MainController::StoredTable() const
+{
+    std::vector<StoredShortcut> stored;
+    stored.reserve(std::size_t(FShortcuts.Count()));
+    for (int i = 0; i < FShortcuts.Count(); ++i) {
+        const FolderHotKey& binding = FShortcuts[i];
+        stored.push_back({binding.Data(), &binding == FPendingKey.Binding ? FPendingKey.KeyInForce : binding.Key()});
+    }
+    return stored;
+}
+
 void MainController::SaveSettings()
 {
-    FSettings.Write(FOptions, FShortcuts, FPendingKey);
+    const std::vector<StoredShortcut> saved = StoredTable();
+    const StoredSettings written = FSettings.Write(FOptions, saved);
+    if (written.Options != FOptions) {
+        FOptions = written.Options;
+        if (FForm)
+            FForm->SetOptionChecks(FOptions);
+    }
+    // TODO(lead): take merged list into the table. Done here in the small,
+    // with the bindings as they are today, because the next save merges
+    // against what this one wrote: a table left without the entries another
+    // program added would delete them from the file then.
+    if (written.Shortcuts != saved)
+        TakeWrittenShortcuts(saved, written.Shortcuts);
     if (FOptions.RunAtStartup)
         FServices.StartupEntry.Write();
     else
@@ -168,6 +201,47 @@ bool MainController::TrySaveSettings()
         FServices.Messages.ShowError(error.what());
         return false;
     }
+}
+
+void MainController::TakeWrittenShortcuts(const std::vector<StoredShortcut>& saved,
+                                          const std::vector<StoredShortcut>& written)
+{
+    const FolderHotKey* selected = SelectedBinding();
+    // Each written entry takes an equal one of the table; the rest of the
+    // table goes, and the rest of what was written comes in as loading
+    // brings it.
+    std::map<std::pair<std::string, ShortcutCode>, std::vector<int>> rows;
+    for (int i = int(saved.size()) - 1; i >= 0; --i)
+        rows[{saved[std::size_t(i)].Path, saved[std::size_t(i)].Key}].push_back(i);
+    std::vector<StoredShortcut> added;
+    for (const StoredShortcut& entry : written) {
+        auto& equal = rows[{entry.Path, entry.Key}];
+        if (equal.empty())
+            added.push_back(entry);
+        else
+            equal.pop_back();
+    }
+    std::vector<int> gone;
+    for (const auto& [entry, left] : rows)
+        gone.insert(gone.end(), left.begin(), left.end());
+    std::sort(gone.rbegin(), gone.rend());
+    for (const int row : gone) {
+        const FolderHotKey* binding = &FShortcuts[row];
+        if (binding == selected)
+            selected = nullptr;
+        if (binding == FPendingKey.Binding)
+            FPendingKey = {};
+        FShortcuts.Delete(row);
+    }
+    std::vector<std::unique_ptr<FolderHotKey>> bindings;
+    for (const StoredShortcut& entry : added) {
+        auto binding = NewBinding(entry.Path);
+        binding->SetKey(entry.Key);
+        binding->SetEnabled(true);
+        bindings.push_back(std::move(binding));
+    }
+    FShortcuts.AddAll(std::move(bindings));
+    RefreshKeepingSelection(selected);
 }
 
 // ---- table and folders ---------------------------------------------------

@@ -4,6 +4,7 @@
 // close. The widgets of each platform forward to it.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
     // Settings file.
     void LoadOptions();
     void LoadShortcuts();
+    // The error text when the file was there but could not be read at the
+    // last load ("" otherwise): nothing is saved over it meanwhile.
+    const std::string& SettingsReadError() const { return FSettingsReadError; }
     void SaveSettings();  // throws VantrooError
     // Save without any dialog: the error message is returned ("" on success).
     std::string SaveSettingsQuietly();
@@ -162,7 +166,20 @@ public:
     void EndCommands() { FCommands.End(); }
 
 private:
+    // A binding whose new key the system has not accepted yet (the desktop
+    // may answer later), and the key still in force for it.
+    struct PendingKey {
+        const FolderHotKey* Binding = nullptr;
+        ShortcutCode KeyInForce = 0;
+    };
+
     std::unique_ptr<FolderHotKey> NewBinding(const std::string& path);
+    // The table as the file stores it, with a pending key's key in force.
+    std::vector<StoredShortcut> StoredTable() const;
+    // A save merged another program's changes: the table takes the entries
+    // it wrote. saved: what StoredTable gave, position for position.
+    void TakeWrittenShortcuts(const std::vector<StoredShortcut>& saved,
+                              const std::vector<StoredShortcut>& written);
     void SetFlag(bool Options::*flag, bool checked);
     void ShowOnPage(MainPage page);
     void SetDialogFolder(const std::string& folder);
@@ -184,6 +201,9 @@ private:
 
     MainControllerServices FServices;
     SettingsFile FSettings;
+    // The file as the last load read it, until LoadShortcuts takes its list.
+    std::optional<SettingsRead> FLoaded;
+    std::string FSettingsReadError;
     Options FOptions;
     ShortcutTable FShortcuts;
     IShortcutListView* FList = nullptr;

@@ -26,10 +26,8 @@ int ShortcutTable::Add(std::unique_ptr<FolderHotKey> hotKey)
 
 void ShortcutTable::AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys)
 {
-    // Each addition goes before its equals, so among equal paths the last
-    // added comes first: a stable sort of the additions in reverse order,
-    // ahead of the entries already there, gives exactly that.
-    std::reverse(hotKeys.begin(), hotKeys.end());
+    // A stable sort of the additions in their order, ahead of the entries
+    // already there.
     hotKeys.insert(hotKeys.end(), std::make_move_iterator(FEntries.begin()),
                    std::make_move_iterator(FEntries.end()));
     std::stable_sort(hotKeys.begin(), hotKeys.end(), [this](const auto& a, const auto& b) {

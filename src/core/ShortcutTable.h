@@ -30,8 +30,10 @@ public:
     // Inserts before the first entry that does not compare less, so a path
     // equal to existing ones goes before all of them. Returns the position.
     int Add(std::unique_ptr<FolderHotKey> hotKey);
-    // Adds many at once, with the same result as adding them one by one in
-    // this order, but without moving the table once per entry.
+    // Adds many at once, as loading the file does: among equal paths they
+    // keep the order given (the file's), ahead of equal entries already
+    // there, so a load and a save never reorder shortcuts that share a
+    // folder. Sorts once instead of moving the table once per entry.
     void AddAll(std::vector<std::unique_ptr<FolderHotKey>> hotKeys);
     // Removes the entry and hands its binding back; throws std::out_of_range.
     std::unique_ptr<FolderHotKey> Take(int index);

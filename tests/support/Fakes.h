@@ -95,12 +95,15 @@ public:
 
 class FakeStorage : public ISettingsStorage {
 public:
-    std::optional<std::string> Read(const std::string& path) override
+    StoredText ReadText(const std::string& path) override
     {
+        ++Reads;
+        if (Unreadable.count(path))
+            return {StoredFileState::Unreadable, "", "held by another program"};
         auto it = Files.find(path);
         if (it == Files.end())
-            return std::nullopt;
-        return it->second;
+            return {StoredFileState::Missing, "", ""};
+        return {StoredFileState::Read, it->second, ""};
     }
     void Write(const std::string& path, const std::string& contents) override
     {
@@ -116,6 +119,8 @@ public:
     std::string Root = "/";
     bool FailWrites = false;
     int Writes = 0;
+    int Reads = 0;
+    std::set<std::string> Unreadable;  // there, but cannot be read
 };
 
 class FakeShell : public IFolderShell {
