@@ -50,9 +50,6 @@ public:
     // The line end of the platform's own text files, for a file begun anew;
     // a file keeps the line end it has.
     virtual std::string NewFileLineEnd() const { return "\n"; }
-    // The folder a stored shortcut without a path stands for: the root of
-    // the file system the user knows.
-    virtual std::string RootFolder() const { return "/"; }
 };
 
 // The desktop's file manager and the folder test.

@@ -113,10 +113,8 @@ public:
         Files[path] = contents;
     }
     std::string NewFileLineEnd() const override { return LineEnd; }
-    std::string RootFolder() const override { return Root; }
     std::map<std::string, std::string> Files;
     std::string LineEnd = "\n";
-    std::string Root = "/";
     bool FailWrites = false;
     int Writes = 0;
     int Reads = 0;

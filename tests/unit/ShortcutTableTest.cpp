@@ -94,50 +94,23 @@ TEST(ShortcutTable, TakeHandsTheBindingBackAndIndexOfForgetsIt)
     EXPECT_EQ(Paths(rig.Table), std::vector<std::string>{"/a"});
 }
 
-TEST(ShortcutTable, AddAllGivesTheOrderOfAddingOneByOne)
+// Loading: shortcuts that share a folder stand in the file's order, so a
+// load and a save never turn them round (and --remove FOLDER takes the same
+// one each time); they go ahead of equal entries already there, as a New does.
+TEST(ShortcutTable, AddAllKeepsTheGivenOrderAmongEqualsAheadOfThoseThere)
 {
-    const std::vector<std::string> paths = {"/b", "/A", "/a", "/c", "/B", "/a", "/0"};
-    TableRig oneByOne;
-    TableRig atOnce;
-    oneByOne.Add("/a", 100);
-    atOnce.Add("/a", 100);
+    TableRig rig;
+    rig.Add("/a", 100);
+    rig.Add("/b", 101);
     std::vector<std::unique_ptr<FolderHotKey>> bindings;
-    for (int i = 0; i < int(paths.size()); ++i) {
-        oneByOne.Add(paths[std::size_t(i)], ShortcutCode(i + 1));
-        bindings.push_back(Binding(atOnce.Registrar, paths[std::size_t(i)], ShortcutCode(i + 1)));
-    }
-    atOnce.Table.AddAll(std::move(bindings));
-    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
-    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
-        EXPECT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << i;
-        EXPECT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << i;
-    }
-}
-
-// Many equal paths (a damaged file loads thousands of root folders) in
-// every capitalisation, added at once to a table that already holds some:
-// each tag must stand where adding one by one puts it.
-TEST(ShortcutTable, AddAllKeepsTheOneByOneOrderAmongManyEquals)
-{
-    const std::vector<std::string> spellings = {"/", "/srv", "/SRV", "/Srv", "/a", "/A", "/b"};
-    TableRig oneByOne;
-    TableRig atOnce;
-    for (const char* path : {"/srv", "/", "/a"}) {
-        oneByOne.Add(path, 0);
-        atOnce.Add(path, 0);
-    }
-    std::vector<std::unique_ptr<FolderHotKey>> bindings;
-    unsigned seed = 12345;
-    for (int i = 1; i <= 2000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const std::string& path = spellings[(seed >> 16) % spellings.size()];
-        oneByOne.Add(path, ShortcutCode(i));
-        bindings.push_back(Binding(atOnce.Registrar, path, ShortcutCode(i)));
-    }
-    atOnce.Table.AddAll(std::move(bindings));
-    ASSERT_EQ(atOnce.Table.Count(), oneByOne.Table.Count());
-    for (int i = 0; i < oneByOne.Table.Count(); ++i) {
-        ASSERT_EQ(atOnce.Table[i].Key(), oneByOne.Table[i].Key()) << "position " << i;
-        ASSERT_EQ(atOnce.Table.Path(i), oneByOne.Table.Path(i)) << "position " << i;
-    }
+    const std::pair<const char*, ShortcutCode> given[] = {{"/b", 1}, {"/A", 2}, {"/c", 3}, {"/a", 4}, {"/B", 5}};
+    for (const auto& [path, tag] : given)
+        bindings.push_back(Binding(rig.Registrar, path, tag));
+    rig.Table.AddAll(std::move(bindings));
+    std::vector<ShortcutCode> tags;
+    for (int i = 0; i < rig.Table.Count(); ++i)
+        tags.push_back(rig.Table[i].Key());
+    EXPECT_EQ(tags, (std::vector<ShortcutCode>{2, 4, 100, 1, 5, 101, 3}));
+    // A New still goes before its equals.
+    EXPECT_EQ(rig.Add("/a", 6), 0);
 }

@@ -389,7 +389,7 @@ TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
 
     // A file that is there but cannot be read: every command says so, none
     // lists an empty table or saves over the file.
-    for (const std::vector<std::string> command :
+    for (const std::vector<std::string>& command :
          {std::vector<std::string>{"--list"}, {"--add", "/b"}, {"--remove", "/b"}}) {
         FakeDesktop unreadable;
         unreadable.Shell.Folders = {"/b"};

@@ -26,7 +26,6 @@ public:
     void Write(const std::string& path, const std::string& contents) override;
     // Windows' own INI files end their lines with CR LF.
     std::string NewFileLineEnd() const override { return "\r\n"; }
-    std::string RootFolder() const override { return "C:\\"; }
 
 private:
     std::map<std::string, SettingsEncoding> FEncodings;  // of each file as last read
