@@ -117,8 +117,10 @@ std::string EncodeSettingsBytes(std::string_view text, SettingsEncoding read, co
             return *bytes;
         return *EncodeMarkedText(text, MarkedEncoding::Utf8);
     case SettingsEncoding::Ansi:
-        // ANSI bytes that begin like a mark would be read as another encoding.
-        if (auto bytes = ansi.FromUtf8(text); bytes && !StartsWithByteOrderMark(*bytes))
+        // ANSI bytes that begin like a mark, or that form UTF-8, would be
+        // read back as another encoding.
+        if (auto bytes = ansi.FromUtf8(text);
+            bytes && !StartsWithByteOrderMark(*bytes) && !(BeyondAscii(*bytes) && IsValidUtf8(*bytes)))
             return *bytes;
         break;
     }

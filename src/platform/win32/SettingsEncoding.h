@@ -15,8 +15,9 @@
 // Writing keeps the file's encoding, whole: a UTF-16 file stays UTF-16 in
 // its byte order, a UTF-8 file stays UTF-8 with or without its mark. An ANSI
 // file is written in the ANSI code page when that holds the whole text
-// exactly, so the original program reads it as before; otherwise, and only
-// then, as UTF-16 LE with its mark, which the original program's profile
+// exactly (and its bytes would not read back as UTF-8), so the original
+// program reads it as before; otherwise, and only then, as UTF-16 LE with
+// its mark, which the original program's profile
 // functions still read (only the characters its code page lacks come out as
 // "?"). Nothing is ever replaced by "?" in the file itself.
 
