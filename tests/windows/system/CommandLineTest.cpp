@@ -89,8 +89,8 @@ TEST_F(CommandLine, WithNothingRunningEachSwitchWorksOnTheSettingsFile)
     ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
     ExpectOutcome(L"--add docs \"ctrl + alt + d\"", 0, "", kNotTried);  // relative to the current folder
     ExpectOutcome(L"--add " + Quoted(docs), 0, "", "");
-    // Loaded one by one, each of them again goes before its equal.
-    ExpectOutcome(L"--list", 0, "Ctrl+Alt+D\t" + d + "\n\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
+    // Loaded again, they keep the file's order.
+    ExpectOutcome(L"--list", 0, "\t" + d + "\nCtrl+Alt+D\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
     EXPECT_FALSE(CtrlAltHeld('D')) << "nothing runs to hold it";
 
     const std::string before = ReadBytes(FIni);
