@@ -158,7 +158,7 @@ struct HandMadeFile {
 
 std::vector<HandMadeFile> HandMadeFiles()
 {
-    const std::string ansiFile = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" + kUmlautAnsi +
+    const std::string ansiFile = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nNote=mine\r\nCount=2\r\n0Path=" + kUmlautAnsi +
                                  "\r\n0ShortCut=49220\r\n1Path=C:\\b\r\n1ShortCut=$C045\r\n[Other]\r\nx=" +
                                  kUmlautAnsi + "\r\n";
     const std::string unicodeText = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" +
@@ -184,7 +184,7 @@ TEST(SettingsFileAsWindowsReadsIt, EveryValueIsWhatTheProfileFunctionsRead)
     const std::string path = folder / "vantroo.ini";
     const std::pair<const char*, const char*> keys[] = {
         {"Options", "ConfirmExit"}, {"Shortcuts", "Count"}, {"Shortcuts", "0Path"}, {"Shortcuts", "0ShortCut"},
-        {"Shortcuts", "1Path"},     {"Shortcuts", "1ShortCut"}, {"Other", "x"},
+        {"Shortcuts", "1Path"},     {"Shortcuts", "1ShortCut"}, {"Other", "x"}, {"Shortcuts", "Note"},
     };
     for (const HandMadeFile& file : HandMadeFiles()) {
         SCOPED_TRACE(file.what);
@@ -204,6 +204,16 @@ TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalPro
         SCOPED_TRACE(file.what);
         WriteBytes(path, file.bytes);
         const std::string foreignBefore = SystemValue(path, "Other", "x").value_or("<missing>");
+        const std::optional<std::string> noteBefore = SystemValue(path, "Shortcuts", "Note");
+        const auto sections = [&] {
+            std::vector<std::string> names;
+            const std::string text = Win32FileStorage().Read(path).value_or("");
+            for (std::size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1))
+                if (at == 0 || text[at - 1] == '\n')
+                    names.push_back(text.substr(at, text.find(']', at) - at + 1));
+            return names;
+        };
+        const std::vector<std::string> sectionsBefore = sections();
         const std::multiset<std::string> originalBefore = OriginalProgramsPaths(path);
 
         Win32FileStorage storage;
@@ -218,6 +228,8 @@ TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalPro
         settings.Write(read.Options, rig.Stored());
 
         EXPECT_EQ(SystemValue(path, "Other", "x").value_or("<missing>"), foreignBefore);
+        EXPECT_EQ(SystemValue(path, "Shortcuts", "Note"), noteBefore);
+        EXPECT_EQ(sections(), sectionsBefore);
         EXPECT_EQ(SystemValue(path, "Options", "ConfirmExit"), "0");
         for (int i = 0; i < 2; ++i) {
             const std::string index = std::to_string(i);
