@@ -28,6 +28,7 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
 {
     ControllerRig rig;
     rig.Controller.FormCreate();
+    EXPECT_EQ(rig.Storage.Reads, 1) << "options and shortcuts come from one read";
     EXPECT_TRUE(rig.Controller.CurrentOptions().WarnWeakKey);
     EXPECT_TRUE(rig.Controller.CurrentOptions().ConfirmExit);
     EXPECT_FALSE(rig.Controller.CurrentOptions().DoubleClickEdits);
@@ -438,6 +439,11 @@ TEST(Settings, ASaveMergesWhatAnotherProgramChangedMeanwhile)
     EXPECT_EQ(std::count(mine.begin(), mine.end(), StoredShortcut{"/both", 0}), 1);
     const StoredSettings both = settings.Write(written.Options, mine);
     EXPECT_EQ(std::count(both.Shortcuts.begin(), both.Shortcuts.end(), StoredShortcut{"/both", 0}), 1);
+
+    // A file deleted meanwhile is written afresh with everything the caller has.
+    storage.Files.clear();
+    EXPECT_EQ(settings.Write(written.Options, mine).Shortcuts, mine);
+    EXPECT_EQ(SettingsFile(storage, path).Read().Shortcuts, mine);
 }
 
 // The controller takes in what a merge wrote, so the hand-made shortcut is
