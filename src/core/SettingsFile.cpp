@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <stdexcept>
@@ -184,7 +185,8 @@ StoredSettings SettingsFile::Write(const Options& options, const std::vector<Sto
     StoredSettings written{options, shortcuts};
     // An entry without a folder is no shortcut, and would not read back.
     std::erase_if(written.Shortcuts, [](const StoredShortcut& s) { return s.Path.empty(); });
-    // A file deleted meanwhile is written afresh with everything Vantroo has.
+    // A file changed meanwhile is merged; one deleted meanwhile is written
+    // afresh with everything the caller has.
     if (file.State == StoredFileState::Read && !(FBaseState == StoredFileState::Read && file.Text == FBaseText))
         written = MergeSettings(FBase, written, Parse(file.Text));
 
