@@ -4,11 +4,12 @@
 // controls and back).
 //
 // For any file: the text handed to the core is valid UTF-8 without NUL or
-// lone CR; saving it gives bytes that read back as the same text, in an
-// encoding the file may take (a UTF-16 file stays UTF-16 in its order, any
-// other is ANSI where that holds the text, else UTF-16 LE); a second save
+// lone CR; saving it gives bytes that read back as the same text, in the
+// encoding the file had (UTF-16 in its order, UTF-8 with or without its
+// mark), except that an ANSI file becomes UTF-16 LE where ANSI cannot hold
+// the text or its bytes would read back as UTF-8 or a mark; a second save
 // gives the same bytes; and an ANSI file whose text ANSI holds stays ANSI,
-// so the original program reads it as before.
+// byte for byte, so the original program reads it as before.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,18 @@ void Require(bool condition)
         std::abort();
 }
 
+// Every byte from 0x80 up.
+const std::string& HighBytes()
+{
+    static const std::string bytes = [] {
+        std::string b;
+        for (int c = 0x80; c < 0x100; ++c)
+            b += char(c);
+        return b;
+    }();
+    return bytes;
+}
+
 bool ValidUtf8(const std::string& text)
 {
     // The U+FFFD the decoders put in are themselves valid; re-decoding
@@ -107,15 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (read.Encoding) {
     case SettingsEncoding::Utf16Le:
     case SettingsEncoding::Utf16Be:
+    case SettingsEncoding::Utf8WithMark:
         Require(reread.Encoding == read.Encoding);
         break;
-    case SettingsEncoding::Ansi:
-    case SettingsEncoding::Utf8: {
+    case SettingsEncoding::Utf8:
+        // Text that lost every byte beyond ASCII to a NUL reads as ANSI, the
+        // same bytes; one that begins like a mark keeps it behind a mark.
+        Require(reread.Encoding == SettingsEncoding::Utf8 || reread.Encoding == SettingsEncoding::Ansi ||
+                reread.Encoding == SettingsEncoding::Utf8WithMark);
+        if (reread.Encoding != SettingsEncoding::Utf8WithMark)
+            Require(saved == read.Text);
+        break;
+    case SettingsEncoding::Ansi: {
         const auto asAnsi = ansi.FromUtf8(read.Text);
         const auto startsWith = [&](std::string_view mark) { return asAnsi->rfind(mark, 0) == 0; };
         const bool markLike = asAnsi && (startsWith("\xFF\xFE") || startsWith("\xFE\xFF") ||
                                          startsWith("\xEF\xBB\xBF"));
-        Require(reread.Encoding == (asAnsi && !markLike ? SettingsEncoding::Ansi : SettingsEncoding::Utf16Le));
+        const bool utf8Like = asAnsi && vantroo::IsValidUtf8(*asAnsi) &&
+                              asAnsi->find_first_of(std::string(HighBytes())) != std::string::npos;
+        Require(reread.Encoding ==
+                (asAnsi && !markLike && !utf8Like ? SettingsEncoding::Ansi : SettingsEncoding::Utf16Le));
         if (reread.Encoding == SettingsEncoding::Ansi)
             Require(saved == *asAnsi);
         break;

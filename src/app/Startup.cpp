@@ -106,6 +106,10 @@ ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand
     UntriedHotKeyRegistrar registrar;
     MainController controller(desktop.Services(registrar));
     controller.Start();
+    // A listing would leave out what the file holds, a change would be
+    // refused at the save: say so at once, whatever the command.
+    if (!controller.SettingsReadError().empty())
+        return {1, "", UnreadableForCommandText(controller.SettingsReadError())};
     ShortcutCommandAnswer answer{1, "", kVantrooEnding};
     controller.RunShortcutCommand(command, [&answer](const ShortcutCommandAnswer& given) { answer = given; });
     if (answer.Status == 0 && command.Action == ShortcutCommand::Verb::Add &&

@@ -272,20 +272,133 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         return;
     }
 
-    // A new key goes after the last key line, ahead of the section's trailing
-    // blank lines and comments; a section without keys takes it after its
-    // last non-blank line, so a comment under the header stays there.
-    std::size_t at = s.keyEnd;
-    if (at == 0) {
-        at = s.body.size();
-        while (at > 0 && Trim(s.body[at - 1].text).empty())
-            --at;
-    }
+    const std::size_t at = NewKeyPosition(s);
     Line& before = at == 0 ? s.header : s.body[at - 1];
     EndLine(before);
     s.body.insert(s.body.begin() + std::ptrdiff_t(at), Line{std::move(text), FNewline});
     s.keys.emplace(std::move(keyId), at);
     s.keyEnd = at + 1;
+}
+
+std::vector<std::string> IniFile::KeyNames(std::string_view section) const
+{
+    std::vector<std::pair<std::size_t, std::string>> lines;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& [id, line] : s->keys) {
+            std::string_view name;
+            Classify(s->body[line].text, name);
+            lines.emplace_back(line, std::string(name));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> names;
+    names.reserve(lines.size());
+    for (auto& line : lines)
+        names.push_back(std::move(line.second));
+    return names;
+}
+
+void IniFile::IndexKeys(Section& section)
+{
+    section.keys.clear();
+    section.keyEnd = 0;
+    for (std::size_t i = 0; i < section.body.size(); ++i) {
+        std::string_view name;
+        if (Classify(section.body[i].text, name) == LineKind::Key) {
+            section.keys.try_emplace(Lower(name), i);
+            section.keyEnd = i + 1;
+        }
+    }
+}
+
+std::size_t IniFile::NewKeyPosition(const Section& section)
+{
+    // After the last key line, ahead of the section's trailing blank lines
+    // and comments; a section without keys takes it after its last non-blank
+    // line, so a comment under the header stays there.
+    std::size_t at = section.keyEnd;
+    if (at == 0) {
+        at = section.body.size();
+        while (at > 0 && Trim(section.body[at - 1].text).empty())
+            --at;
+    }
+    return at;
+}
+
+void IniFile::ReindexSections()
+{
+    FSectionIndex.clear();
+    for (std::size_t i = 0; i < FSections.size(); ++i)
+        FSectionIndex.try_emplace(FSections[i].id, i);
+    TakeNewlineFromFirstLine();
+}
+
+void IniFile::ReplaceKeys(std::string_view section, const std::function<bool(std::string_view)>& own,
+                          const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    CheckSectionName(section);
+    std::vector<std::string> lines;
+    lines.reserve(keys.size());
+    for (const auto& [key, value] : keys) {
+        CheckKeyName(key);
+        if (value.find('\n') != std::string::npos)
+            throw std::invalid_argument("INI value cannot hold a line break (key \"" + key + "\")");
+        lines.push_back(key + "=" + EncodeValue(value));
+    }
+
+    const std::string id = Lower(section);
+    std::optional<std::size_t> first;  // where the first claimed key of the first section stood
+    bool firstSection = true;
+    bool emptied = false;
+    for (Section& s : FSections) {
+        if (s.id != id)
+            continue;
+        std::vector<Line> kept;
+        kept.reserve(s.body.size());
+        for (Line& line : s.body) {
+            std::string_view name;
+            if (Classify(line.text, name) == LineKind::Key && own(Lower(name))) {
+                if (firstSection && !first)
+                    first = kept.size();
+                continue;
+            }
+            kept.push_back(std::move(line));
+        }
+        s.body = std::move(kept);
+        IndexKeys(s);
+        firstSection = false;
+        emptied = emptied || std::all_of(s.body.begin(), s.body.end(),
+                                         [](const Line& line) { return Trim(line.text).empty(); });
+    }
+
+    if (!lines.empty()) {
+        auto found = FSectionIndex.find(id);
+        if (found == FSectionIndex.end()) {
+            // A new section at the end, as WriteString makes it.
+            WriteString(section, keys.front().first, keys.front().second);
+            found = FSectionIndex.find(id);
+            lines.erase(lines.begin());
+            first = FSections[found->second].body.size();
+        }
+        Section& s = FSections[found->second];
+        const std::size_t at = first ? *first : NewKeyPosition(s);
+        EndLine(at == 0 ? s.header : s.body[at - 1]);
+        std::vector<Line> inserted;
+        inserted.reserve(lines.size());
+        for (std::string& text : lines)
+            inserted.push_back({std::move(text), FNewline});
+        s.body.insert(s.body.begin() + std::ptrdiff_t(at), std::make_move_iterator(inserted.begin()),
+                      std::make_move_iterator(inserted.end()));
+        IndexKeys(s);
+    }
+
+    if (emptied) {
+        std::erase_if(FSections, [&id](const Section& s) {
+            return s.id == id && std::all_of(s.body.begin(), s.body.end(),
+                                             [](const Line& line) { return Trim(line.text).empty(); });
+        });
+        ReindexSections();
+    }
 }
 
 void IniFile::WriteUnsigned(std::string_view section, std::string_view key, std::uint32_t value)
@@ -306,10 +419,7 @@ void IniFile::EraseSection(std::string_view section)
     // Every section of that name goes: a duplicate left behind would shadow
     // the section written afresh at the end of the file.
     std::erase_if(FSections, [&id](const Section& s) { return s.id == id; });
-    FSectionIndex.clear();
-    for (std::size_t i = 0; i < FSections.size(); ++i)
-        FSectionIndex.try_emplace(FSections[i].id, i);
-    TakeNewlineFromFirstLine();
+    ReindexSections();
 }
 
 void IniFile::TakeNewlineFromFirstLine()

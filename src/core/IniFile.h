@@ -16,6 +16,7 @@
 // - Text before the first section header belongs to no section.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,20 @@ public:
     // nothing.
     void EraseSection(std::string_view section);
 
+    // The names of the section's keys as they stand in the file, in file
+    // order, the first of duplicates only.
+    std::vector<std::string> KeyNames(std::string_view section) const;
+
+    // Rewrites the keys whose names own() claims (given lower-case names),
+    // leaving every other line where it is: each such key line goes, in
+    // every section of that name, and keys are written, in this order, into
+    // the first one, where its first claimed key stood, else where a new key
+    // goes. A section left without anything but blank lines goes; a missing
+    // one is appended when there are keys to write. Names and values are
+    // checked as by WriteString before anything changes.
+    void ReplaceKeys(std::string_view section, const std::function<bool(std::string_view)>& own,
+                     const std::vector<std::pair<std::string, std::string>>& keys);
+
     // The whole file as text.
     std::string Text() const;
 
@@ -76,6 +91,11 @@ private:
     };
 
     const Section* FindSection(std::string_view section) const;
+    // Rebuilds the section's key index from its lines.
+    static void IndexKeys(Section& section);
+    // Where a new key of the section goes.
+    static std::size_t NewKeyPosition(const Section& section);
+    void ReindexSections();
     // Gives a last line the line end it lacks before a line follows it.
     void EndLine(Line& line);
     void TakeNewlineFromFirstLine();

@@ -1,6 +1,7 @@
 #include "core/MainController.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/ShortcutRules.h"
 
@@ -86,6 +87,92 @@ void MainController::Start()
         form->SetActivePage(kFirstPage);
         form->SetOptionChecks(FOptions);
     }
+    // Told once the window or the tray icon is there, from the event loop.
+    if (!FSettingsReadError.empty() && FServices.Later)
+        FServices.Later(0, [this, text = UnreadableAtStartText(FSettingsReadError)] { Tell(text); });
+}
+
+// ---- settings file -------------------------------------------------------
+
+void MainController::LoadOptions()
+{
+    FLoaded = FSettings.Load();
+    FSettingsReadError = FLoaded->Error;
+    FOptions = FLoaded->Options;
+}
+
+void MainController::LoadShortcuts()
+{
+    if (!FLoaded)
+        LoadOptions();
+    std::vector<std::unique_ptr<FolderShortcut>> loaded;
+    for (const StoredShortcut& stored : FLoaded->Shortcuts)
+        loaded.push_back(std::make_unique<FolderShortcut>(stored.Path, stored.Key));
+    FLoaded.reset();
+    FShortcuts.AddAll(std::move(loaded));
+}
+
+void MainController::SaveSettings()
+{
+    const std::vector<StoredShortcut> saved = FSettings.Stored(FShortcuts);
+    const StoredSettings written = FSettings.Save(FOptions, FShortcuts);
+    if (written.Options != FOptions) {
+        FOptions = written.Options;
+        if (IMainWindowView* form = FPresence.Form())
+            form->SetOptionChecks(FOptions);
+    }
+    // The next save merges against what this one wrote: a table left without
+    // the entries another program added would delete them from the file then.
+    if (written.Shortcuts != saved)
+        TakeWrittenShortcuts(saved, written.Shortcuts);
+}
+
+std::string MainController::SaveSettingsQuietly()
+{
+    try {
+        SaveSettings();
+        return {};
+    } catch (const VantrooError& error) {
+        return error.what();
+    }
+}
+
+void MainController::TakeWrittenShortcuts(const std::vector<StoredShortcut>& saved,
+                                          const std::vector<StoredShortcut>& written)
+{
+    const FolderShortcut* selected = SelectedShortcut();
+    // Each written entry takes an equal one of the table; the rest of the
+    // table goes, and the rest of what was written comes in as loading
+    // brings it.
+    std::map<std::pair<std::string, ShortcutCode>, std::vector<int>> rows;
+    for (int i = int(saved.size()) - 1; i >= 0; --i)
+        rows[{saved[std::size_t(i)].Path, saved[std::size_t(i)].Key}].push_back(i);
+    std::vector<StoredShortcut> added;
+    for (const StoredShortcut& entry : written) {
+        auto& equal = rows[{entry.Path, entry.Key}];
+        if (equal.empty())
+            added.push_back(entry);
+        else
+            equal.pop_back();
+    }
+    std::vector<int> gone;
+    for (const auto& [entry, left] : rows)
+        gone.insert(gone.end(), left.begin(), left.end());
+    std::sort(gone.rbegin(), gone.rend());
+    for (const int row : gone) {
+        const FolderShortcut* shortcut = &FShortcuts[row];
+        if (shortcut == selected)
+            selected = nullptr;
+        if (shortcut == FSettings.KeyInForceOf())
+            FSettings.KeepKeyInForce(nullptr, 0);
+        FShortcuts.Delete(row);
+    }
+    std::vector<std::unique_ptr<FolderShortcut>> entries;
+    for (const StoredShortcut& entry : added)
+        entries.push_back(std::make_unique<FolderShortcut>(entry.Path, entry.Key));
+    FShortcuts.AddAll(std::move(entries));
+    FBindings.Bind();
+    RefreshKeepingSelection(selected);
 }
 
 // ---- table and folders ---------------------------------------------------
@@ -127,8 +214,11 @@ void MainController::TellNotBound(const std::vector<const FolderShortcut*>& notB
     std::vector<LostKey> keys;
     for (const FolderShortcut* shortcut : notBound)
         keys.push_back({shortcut->Key(), shortcut->Answer() ? shortcut->Answer()->Holder : HotKeyHolder{}});
-    const std::string text =
-        atStart ? NotBoundAtStartText(keys, FServices.KeyLabels) : LostKeysText(keys, FServices.KeyLabels);
+    Tell(atStart ? NotBoundAtStartText(keys, FServices.KeyLabels) : LostKeysText(keys, FServices.KeyLabels));
+}
+
+void MainController::Tell(const std::string& text)
+{
     // Never a modal box: at an unattended autostart nobody would answer it.
     if (FPresence.Notify(text))
         return;

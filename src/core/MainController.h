@@ -5,6 +5,7 @@
 // start-up sequence talk to this one object, which hands each call on.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,18 @@ public:
     bool SessionMayEnd() const { return true; }
     bool Finished() const { return FEnd.Finished(); }
 
-    // Settings file.
-    void LoadOptions() { FOptions = FSettings.LoadOptions(); }
+    // Settings file: one read for both.
+    void LoadOptions();
     // The stored shortcuts into the table, their keys not asked for yet.
-    void LoadShortcuts() { FSettings.LoadShortcuts(FShortcuts); }
-    void SaveSettings() { FSettings.Save(FOptions, FShortcuts); }  // throws VantrooError
-    std::string SaveSettingsQuietly() { return FSettings.SaveQuietly(FOptions, FShortcuts); }
+    void LoadShortcuts();
+    // The error text when the file was there but could not be read at the
+    // last load ("" otherwise): nothing is saved over it meanwhile.
+    const std::string& SettingsReadError() const { return FSettingsReadError; }
+    // Saves; what another program changed in the file meanwhile comes into
+    // the table and the options. Throws VantrooError.
+    void SaveSettings();
+    // Save without any dialog: the error message is returned ("" on success).
+    std::string SaveSettingsQuietly();
     const Options& CurrentOptions() const { return FOptions; }
     void SetOptions(const Options& options) { FOptions = options; }
 
@@ -157,6 +164,11 @@ private:
     void RefreshKeepingSelection(const FolderShortcut* selected);
     const FolderShortcut* SelectedShortcut() const;
     void TellNotBound(const std::vector<const FolderShortcut*>& notBound, bool atStart);
+    // A notice that needs no answer: a tray notification, else the status line.
+    void Tell(const std::string& text);
+    // A save merged another program's changes: the table takes the entries
+    // it wrote. saved: what the table gave, position for position.
+    void TakeWrittenShortcuts(const std::vector<StoredShortcut>& saved, const std::vector<StoredShortcut>& written);
     void ShowStatus();
 
     MainControllerServices FServices;
@@ -171,6 +183,9 @@ private:
     IShortcutListView* FList = nullptr;
     std::vector<std::string> FTrayMenuFolders;  // of the menu opened last
     std::string FStatusNotice;  // the not-bound notice where no tray shows it
+    // The file as the last load read it, until LoadShortcuts takes its list.
+    std::optional<SettingsRead> FLoaded;
+    std::string FSettingsReadError;
 };
 
 }  // namespace vantroo

@@ -19,12 +19,30 @@ public:
 // last character sorts after ".".
 std::string ErrorReportText(const std::string& message);
 
+enum class StoredFileState { Read, Missing, Unreadable };
+
+// What reading a settings file found.
+struct StoredText {
+    StoredFileState State = StoredFileState::Missing;
+    std::string Text;    // Read: the content as UTF-8, without a byte-order mark
+    std::string Reason;  // Unreadable: the system's words for why
+};
+
 // Whole-file reads and atomic whole-file writes of the settings file.
 class ISettingsStorage {
 public:
     virtual ~ISettingsStorage() = default;
+    // The file's content, decoded from the encoding it has; each write of
+    // the same path keeps that encoding where the content allows.
+    virtual StoredText ReadText(const std::string& path) = 0;
     // The file's content; nullopt when it is missing or cannot be read.
-    virtual std::optional<std::string> Read(const std::string& path) = 0;
+    std::optional<std::string> Read(const std::string& path)
+    {
+        StoredText read = ReadText(path);
+        if (read.State != StoredFileState::Read)
+            return std::nullopt;
+        return std::move(read.Text);
+    }
     // Replaces the file with contents in one step (creating its folder when
     // needed): afterwards the file holds either its old or its new content.
     // Throws VantrooError("Unable to write to <path>") on failure.
@@ -32,9 +50,6 @@ public:
     // The line end of the platform's own text files, for a file begun anew;
     // a file keeps the line end it has.
     virtual std::string NewFileLineEnd() const { return "\n"; }
-    // The folder a stored shortcut without a path stands for: the root of
-    // the file system the user knows.
-    virtual std::string RootFolder() const { return "/"; }
 };
 
 // The desktop's file manager and the folder test.

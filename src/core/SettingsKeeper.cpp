@@ -7,15 +7,7 @@ SettingsKeeper::SettingsKeeper(ISettingsStorage& storage, std::string path, ISta
 {
 }
 
-void SettingsKeeper::LoadShortcuts(ShortcutTable& shortcuts) const
-{
-    std::vector<std::unique_ptr<FolderShortcut>> loaded;
-    for (const StoredShortcut& stored : FFile.ReadShortcuts())
-        loaded.push_back(std::make_unique<FolderShortcut>(stored.Path, stored.Key));
-    shortcuts.AddAll(std::move(loaded));
-}
-
-void SettingsKeeper::Save(const Options& options, const ShortcutTable& shortcuts) const
+std::vector<StoredShortcut> SettingsKeeper::Stored(const ShortcutTable& shortcuts) const
 {
     std::vector<StoredShortcut> stored;
     stored.reserve(std::size_t(shortcuts.Count()));
@@ -23,21 +15,17 @@ void SettingsKeeper::Save(const Options& options, const ShortcutTable& shortcuts
         const FolderShortcut& shortcut = shortcuts[i];
         stored.push_back({shortcut.Folder(), &shortcut == FKeyInForceOf ? FKeyInForce : shortcut.Key()});
     }
-    FFile.Write(options, stored);
-    if (options.RunAtStartup)
+    return stored;
+}
+
+StoredSettings SettingsKeeper::Save(const Options& options, const ShortcutTable& shortcuts)
+{
+    StoredSettings written = FFile.Write(options, Stored(shortcuts));
+    if (written.Options.RunAtStartup)
         FStartupEntry.Write();
     else
         FStartupEntry.Remove();
-}
-
-std::string SettingsKeeper::SaveQuietly(const Options& options, const ShortcutTable& shortcuts) const
-{
-    try {
-        Save(options, shortcuts);
-        return {};
-    } catch (const VantrooError& error) {
-        return error.what();
-    }
+    return written;
 }
 
 }  // namespace vantroo

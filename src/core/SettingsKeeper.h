@@ -14,15 +14,17 @@ public:
     SettingsKeeper(ISettingsStorage& storage, std::string path, IStartupEntryStore& startupEntry);
 
     const std::string& Path() const { return FFile.Path(); }
-    Options LoadOptions() const { return FFile.ReadOptions(); }
-    // The stored shortcuts into shortcuts, in the file's order among equals.
-    void LoadShortcuts(ShortcutTable& shortcuts) const;
+    // One read of the file: the options, and the stored shortcuts in the
+    // file's order, with whether the file could be read.
+    SettingsRead Load() { return FFile.Read(); }
 
-    // Writes options and shortcuts, then sets or removes the start-up entry.
+    // Writes options and shortcuts, then sets or removes the start-up entry;
+    // answers what was written, which differs from what was given where
+    // another program changed the file meanwhile (its changes are kept).
     // Throws VantrooError.
-    void Save(const Options& options, const ShortcutTable& shortcuts) const;
-    // The same without throwing: the error message, "" on success.
-    std::string SaveQuietly(const Options& options, const ShortcutTable& shortcuts) const;
+    StoredSettings Save(const Options& options, const ShortcutTable& shortcuts);
+    // What Save writes for shortcuts: the table, with a key in force kept.
+    std::vector<StoredShortcut> Stored(const ShortcutTable& shortcuts) const;
 
     // While the desktop is asked for an Edit's new key, a save keeps the
     // key in force for that shortcut (null: none).
@@ -31,6 +33,7 @@ public:
         FKeyInForceOf = shortcut;
         FKeyInForce = key;
     }
+    const FolderShortcut* KeyInForceOf() const { return FKeyInForceOf; }
 
 private:
     SettingsFile FFile;

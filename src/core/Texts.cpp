@@ -196,6 +196,28 @@ std::string UnknownSwitchText(const std::string& argument)
     return "unknown switch " + argument;
 }
 
+std::string UnreadableSettingsText(const std::string& path, const std::string& reason)
+{
+    return "Unable to read " + path + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+std::string UnreadableAtStartText(const std::string& readError)
+{
+    return readError + ". Vantroo runs without the shortcuts stored there, and saves nothing over the file "
+                       "until it can read it.";
+}
+
+std::string NotWrittenOverText(const std::string& path, const std::string& reason)
+{
+    return "Nothing was saved to " + path + ": the file is there but could not be read" +
+           (reason.empty() ? "" : " (" + reason + ")") + ", and saving over it would lose what it holds";
+}
+
+std::string UnreadableForCommandText(const std::string& readError)
+{
+    return readError + ". Nothing was changed.";
+}
+
 std::string RequestsOffText(const std::string& error)
 {
     return "requests from other programs are off: " + error;

@@ -118,6 +118,19 @@ inline constexpr const char* kAlreadyActive =
 // A hot key's folder is gone.
 std::string MissingFolderText(const std::string& path);
 
+// ---- the settings file --------------------------------------------------------
+
+// The file is there but could not be read: "Unable to read <path> (<reason>)".
+std::string UnreadableSettingsText(const std::string& path, const std::string& reason);
+// What the start says after that: the shortcuts stored there are missing,
+// and nothing is saved over the file until it can be read.
+std::string UnreadableAtStartText(const std::string& readError);
+// A save refused because the file is there but could not be read, so that
+// nothing it holds is written over.
+std::string NotWrittenOverText(const std::string& path, const std::string& reason);
+// A command on the file while no copy runs, refused since it cannot be read.
+std::string UnreadableForCommandText(const std::string& readError);
+
 // ---- refused keys -----------------------------------------------------------
 
 // One sentence saying who holds key ("Ctrl+Alt+Down is used by GNOME for

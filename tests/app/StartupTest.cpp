@@ -369,9 +369,10 @@ TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
     EXPECT_EQ(desktop.Steps, std::vector<std::string>{"instance, quietly"});
     EXPECT_EQ(desktop.Errors, std::vector<std::string>{
         "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts."});
+    // The list stays where it stood; the new section goes at the end.
     EXPECT_EQ(desktop.Storage.Files[FakeDesktop::kPath],
-              "; mine\n[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n\n"
-              "[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/home/u/docs\n1ShortCut=49220\n");
+              "; mine\n[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/home/u/docs\n1ShortCut=49220\n\n"
+              "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n");
 
     FakeDesktop list;
     list.Storage = desktop.Storage;
@@ -386,6 +387,23 @@ TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
     EXPECT_EQ(StartWith(readOnly, {"--remove", "/b"}), 1);
     EXPECT_EQ(readOnly.Errors, std::vector<std::string>{"Unable to write to /cfg/vantroo.ini."});
     EXPECT_EQ(readOnly.Storage.Files, desktop.Storage.Files);
+
+    // A file that is there but cannot be read: every command says so, none
+    // lists an empty table or saves over the file.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"--list"}, {"--add", "/b"}, {"--remove", "/b"}}) {
+        FakeDesktop unreadable;
+        unreadable.Shell.Folders = {"/b"};
+        unreadable.Storage = desktop.Storage;
+        unreadable.Storage.Unreadable.insert(FakeDesktop::kPath);
+        unreadable.Storage.Writes = 0;
+        EXPECT_EQ(StartWith(unreadable, command), 1) << command[0];
+        EXPECT_EQ(unreadable.Out, "") << command[0];
+        EXPECT_EQ(unreadable.Errors, std::vector<std::string>{"Unable to read /cfg/vantroo.ini (held by another "
+                                                              "program). Nothing was changed."})
+            << command[0];
+        EXPECT_EQ(unreadable.Storage.Writes, 0) << command[0];
+    }
 }
 
 TEST(Startup, WithVantrooRunningACommandChangesItsKeysAndItSavesThem)

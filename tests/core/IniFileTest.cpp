@@ -5,6 +5,7 @@
 #include <climits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vantroo {
 namespace {
@@ -311,6 +312,52 @@ TEST(IniFileTest, RefusesWhatCannotBeStoredAndChangesNothing)
             << c.section << '/' << c.key;
         EXPECT_EQ(ini.Text(), original);
     }
+}
+
+TEST(IniFileTest, KeyNamesListsTheFirstSectionsKeysInFileOrder)
+{
+    const IniFile ini("[S]\nb=1\n; c=comment\nA=2\nb=dup\nnot a key\n[T]\nz=1\n[s]\nlater=1\n");
+    EXPECT_EQ(ini.KeyNames("s"), (std::vector<std::string>{"b", "A"}));
+    EXPECT_TRUE(ini.KeyNames("missing").empty());
+}
+
+// Vantroo's own keys are rewritten where they stood; every other line stays.
+TEST(IniFileTest, ReplaceKeysRewritesOnlyTheClaimedKeysWhereTheyStood)
+{
+    const auto own = [](std::string_view name) { return name == "count" || name.substr(0, 1) == "0"; };
+    const std::vector<std::pair<std::string, std::string>> two = {{"Count", "1"}, {"0Path", " /a "}};
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string after;
+    } cases[] = {
+        {"in place, foreign keys and comments kept", "[A]\nx=1\n[L]\nfirst=1\nCOUNT=5\n; note\n0Path=/old\nlast=2\n[B]\n",
+         two, "[A]\nx=1\n[L]\nfirst=1\nCount=1\n0Path=\" /a \"\n; note\nlast=2\n[B]\n"},
+        {"claimed keys of a shadowed duplicate go too", "[L]\nCount=1\n[X]\n[l]\n0Path=/stale\nkeep=1\n",
+         two, "[L]\nCount=1\n0Path=\" /a \"\n[X]\n[l]\nkeep=1\n"},
+        {"a section left empty goes", "[A]\nx=1\n\n[L]\nCount=1\n\n[B]\ny=2\n", {}, "[A]\nx=1\n\n[B]\ny=2\n"},
+        {"one with foreign lines stays", "[L]\nCount=1\n; mine\n", {}, "[L]\n; mine\n"},
+        {"a section without claimed keys takes them after its keys", "[L]\nk=v\n\n[B]\n", two,
+         "[L]\nk=v\nCount=1\n0Path=\" /a \"\n\n[B]\n"},
+        {"a missing section is appended", "[A]\r\nx=1\r\n", two, "[A]\r\nx=1\r\n\r\n[L]\r\nCount=1\r\n0Path=\" /a \"\r\n"},
+        {"into an empty file", "", two, "[L]\nCount=1\n0Path=\" /a \"\n"},
+        {"nothing to write into nothing", "[A]\nx=1", {}, "[A]\nx=1"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini(c.before);
+        ini.ReplaceKeys("L", own, c.keys);
+        EXPECT_EQ(ini.Text(), c.after) << c.what;
+        for (const auto& [key, value] : c.keys)
+            EXPECT_EQ(IniFile(ini.Text()).ReadString("L", key), value) << c.what;
+    }
+
+    // What cannot be stored changes nothing.
+    const std::string original = "[L]\nCount=1\nk=v\n";
+    IniFile ini(original);
+    EXPECT_THROW(ini.ReplaceKeys("L", own, {{"Count", "2"}, {"0Path", "a\nb"}}), std::invalid_argument);
+    EXPECT_THROW(ini.ReplaceKeys("L", own, {{"0=", "x"}}), std::invalid_argument);
+    EXPECT_EQ(ini.Text(), original);
 }
 
 }  // namespace

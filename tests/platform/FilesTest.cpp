@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Fakes.h"
+#include "core/SettingsFile.h"
+#include "core/TextEncoding.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/DesktopEntry.h"
@@ -185,6 +187,110 @@ TEST(FileStorage, FileMadeReadOnlyIsRefusedUntilItIsWritableAgain)
             if (Slurp(c.changed) == "old" || ::stat(c.changed.c_str(), &st) != 0 || (st.st_mode & 0777) != 0640)
                 report += failed + "not written with its mode kept once writable; ";
         }
+        return report;
+    });
+    EXPECT_EQ(report, "");
+}
+
+namespace {
+
+std::string Utf16(const std::string& utf8, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : Utf8ToUtf16(utf8)) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// The file as another platform or an editor left it: every encoding is read
+// whole, the first section included, and a save keeps the encoding.
+TEST(FileStorage, EachEncodingIsReadAndASaveKeepsIt)
+{
+    const std::string text = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=1\r\n0Path=/M\xC3\xBCller\r\n";
+    const std::string invalid = "/bytes\xFF\xFE";  // a Linux path need not be UTF-8
+    const std::string utf16Le("\xFF\xFE[\0", 4), utf16Be("\xFE\xFF\0[", 4);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string addedPath;
+        std::string savedBegins;  // the saved file's first bytes
+    } cases[] = {
+        {"UTF-8", text, "/neu", "[Options]"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, "/neu", "\xEF\xBB\xBF[Options]"},
+        {"UTF-16 LE with a mark", Utf16(text, false), "/\xD0\x94", utf16Le},
+        {"UTF-16 BE with a mark", Utf16(text, true), "/neu", utf16Be},
+        // A path UTF-16 cannot hold: the whole file becomes UTF-8, never two
+        // encodings in one.
+        {"UTF-16 and a path that is no UTF-8", Utf16(text, false), invalid, "[Options]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "vantroo.ini";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        FileStorage storage;
+        SettingsFile settings(storage, path);
+        SettingsRead read = settings.Read();
+        ASSERT_EQ(read.State, StoredFileState::Read);
+        EXPECT_FALSE(read.Options.ConfirmExit) << "the first section was not seen";
+        ASSERT_EQ(read.Shortcuts, (std::vector<StoredShortcut>{{"/M\xC3\xBCller", 0}}));
+
+        read.Shortcuts.push_back({c.addedPath, 49220});
+        settings.Write(read.Options, read.Shortcuts);
+        const std::string saved = Slurp(path);
+        EXPECT_EQ(saved.substr(0, c.savedBegins.size()), c.savedBegins);
+        const SettingsRead again = SettingsFile(storage, path).Read();
+        EXPECT_FALSE(again.Options.ConfirmExit);
+        EXPECT_EQ(again.Shortcuts, read.Shortcuts);
+        // Written once: the options' section is not there twice.
+        const std::string decoded = DecodeMarkedText(saved).Text;
+        EXPECT_EQ(decoded.find("[Options]"), decoded.rfind("[Options]")) << decoded;
+    }
+}
+
+// A file that is there but cannot be read is never written over, and the
+// user is told why.
+TEST(FileStorage, AFileThatCannotBeReadIsReportedAndNotWrittenOver)
+{
+    TempDir dir;
+    FileStorage storage;
+    fs::create_directories(dir / "folder.ini");
+    const StoredText folder = storage.ReadText(dir / "folder.ini");
+    EXPECT_EQ(folder.State, StoredFileState::Unreadable);
+    EXPECT_EQ(folder.Reason, "Is a directory");
+    EXPECT_EQ(storage.ReadText(dir / "missing/vantroo.ini").State, StoredFileState::Missing);
+
+    const std::string report = AsPlainUser([](const TempDir& home) -> std::string {
+        const std::string path = home / "vantroo.ini";
+        std::ofstream(path) << "[Shortcuts]\nCount=1\n0Path=/a\n";
+        ::chmod(path.c_str(), 0200);  // writable, not readable
+        FileStorage storage;
+        SettingsFile settings(storage, path);
+        const SettingsRead read = settings.Read();
+        std::string report;
+        if (read.State != StoredFileState::Unreadable || read.Error != "Unable to read " + path + " (Permission denied)")
+            report += "read: " + read.Error + "; ";
+        try {
+            settings.Write(Options{}, {{"/b", 0}});
+            report += "written over; ";
+        } catch (const VantrooError& error) {
+            if (std::string(error.what()) != "Nothing was saved to " + path +
+                                                 ": the file is there but could not be read (Permission denied), "
+                                                 "and saving over it would lose what it holds")
+                report += std::string("error: ") + error.what() + "; ";
+        }
+        ::chmod(path.c_str(), 0600);
+        if (Slurp(path) != "[Shortcuts]\nCount=1\n0Path=/a\n")
+            report += "changed; ";
+        // Readable again: the save takes in what the file holds.
+        const StoredSettings written = settings.Write(Options{}, {{"/b", 0}});
+        if (written.Shortcuts != std::vector<StoredShortcut>{{"/b", 0}, {"/a", 0}})
+            report += "merged list wrong; ";
         return report;
     });
     EXPECT_EQ(report, "");

@@ -167,12 +167,15 @@ public:
 
 class FakeStorage : public ISettingsStorage {
 public:
-    std::optional<std::string> Read(const std::string& path) override
+    StoredText ReadText(const std::string& path) override
     {
+        ++Reads;
+        if (Unreadable.count(path))
+            return {StoredFileState::Unreadable, "", "held by another program"};
         auto it = Files.find(path);
         if (it == Files.end())
-            return std::nullopt;
-        return it->second;
+            return {StoredFileState::Missing, "", ""};
+        return {StoredFileState::Read, it->second, ""};
     }
     void Write(const std::string& path, const std::string& contents) override
     {
@@ -182,12 +185,12 @@ public:
         Files[path] = contents;
     }
     std::string NewFileLineEnd() const override { return LineEnd; }
-    std::string RootFolder() const override { return Root; }
     std::map<std::string, std::string> Files;
     std::string LineEnd = "\n";
-    std::string Root = "/";
     bool FailWrites = false;
     int Writes = 0;
+    int Reads = 0;
+    std::set<std::string> Unreadable;  // there, but cannot be read
 };
 
 class FakeShell : public IFolderShell {

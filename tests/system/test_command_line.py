@@ -56,8 +56,8 @@ class WithNothingRunning(CommandLine):
             (("--add", "docs", "ctrl + alt + d"), 0, "", NOT_TRIED, [("docs", "D"), ("music", "M")]),
             # A new entry goes before those of the same folder.
             (("--add", self.docs), 0, "", "", [("docs", None), ("docs", "D"), ("music", "M")]),
-            # Loaded one by one, each of them again goes before its equal.
-            (("--list",), 0, "Ctrl+Alt+D\t{d}\n\t{d}\nCtrl+Alt+M\t{m}\n", "", None),
+            # Loaded again, they keep the file's order.
+            (("--list",), 0, "\t{d}\nCtrl+Alt+D\t{d}\nCtrl+Alt+M\t{m}\n", "", None),
             (("--add", self.docs, "Ctrl+Alt+M"), 1, "", "vantroo: Ctrl+Alt+M is already the hot key of {m}.\n",
              None),
             (("--add", "gone", "Ctrl+Alt+G"), 1, "",

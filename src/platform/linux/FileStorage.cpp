@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace vantroo {
 
@@ -141,28 +140,43 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
     }
 }
 
-std::optional<std::string> FileStorage::Read(const std::string& path)
+StoredText FileStorage::ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            FUnreadable.insert(path);
-        else
-            FUnreadable.erase(path);
-        return std::nullopt;
+    StoredText read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        read.State = errno == ENOENT || errno == ENOTDIR ? StoredFileState::Missing : StoredFileState::Unreadable;
+        read.Reason = std::strerror(errno);
+        if (read.State == StoredFileState::Missing)
+            FEncodings.erase(path);
+        return read;
     }
-    FUnreadable.erase(path);
-    return text.str();
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read.State = StoredFileState::Unreadable;
+            read.Reason = std::strerror(errno);
+            ::close(fd);
+            return read;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    MarkedText decoded = DecodeMarkedText(bytes);
+    FEncodings[path] = decoded.Encoding;
+    read.State = StoredFileState::Read;
+    read.Text = std::move(decoded.Text);
+    return read;
 }
 
 void FileStorage::Write(const std::string& path, const std::string& contents)
 {
-    if (FUnreadable.count(path))
-        throw VantrooError("Unable to write to " + path);
     // A settings file that is a link (into a dotfiles folder, say) stays one:
     // the file it points to is replaced, not the link.
     std::string target = path;
@@ -173,7 +187,16 @@ void FileStorage::Write(const std::string& path, const std::string& contents)
             ::free(resolved);
         }
     }
-    WriteFileAtomically(target, contents, "Unable to write to " + path);
+    // The encoding the file came in, where the text allows; else plain UTF-8,
+    // whole, rather than two encodings in one file.
+    const auto encoding = FEncodings.find(path);
+    std::optional<std::string> bytes =
+        EncodeMarkedText(contents, encoding == FEncodings.end() ? MarkedEncoding::None : encoding->second);
+    if (!bytes)
+        bytes = EncodeMarkedText(contents, MarkedEncoding::None);
+    if (!bytes)
+        bytes = EncodeMarkedText(contents, MarkedEncoding::Utf8);  // begins like a mark: keep it behind one
+    WriteFileAtomically(target, *bytes, "Unable to write to " + path);
 }
 
 }  // namespace vantroo

@@ -1,9 +1,10 @@
 #pragma once
 // Settings files on a POSIX file system, written atomically.
 
-#include <set>
+#include <map>
 
 #include "core/Services.h"
+#include "core/TextEncoding.h"
 
 namespace vantroo {
 
@@ -18,15 +19,16 @@ void WriteFileAtomically(const std::string& path, const std::string& contents,
 // Creates the folder and its missing parents (mode 0700 for new ones).
 bool MakeFolders(const std::string& path);
 
+// A settings file as it comes from any platform: plain bytes (UTF-8), UTF-8
+// behind a byte-order mark, or UTF-16 behind its mark, written back in the
+// encoding it was read in.
 class FileStorage : public ISettingsStorage {
 public:
-    std::optional<std::string> Read(const std::string& path) override;
-    // Refuses a file that exists but could not be read just before: the new
-    // content would lack what the file holds besides Vantroo's keys.
+    StoredText ReadText(const std::string& path) override;
     void Write(const std::string& path, const std::string& contents) override;
 
 private:
-    std::set<std::string> FUnreadable;  // existing, but the last read failed
+    std::map<std::string, MarkedEncoding> FEncodings;  // of each file as last read
 };
 
 }  // namespace vantroo

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/win32/Text.h"
 
 namespace vantroo {
@@ -51,42 +53,67 @@ bool Busy(DWORD error)
 }
 
 // Runs attempt until it succeeds, or fails otherwise than by another
-// program's hold on the file, or that hold has lasted about a second.
+// program's hold on the file, or that hold has lasted about patienceMs:
+// soon at first, then less and less often.
 template <typename Attempt>
-bool RetryWhileBusy(Attempt attempt)
+bool RetryWhileBusy(Attempt attempt, DWORD patienceMs)
 {
-    for (int tries = 0;; ++tries) {
+    DWORD waited = 0;
+    for (DWORD pause = 25;; pause = std::min<DWORD>(pause * 2, 800)) {
         if (attempt())
             return true;
-        if (!Busy(::GetLastError()) || tries == 20)
+        if (!Busy(::GetLastError()) || waited >= patienceMs)
             return false;
-        ::Sleep(50);
+        ::Sleep(pause);
+        waited += pause;
     }
 }
 
-enum class ReadOutcome { Read, Missing, Unreadable };
+// A backup or sync tool at logon may hold the file for seconds.
+constexpr DWORD kReadPatienceMs = 5000;
+constexpr DWORD kReplacePatienceMs = 1000;
 
-ReadOutcome ReadWholeFile(const std::wstring& path, std::string& bytes)
+// The system's words for an error, without the full stop and line end.
+std::string ErrorText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer)
+        ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return text.empty() ? "error " + std::to_string(error) : Narrow(text);
+}
+
+StoredFileState ReadWholeFile(const std::wstring& path, std::string& bytes, std::string& reason)
 {
     HANDLE opened = INVALID_HANDLE_VALUE;
-    RetryWhileBusy([&] {
-        opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return opened != INVALID_HANDLE_VALUE;
-    });
+    RetryWhileBusy(
+        [&] {
+            opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return opened != INVALID_HANDLE_VALUE;
+        },
+        kReadPatienceMs);
     Handle file(opened);
     if (!file.Valid()) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::Missing
-                                                                              : ReadOutcome::Unreadable;
+        reason = ErrorText(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? StoredFileState::Missing
+                                                                              : StoredFileState::Unreadable;
     }
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr))
-            return ReadOutcome::Unreadable;
+        if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
+            reason = ErrorText(::GetLastError());
+            return StoredFileState::Unreadable;
+        }
         if (n == 0)
-            return ReadOutcome::Read;
+            return StoredFileState::Read;
         bytes.append(buffer, n);
     }
 }
@@ -116,23 +143,20 @@ bool MakeFolders(const std::wstring& path)
     return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-std::optional<std::string> Win32FileStorage::Read(const std::string& path)
+StoredText Win32FileStorage::ReadText(const std::string& path)
 {
-    FUnreadable.erase(path);
+    StoredText read;
     std::string bytes;
-    switch (ReadWholeFile(Widen(path), bytes)) {
-    case ReadOutcome::Missing:
+    read.State = ReadWholeFile(Widen(path), bytes, read.Reason);
+    if (read.State == StoredFileState::Missing)
         FEncodings.erase(path);
-        return std::nullopt;
-    case ReadOutcome::Unreadable:
-        FUnreadable.insert(path);
-        return std::nullopt;
-    case ReadOutcome::Read:
-        break;
-    }
+    if (read.State != StoredFileState::Read)
+        return read;
+    read.Reason.clear();
     DecodedSettings decoded = DecodeSettingsText(bytes);
     FEncodings[path] = decoded.Encoding;
-    return std::move(decoded.Text);
+    read.Text = std::move(decoded.Text);
+    return read;
 }
 
 void Win32FileStorage::Write(const std::string& path, const std::string& contents)
@@ -142,7 +166,7 @@ void Win32FileStorage::Write(const std::string& path, const std::string& content
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw VantrooError(errorMessage);
-    if (FUnreadable.count(path) || !MakeFolders(FolderOf(target)))
+    if (!MakeFolders(FolderOf(target)))
         throw VantrooError(errorMessage);
 
     // One fixed name beside the file: a save killed half-way leaves at most
@@ -172,7 +196,7 @@ void Win32FileStorage::Write(const std::string& path, const std::string& content
     if (!RetryWhileBusy([&] {
             return ::MoveFileExW(temporary.c_str(), target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        })) {
+        }, kReplacePatienceMs)) {
         ::DeleteFileW(temporary.c_str());
         throw VantrooError(errorMessage);
     }

@@ -4,39 +4,6 @@ namespace vantroo {
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-bool StartsWith(std::string_view bytes, std::string_view prefix)
-{
-    return bytes.substr(0, prefix.size()) == prefix;
-}
-
-bool StartsWithAnyMark(std::string_view bytes)
-{
-    return StartsWith(bytes, kUtf8Mark) || StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark);
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Blanks the profile functions trim at either end of a line besides the
 // blank and the tab: vertical tab, form feed and the end-of-file mark of old
 // editors (Ctrl+Z).
@@ -92,117 +59,44 @@ std::string AsProfileFunctionsReadIt(std::string_view text)
     return out;
 }
 
-std::u16string Utf16Units(std::string_view bytes, bool bigEndian)
+bool BeyondAscii(std::string_view bytes)
 {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto first = unsigned(static_cast<unsigned char>(bytes[i]));
-        const auto second = unsigned(static_cast<unsigned char>(bytes[i + 1]));
-        units.push_back(char16_t(bigEndian ? (first << 8) | second : (second << 8) | first));
-    }
-    return units;
-}
-
-std::string Utf16Bytes(std::u16string_view units, bool bigEndian)
-{
-    std::string bytes;
-    bytes.reserve(units.size() * 2 + 2);
-    bytes += bigEndian ? kUtf16BeMark : kUtf16LeMark;
-    for (const char16_t unit : units) {
-        const char high = char(unit >> 8);
-        const char low = char(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
 }
 
 }  // namespace
-
-std::u16string Utf8ToUtf16(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            length = 2;
-            c = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3;
-            c = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            length = 4;
-            c = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + std::size_t(length) <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + std::size_t(k)]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        valid = valid && c >= minimum && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        if (!valid) {
-            out += u'\xFFFD';
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-        i += std::size_t(length);
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16)
-{
-    std::string out;
-    out.reserve(utf16.size() * 3);
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        const char16_t unit = utf16[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(utf16[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            AppendUtf8(out, 0xFFFD);  // a lone surrogate has no UTF-8 form
-        } else {
-            AppendUtf8(out, unit);
-        }
-    }
-    return out;
-}
 
 DecodedSettings DecodeSettingsBytes(std::string_view bytes, const ICodePage& ansi)
 {
     DecodedSettings decoded;
     std::string text;
-    if (StartsWith(bytes, kUtf16LeMark)) {
+    MarkedText marked = DecodeMarkedText(bytes);
+    switch (marked.Encoding) {
+    case MarkedEncoding::Utf16Le:
         decoded.Encoding = SettingsEncoding::Utf16Le;
-        text = Utf16ToUtf8(Utf16Units(bytes.substr(2), false));
-    } else if (StartsWith(bytes, kUtf16BeMark)) {
+        text = std::move(marked.Text);
+        break;
+    case MarkedEncoding::Utf16Be:
         decoded.Encoding = SettingsEncoding::Utf16Be;
-        text = Utf16ToUtf8(Utf16Units(bytes.substr(2), true));
-    } else if (StartsWith(bytes, kUtf8Mark)) {
-        decoded.Encoding = SettingsEncoding::Utf8;
-        text = Utf16ToUtf8(Utf8ToUtf16(bytes.substr(3)));
-    } else {
-        text = ansi.ToUtf8(bytes);
+        text = std::move(marked.Text);
+        break;
+    case MarkedEncoding::Utf8:
+        decoded.Encoding = SettingsEncoding::Utf8WithMark;
+        text = Utf16ToUtf8(Utf8ToUtf16(marked.Text));
+        break;
+    case MarkedEncoding::None:
+        // Text in a code page rarely forms valid UTF-8 sequences; pure ASCII
+        // is the same either way and stays ANSI.
+        if (BeyondAscii(bytes) && IsValidUtf8(bytes)) {
+            decoded.Encoding = SettingsEncoding::Utf8;
+            text = std::string(bytes);
+        } else {
+            text = ansi.ToUtf8(bytes);
+        }
+        break;
     }
     decoded.Text = AsProfileFunctionsReadIt(text);
     return decoded;
@@ -210,14 +104,27 @@ DecodedSettings DecodeSettingsBytes(std::string_view bytes, const ICodePage& ans
 
 std::string EncodeSettingsBytes(std::string_view text, SettingsEncoding read, const ICodePage& ansi)
 {
-    if (read == SettingsEncoding::Utf16Be)
-        return Utf16Bytes(Utf8ToUtf16(text), true);
-    if (read != SettingsEncoding::Utf16Le) {
-        // ANSI bytes that begin like a mark would be read as another encoding.
-        if (auto bytes = ansi.FromUtf8(text); bytes && !StartsWithAnyMark(*bytes))
+    switch (read) {
+    case SettingsEncoding::Utf16Be:
+        return *EncodeMarkedText(Utf16ToUtf8(Utf8ToUtf16(text)), MarkedEncoding::Utf16Be);
+    case SettingsEncoding::Utf16Le:
+        break;
+    case SettingsEncoding::Utf8WithMark:
+        return *EncodeMarkedText(text, MarkedEncoding::Utf8);
+    case SettingsEncoding::Utf8:
+        // Text that begins like a mark keeps that beginning behind a mark.
+        if (auto bytes = EncodeMarkedText(text, MarkedEncoding::None))
             return *bytes;
+        return *EncodeMarkedText(text, MarkedEncoding::Utf8);
+    case SettingsEncoding::Ansi:
+        // ANSI bytes that begin like a mark, or that form UTF-8, would be
+        // read back as another encoding.
+        if (auto bytes = ansi.FromUtf8(text);
+            bytes && !StartsWithByteOrderMark(*bytes) && !(BeyondAscii(*bytes) && IsValidUtf8(*bytes)))
+            return *bytes;
+        break;
     }
-    return Utf16Bytes(Utf8ToUtf16(text), false);
+    return *EncodeMarkedText(Utf16ToUtf8(Utf8ToUtf16(text)), MarkedEncoding::Utf16Le);
 }
 
 }  // namespace vantroo

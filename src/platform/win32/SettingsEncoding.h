@@ -3,27 +3,33 @@
 // Windows' private-profile functions read the files users have: ANSI (the
 // original program's), UTF-16 with a byte-order mark (Notepad's "Unicode",
 // which those functions read and keep), UTF-8 with a mark (earlier Vantroo
-// versions). Plain C++ over a code-page converter, so it builds anywhere.
+// versions), and UTF-8 without one (what Notepad writes today), taken as
+// UTF-8 wherever the bytes are valid UTF-8 beyond plain ASCII. Plain C++
+// over a code-page converter, so it builds anywhere.
 //
 // Reading, as the profile functions do: a lone CR ends a line as CR LF does,
 // and a NUL ends the text of its line (what follows it up to the line end is
 // never seen). Such a line is given a CR LF end and loses its unseen bytes,
 // which the system's own writer would drop too.
 //
-// Writing: a UTF-16 file stays UTF-16, in its byte order. Any other file is
-// written in the ANSI code page when that holds the whole text exactly, so
-// the original program reads it as before; otherwise as UTF-16 LE with its
-// mark, which the original program's profile functions still read (only the
-// characters its code page lacks come out as "?"). Nothing is ever replaced
-// by "?" in the file itself.
+// Writing keeps the file's encoding, whole: a UTF-16 file stays UTF-16 in
+// its byte order, a UTF-8 file stays UTF-8 with or without its mark. An ANSI
+// file is written in the ANSI code page when that holds the whole text
+// exactly (and its bytes would not read back as UTF-8), so the original
+// program reads it as before; otherwise, and only then, as UTF-16 LE with
+// its mark, which the original program's profile
+// functions still read (only the characters its code page lacks come out as
+// "?"). Nothing is ever replaced by "?" in the file itself.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/TextEncoding.h"
+
 namespace vantroo {
 
-enum class SettingsEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
+enum class SettingsEncoding { Ansi, Utf8, Utf8WithMark, Utf16Le, Utf16Be };
 
 // The system's ANSI code page.
 class ICodePage {
@@ -43,9 +49,5 @@ struct DecodedSettings {
 DecodedSettings DecodeSettingsBytes(std::string_view bytes, const ICodePage& ansi);
 // read: the encoding the file had when it was read (Ansi for a new file).
 std::string EncodeSettingsBytes(std::string_view text, SettingsEncoding read, const ICodePage& ansi);
-
-// UTF-8 to UTF-16 code units and back; what is not valid becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace vantroo

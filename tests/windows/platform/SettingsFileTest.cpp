@@ -57,10 +57,14 @@ TEST(SettingsEncoding, EachEncodingIsReadAndWrittenBackSoNothingIsLost)
     } cases[] = {
         {"ANSI", "[S]\r\n0Path=" + kUmlautAnsi + "\r\n", "[S]\r\n" + umlautLine, E::Ansi,
          "[S]\r\n0Path=" + kUmlautAnsi + "\r\n"},
-        {"UTF-8 with its mark, ANSI enough", "\xEF\xBB\xBF" + umlautLine, umlautLine, E::Utf8,
-         "0Path=" + kUmlautAnsi + "\r\n"},
-        {"UTF-8 with its mark, beyond ANSI", "\xEF\xBB\xBF" + cyrillicLine, cyrillicLine, E::Utf8,
-         Utf16Le(cyrillicLine)},
+        {"UTF-8 with its mark stays so", "\xEF\xBB\xBF" + umlautLine, umlautLine, E::Utf8WithMark,
+         "\xEF\xBB\xBF" + umlautLine},
+        {"UTF-8 with its mark, beyond ANSI", "\xEF\xBB\xBF" + cyrillicLine, cyrillicLine, E::Utf8WithMark,
+         "\xEF\xBB\xBF" + cyrillicLine},
+        {"UTF-8 without a mark, as Notepad writes it", umlautLine, umlautLine, E::Utf8, umlautLine},
+        {"bytes that are no UTF-8 are ANSI", "0Path=C:\\\xC3(\r\n", "0Path=C:\\\xC3\x83(\r\n", E::Ansi,
+         "0Path=C:\\\xC3(\r\n"},
+        {"plain ASCII is ANSI", "[S]\r\nk=1\r\n", "[S]\r\nk=1\r\n", E::Ansi, "[S]\r\nk=1\r\n"},
         {"Notepad's Unicode stays Unicode", Utf16Le(umlautLine), umlautLine, E::Utf16Le, Utf16Le(umlautLine)},
         {"UTF-16 big-endian stays so", Utf16Be(cyrillicLine), cyrillicLine, E::Utf16Be, Utf16Be(cyrillicLine)},
         {"lone CRs end lines", "[S]\r0Path=a\rb\r\n", "[S]\r\n0Path=a\r\nb\r\n", E::Ansi, "[S]\r\n0Path=a\r\nb\r\n"},
@@ -83,6 +87,10 @@ TEST(SettingsEncoding, EachEncodingIsReadAndWrittenBackSoNothingIsLost)
     // Text whose ANSI bytes would begin like a mark ("ÿþ" is FF FE) is not
     // written as ANSI: it would read back as another encoding.
     EXPECT_EQ(EncodeSettingsText("\xC3\xBF\xC3\xBE[x]", E::Ansi, kWestern), Utf16Le("\xC3\xBF\xC3\xBE[x]"));
+    // Nor is text whose ANSI bytes would form UTF-8 (C3 BC, "A-tilde and
+    // one quarter" in 1252, is u-umlaut in UTF-8): it would read back as
+    // other characters.
+    EXPECT_EQ(EncodeSettingsText("k=\xC3\x83\xC2\xBC", E::Ansi, kWestern), Utf16Le("k=\xC3\x83\xC2\xBC"));
 }
 
 TEST(SettingsEncoding, EveryCharacterOfAnAnsiLineComesBackAsTheSameByte)
@@ -126,6 +134,14 @@ std::multiset<std::string> OriginalProgramsPaths(const std::string& file)
 struct Table {
     std::vector<StoredShortcut> Entries;
     void Add(const std::string& path, ShortcutCode key) { Entries.push_back({path, key}); }
+    // In plain byte order, as a table would hold them.
+    std::vector<StoredShortcut> Stored() const
+    {
+        std::vector<StoredShortcut> stored = Entries;
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const StoredShortcut& a, const StoredShortcut& b) { return a.Path < b.Path; });
+        return stored;
+    }
 };
 
 struct HandMadeFile {
@@ -135,7 +151,7 @@ struct HandMadeFile {
 
 std::vector<HandMadeFile> HandMadeFiles()
 {
-    const std::string ansiFile = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" + kUmlautAnsi +
+    const std::string ansiFile = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nNote=mine\r\nCount=2\r\n0Path=" + kUmlautAnsi +
                                  "\r\n0ShortCut=49220\r\n1Path=C:\\b\r\n1ShortCut=$C045\r\n[Other]\r\nx=" +
                                  kUmlautAnsi + "\r\n";
     const std::string unicodeText = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=2\r\n0Path=" +
@@ -161,7 +177,7 @@ TEST(SettingsFileAsWindowsReadsIt, EveryValueIsWhatTheProfileFunctionsRead)
     const std::string path = folder / "vantroo.ini";
     const std::pair<const char*, const char*> keys[] = {
         {"Options", "ConfirmExit"}, {"Shortcuts", "Count"}, {"Shortcuts", "0Path"}, {"Shortcuts", "0ShortCut"},
-        {"Shortcuts", "1Path"},     {"Shortcuts", "1ShortCut"}, {"Other", "x"},
+        {"Shortcuts", "1Path"},     {"Shortcuts", "1ShortCut"}, {"Other", "x"}, {"Shortcuts", "Note"},
     };
     for (const HandMadeFile& file : HandMadeFiles()) {
         SCOPED_TRACE(file.what);
@@ -181,21 +197,32 @@ TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalPro
         SCOPED_TRACE(file.what);
         WriteBytes(path, file.bytes);
         const std::string foreignBefore = SystemValue(path, "Other", "x").value_or("<missing>");
+        const std::optional<std::string> noteBefore = SystemValue(path, "Shortcuts", "Note");
+        const auto sections = [&] {
+            std::vector<std::string> names;
+            const std::string text = Win32FileStorage().Read(path).value_or("");
+            for (std::size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1))
+                if (at == 0 || text[at - 1] == '\n')
+                    names.push_back(text.substr(at, text.find(']', at) - at + 1));
+            return names;
+        };
+        const std::vector<std::string> sectionsBefore = sections();
         const std::multiset<std::string> originalBefore = OriginalProgramsPaths(path);
 
         Win32FileStorage storage;
-        const SettingsFile settings(storage, path);
-        Options options = settings.ReadOptions();
-        EXPECT_FALSE(options.ConfirmExit);
-        const std::vector<StoredShortcut> stored = settings.ReadShortcuts();
-        ASSERT_EQ(stored.size(), 2u);
+        SettingsFile settings(storage, path);
+        const SettingsRead read = settings.Read();
+        EXPECT_FALSE(read.Options.ConfirmExit);
+        ASSERT_EQ(read.Shortcuts.size(), 2u);
         Table rig;
-        for (const StoredShortcut& s : stored)
+        for (const StoredShortcut& s : read.Shortcuts)
             rig.Add(s.Path, s.Key);
-        const std::vector<StoredShortcut>& table = rig.Entries;
-        settings.Write(options, table);
+        const std::vector<StoredShortcut> table = rig.Stored();
+        settings.Write(read.Options, table);
 
         EXPECT_EQ(SystemValue(path, "Other", "x").value_or("<missing>"), foreignBefore);
+        EXPECT_EQ(SystemValue(path, "Shortcuts", "Note"), noteBefore);
+        EXPECT_EQ(sections(), sectionsBefore);
         EXPECT_EQ(SystemValue(path, "Options", "ConfirmExit"), "0");
         for (int i = 0; i < 2; ++i) {
             const std::string index = std::to_string(i);
@@ -206,8 +233,21 @@ TEST(SettingsFileAsWindowsReadsIt, SavedBackTheProfileFunctionsAndTheOriginalPro
         // read before.
         EXPECT_EQ(OriginalProgramsPaths(path), originalBefore);
         // And the file reads back the same once more.
-        EXPECT_EQ(SettingsFile(storage, path).ReadShortcuts().size(), 2u);
+        EXPECT_EQ(SettingsFile(storage, path).Read().Shortcuts.size(), 2u);
     }
+}
+
+// The text Windows gives for a file another program holds without sharing.
+std::string HeldReason()
+{
+    wchar_t* buffer = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = buffer ? buffer : L"";
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return Narrow(text);
 }
 
 TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
@@ -217,10 +257,11 @@ TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
     const std::string before = "[Options]\r\nConfirmExit=0\r\n[Other]\r\nkept=1\r\n";
     WriteBytes(path, before);
     Win32FileStorage storage;
-    const SettingsFile settings(storage, path);
-    Table rig;
-    rig.Add("C:\\a", 0);
-    const std::vector<StoredShortcut>& table = rig.Entries;
+    SettingsFile settings(storage, path);
+    ASSERT_EQ(settings.Read().State, StoredFileState::Read);
+    const std::vector<StoredShortcut> table = {{"C:\\a", 0}};
+    const std::string refusal = "Nothing was saved to " + path + ": the file is there but could not be read (" +
+                                HeldReason() + "), and saving over it would lose what it holds";
 
     HANDLE held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -229,14 +270,14 @@ TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
         settings.Write(Options{}, table);
         ADD_FAILURE() << "the write was not refused";
     } catch (const VantrooError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+        EXPECT_EQ(std::string(error.what()), refusal);
     }
     ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_FALSE(Exists(path + ".new"));
 
     // Held only against writers and readers, as some backup tools do: the
-    // rename would pass, but the content was never read.
+    // rename would pass, but the content cannot be read.
     held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -244,11 +285,11 @@ TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
     ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), before);
 
-    // Let go while the save waits: it goes through.
+    // Let go within the seconds the read waits: it goes through.
     held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     std::thread release([held] {
-        ::Sleep(200);
+        ::Sleep(1500);
         ::CloseHandle(held);
     });
     settings.Write(Options{}, table);
@@ -256,6 +297,56 @@ TEST(FileStorage, AFileHeldWithoutSharingIsRefusedUntouchedAndSavedOnceLetGo)
     const std::string after = ReadBytes(path);
     EXPECT_NE(after.find("kept=1"), std::string::npos) << after;
     EXPECT_NE(after.find("0Path=C:\\a"), std::string::npos) << after;
+}
+
+// A file held at start reads as unreadable, with the system's reason; once
+// let go, the save takes in everything it holds.
+TEST(FileStorage, AFileHeldAtStartIsUnreadableThenMergedOnceLetGo)
+{
+    TempFolder folder;
+    const std::string path = folder / "vantroo.ini";
+    std::string before = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=33\r\n";
+    for (int i = 0; i < 33; ++i)
+        before += std::to_string(i) + "Path=C:\\f" + std::to_string(i) + "\r\n";
+    WriteBytes(path, before);
+    HANDLE held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Win32FileStorage storage;
+    SettingsFile settings(storage, path);
+    const SettingsRead read = settings.Read();
+    EXPECT_EQ(read.State, StoredFileState::Unreadable);
+    EXPECT_EQ(read.Error, "Unable to read " + path + " (" + HeldReason() + ")");
+    EXPECT_TRUE(read.Shortcuts.empty());
+    EXPECT_THROW(settings.Write(read.Options, {{"C:\\mine", 0}}), VantrooError);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    const StoredSettings written = settings.Write(read.Options, {{"C:\\mine", 0}});
+    EXPECT_EQ(written.Shortcuts.size(), 34u);
+    EXPECT_FALSE(written.Options.ConfirmExit);
+    EXPECT_EQ(SettingsFile(storage, path).Read().Shortcuts, written.Shortcuts);
+}
+
+// Notepad's UTF-8 without a mark: read as UTF-8, so the folder is the one
+// the user typed, and saved as UTF-8 again, still without a mark.
+TEST(FileStorage, Utf8WithoutAMarkIsReadAsUtf8AndStaysSo)
+{
+    TempFolder folder;
+    const std::string path = folder / "vantroo.ini";
+    const std::string before = "[Options]\r\nConfirmExit=0\r\n[Shortcuts]\r\nCount=1\r\n0Path=" + kUmlautUtf8 + "\r\n";
+    WriteBytes(path, before);
+    Win32FileStorage storage;
+    SettingsFile settings(storage, path);
+    SettingsRead read = settings.Read();
+    ASSERT_EQ(read.Shortcuts, (std::vector<StoredShortcut>{{kUmlautUtf8, 0}}));
+    read.Shortcuts.push_back({kCyrillicUtf8, 49220});
+    settings.Write(read.Options, read.Shortcuts);
+    const std::string after = ReadBytes(path);
+    EXPECT_EQ(after.rfind("[Options]\r\n", 0), 0u) << "a mark or UTF-16 appeared";
+    EXPECT_NE(after.find("0Path=" + kUmlautUtf8 + "\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("1Path=" + kCyrillicUtf8 + "\r\n"), std::string::npos) << after;
+    EXPECT_EQ(SettingsFile(storage, path).Read().Shortcuts, read.Shortcuts);
 }
 
 }  // namespace

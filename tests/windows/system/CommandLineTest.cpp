@@ -89,7 +89,7 @@ TEST_F(CommandLine, WithNothingRunningEachSwitchWorksOnTheSettingsFile)
     ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
     ExpectOutcome(L"--add docs \"ctrl + alt + d\"", 0, "", kNotTried);  // relative to the current folder
     ExpectOutcome(L"--add " + Quoted(docs), 0, "", "");
-    // The new one goes before its equal, and loading keeps the file's order.
+    // Loaded again, they keep the file's order.
     ExpectOutcome(L"--list", 0, "\t" + d + "\nCtrl+Alt+D\t" + d + "\nCtrl+Alt+M\t" + m + "\n", "");
     EXPECT_FALSE(CtrlAltHeld('D')) << "nothing runs to hold it";
 

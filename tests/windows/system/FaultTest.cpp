@@ -10,6 +10,7 @@
 
 #include "Harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -76,11 +77,12 @@ protected:
         PostCommand(kDeleteButton);
     }
     // The error report of a refused save: one box, with the stop icon.
-    void ExpectWriteRefused(const char* after)
+    // text: "" for "Unable to write to <file>."
+    void ExpectWriteRefused(const char* after, const std::wstring& text = L"")
     {
         const Window box = WaitForBox(FVantroo->Id());
         ASSERT_TRUE(box.Handle) << "no error report after " << after;
-        EXPECT_EQ(box.Text, L"Unable to write to " + FIni.wstring() + L".") << after;
+        EXPECT_EQ(box.Text, text.empty() ? L"Unable to write to " + FIni.wstring() + L"." : text) << after;
         EXPECT_TRUE(ShowsAnIcon(box.Handle)) << "no stop icon after " << after;
         Click(box.Handle, IDOK);
         ASSERT_TRUE(WaitFor([&] { return !FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo").Handle; }));
@@ -115,6 +117,24 @@ protected:
         const Window dialog = WaitForDialog();
         ASSERT_TRUE(dialog.Handle) << "no dialog";
         AnswerDialog(dialog.Handle, key);
+    }
+    // The refusal of a save over a file another program holds.
+    std::wstring NotWrittenOver() const
+    {
+        return L"Nothing was saved to " + FIni.wstring() + L": the file is there but could not be read (" +
+               HeldReason() + L"), and saving over it would lose what it holds.";
+    }
+    static std::wstring HeldReason()
+    {
+        wchar_t* buffer = nullptr;
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        std::wstring text = buffer ? buffer : L"";
+        ::LocalFree(buffer);
+        while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                                 text.back() == L'.'))
+            text.pop_back();
+        return text;
     }
     std::unique_ptr<Process> FPendingClient;
 };
@@ -183,7 +203,7 @@ TEST_F(VantrooFaults, ASettingsFileHeldWithoutSharingIsReportedAndSavedOnceLetGo
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     NewThroughRequest(b, 'N');
-    ExpectWriteRefused("New");
+    ExpectWriteRefused("New", NotWrittenOver());
     EXPECT_EQ(FPendingClient->WaitForExit(), 0);
     ::CloseHandle(held);
     EXPECT_EQ(ReadBytes(FIni), before);
@@ -191,6 +211,50 @@ TEST_F(VantrooFaults, ASettingsFileHeldWithoutSharingIsReportedAndSavedOnceLetGo
 
     Close();
     EXPECT_EQ(ReadBytes(FIni), Settings({{a.wstring(), 'K'}, {b.wstring(), 'N'}}, other));
+}
+
+// A backup or sync tool holds the file at logon, longer than the start waits:
+// the user is told, nothing is saved over the file while it cannot be read,
+// and once let go the next save keeps all 33 shortcuts it holds.
+TEST_F(VantrooFaults, ASettingsFileHeldAtStartIsReportedAndNoShortcutIsLost)
+{
+    std::vector<std::pair<std::wstring, WORD>> stored;
+    for (int i = 0; i < 33; ++i)
+        stored.emplace_back((FFolder / (L"f" + std::to_wstring(i))).wstring(), i == 0 ? 'K' : 0);
+    const std::string before = Settings(stored, "[Other]\r\nkept=1\r\n");
+    WriteBytes(FIni, before);
+    const fs::path mine = FFolder / L"mine";
+    fs::create_directories(mine);
+
+    HANDLE held = ::CreateFileW(FIni.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Start(L"tray");
+    Window box;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo")).Handle != nullptr; },
+                        30000))
+        << "no word of the file that could not be read";
+    EXPECT_EQ(box.Text.rfind(L"Unable to read " + FIni.wstring() + L" (" + HeldReason() + L")", 0), 0u)
+        << Utf8(box.Text);
+    EXPECT_NE(box.Text.find(L"saves nothing over the file"), std::wstring::npos) << Utf8(box.Text);
+    Click(box.Handle, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo").Handle; }));
+
+    // Still held: a close is refused, and Vantroo runs on.
+    ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+    ExpectWriteRefused("close while held", NotWrittenOver());
+    EXPECT_TRUE(FVantroo->Running());
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(FIni), before);
+
+    // Let go: a New saves the 33 and the new one, and takes the 33 in.
+    NewThroughRequest(mine, 'N');
+    EXPECT_EQ(FPendingClient->WaitForExit(), 0);
+    EXPECT_TRUE(WaitFor([] { return CtrlAltHeld('K'); })) << "the stored key was not taken in";
+    Close();
+    stored.emplace_back(mine.wstring(), 'N');
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(ReadBytes(FIni), Settings(stored, "[Other]\r\nkept=1\r\n"));
 }
 
 TEST_F(VantrooFaults, OnAFullDriveTheOldFileStaysWholeAndNoTemporaryFileIsLeft)
