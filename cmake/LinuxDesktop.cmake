@@ -53,7 +53,7 @@ add_library(vantroo_wayland STATIC
   src/platform/wayland/PortalTrigger.cpp)
 vantroo_layer(vantroo_wayland platform/wayland)
 set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
-target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
+target_link_libraries(vantroo_wayland PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
 
 # Hot keys under sway: bindings through its IPC socket.
 add_library(vantroo_sway STATIC
