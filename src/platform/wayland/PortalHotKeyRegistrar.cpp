@@ -82,8 +82,8 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabe
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar()
 {
     if (FSession.Stage == PortalStage::Binding)
-        FRequests.Abandon(FBindRequest);
-    FRequests.CloseSession(FSessionPath);
+        FRequests.Abandon(FOpen.BindRequest);
+    FRequests.CloseSession(FOpen.Path);
 }
 
 QString PortalHotKeyRegistrar::IdFor(HotKeyCombination combination)
@@ -120,16 +120,16 @@ void PortalHotKeyRegistrar::Request(const std::vector<BindingRequest>& set)
         wanted.Request = request;
         wanted.Id = IdFor(request.Combination);
         wanted.Sendable = sendable;
-        const bool inSession = std::any_of(FAsked.begin(), FAsked.end(), [&wanted](const auto& asked) {
+        const bool inSession = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&wanted](const auto& asked) {
             return asked.first == wanted.Id;
         });
         if (!sendable) {
             // Refused without asking the desktop: a key it cannot name, or
             // one an owner earlier in the set holds.
             wanted.Answer = BindingAnswer::Refused();
-        } else if (inSession && FSession.Stage == PortalStage::Ready && FSessionAnswers.count(wanted.Id)) {
+        } else if (inSession && FSession.Stage == PortalStage::Ready && FOpen.Answers.count(wanted.Id)) {
             // The session holds it already (two owners swapped their keys).
-            wanted.Answer = FSessionAnswers.at(wanted.Id);
+            wanted.Answer = FOpen.Answers.at(wanted.Id);
         }
         if (wanted.Answer)
             answers.emplace_back(request.Owner, *wanted.Answer);
@@ -183,7 +183,7 @@ PortalFacts PortalHotKeyRegistrar::Facts() const
 {
     const QStringList toSend = IdsToSend();
     QStringList asked;
-    for (const auto& [id, combination] : FAsked)
+    for (const auto& [id, combination] : FOpen.Asked)
         asked << id;
     asked.sort();
     return {toSend != asked, toSend.isEmpty(), FDesktop.Kde};
@@ -211,9 +211,9 @@ void PortalHotKeyRegistrar::Run(const PortalAction& action)
         SendProbe();
         break;
     case Action::CloseSession:
-        FAsked.clear();
-        FSessionAnswers.clear();
-        FRequests.CloseSession(std::exchange(FSessionPath, QString()),
+        FOpen.Asked.clear();
+        FOpen.Answers.clear();
+        FRequests.CloseSession(std::exchange(FOpen.Path, QString()),
                                WhileCurrent([this] { Feed(EventOf(PortalEvent::Kind::Closed)); }));
         break;
     case Action::CloseStale:
@@ -230,7 +230,7 @@ void PortalHotKeyRegistrar::Run(const PortalAction& action)
         BindShortcuts();
         break;
     case Action::Abandon:
-        FRequests.Abandon(FBindRequest);
+        FRequests.Abandon(FOpen.BindRequest);
         ++FEpoch;
         break;
     case Action::CheckHeld:
@@ -242,11 +242,11 @@ void PortalHotKeyRegistrar::Run(const PortalAction& action)
     case Action::Forget:
         FRequests.Forget();
         ++FEpoch;
-        if (!FSessionPath.isEmpty())
-            FStaleSessions.push_back(FSessionPath);
-        FSessionPath.clear();
-        FAsked.clear();
-        FSessionAnswers.clear();
+        if (!FOpen.Path.isEmpty())
+            FStaleSessions.push_back(FOpen.Path);
+        FOpen.Path.clear();
+        FOpen.Asked.clear();
+        FOpen.Answers.clear();
         for (Wanted& wanted : FWanted)
             wanted.Down = false;
         break;
@@ -322,48 +322,48 @@ PortalShortcuts PortalHotKeyRegistrar::ShortcutsOf(const std::vector<std::pair<Q
 
 void PortalHotKeyRegistrar::CreateSession()
 {
-    FAsked.clear();
-    FSessionAnswers.clear();
+    FOpen.Asked.clear();
+    FOpen.Answers.clear();
     for (const Wanted& wanted : FWanted) {
         if (wanted.Sendable && !wanted.Held)
-            FAsked.emplace_back(wanted.Id, wanted.Request.Combination);
+            FOpen.Asked.emplace_back(wanted.Id, wanted.Request.Combination);
     }
-    FSaid = {};
+    FOpen.Answer = {};
     // KDE names its store of the keys after the session token where the
     // application has no id (Plasma 5.27, or an id the portal does not
     // know): the same token every time there. Elsewhere the tokens take
     // turns.
     if (FTokenNamesStore || FDesktop.Kde)
-        FSessionToken = kTokens[0];
+        FOpen.Token = kTokens[0];
     else
-        FSessionToken = FSessionToken == kTokens[0] ? kTokens[1] : kTokens[0];
+        FOpen.Token = FOpen.Token == kTokens[0] ? kTokens[1] : kTokens[0];
     // Known before the answer, so that a front end that goes meanwhile
     // leaves it to be closed at the back end.
-    FSessionPath = FRequests.SessionPathFor(FSessionToken);
+    FOpen.Path = FRequests.SessionPathFor(FOpen.Token);
     FRequests.Send(
         QStringLiteral("CreateSession"), {},
-        {{QStringLiteral("session_handle_token"), FSessionToken},
+        {{QStringLiteral("session_handle_token"), FOpen.Token},
          // Plasma 5.27 binds only the shortcuts named here; its
          // BindShortcuts binds nothing. Later front ends drop this option,
          // and BindShortcuts serves every other desktop.
-         {QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutsOf(FAsked))}},
+         {QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutsOf(FOpen.Asked))}},
         [this, epoch = FEpoch](uint response, const QVariantMap& results) {
             if (epoch != FEpoch)
                 return;
             const QString session = SessionOfAnswer(results);
             const bool made = response == kPortalSuccess && !session.isEmpty();
             if (made) {
-                FSessionPath = session;
+                FOpen.Path = session;
             } else {
-                FSessionPath.clear();
+                FOpen.Path.clear();
                 FWhy = "the desktop portal made no global-shortcuts session for Vantroo";
             }
             const auto listed = TriggersOfAnswer(results);
-            const bool boundOnCreate = made && listed && std::any_of(FAsked.begin(), FAsked.end(), [&](const auto& asked) {
+            const bool boundOnCreate = made && listed && std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&](const auto& asked) {
                                            return listed->count(asked.first) != 0;
                                        });
             if (boundOnCreate) {
-                FSaid.Triggers = listed;
+                FOpen.Answer.Triggers = listed;
                 FTokenNamesStore = !FSession.Registry;
             }
             Feed(EventOf(PortalEvent::Kind::Created, made, false, boundOnCreate));
@@ -372,7 +372,7 @@ void PortalHotKeyRegistrar::CreateSession()
 
 void PortalHotKeyRegistrar::ListShortcuts()
 {
-    FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(FSessionPath))}, {},
+    FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(FOpen.Path))}, {},
                    [this, epoch = FEpoch](uint, const QVariantMap& results) {
                        if (epoch != FEpoch)
                            return;
@@ -385,27 +385,27 @@ void PortalHotKeyRegistrar::ListShortcuts()
 
 void PortalHotKeyRegistrar::BindShortcuts()
 {
-    FBindSent = FClock();
-    FBindRequest = FRequests.Send(
+    FOpen.BindSent = FClock();
+    FOpen.BindRequest = FRequests.Send(
         QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(QDBusObjectPath(FSessionPath)), QVariant::fromValue(ShortcutsOf(FAsked)), QString()}, {},
+        {QVariant::fromValue(QDBusObjectPath(FOpen.Path)), QVariant::fromValue(ShortcutsOf(FOpen.Asked)), QString()}, {},
         [this, epoch = FEpoch](uint response, const QVariantMap& results) {
             if (epoch != FEpoch)
                 return;
-            FSaid.Triggers = TriggersOfAnswer(results);
+            FOpen.Answer.Triggers = TriggersOfAnswer(results);
             NoteLateness();
-            if (!FSaid.Triggers)
+            if (!FOpen.Answer.Triggers)
                 FWhy = "the desktop portal could not bind Vantroo's shortcuts";
-            Feed(EventOf(PortalEvent::Kind::BindAnswered, response == kPortalCancelled, false, FSaid.Triggers.has_value()));
+            Feed(EventOf(PortalEvent::Kind::BindAnswered, response == kPortalCancelled, false, FOpen.Answer.Triggers.has_value()));
         });
 }
 
 void PortalHotKeyRegistrar::NoteLateness()
 {
-    const bool asksForNew = std::any_of(FAsked.begin(), FAsked.end(), [this](const auto& asked) {
+    const bool asksForNew = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [this](const auto& asked) {
         return FStored.count(asked.first) == 0;
     });
-    if (asksForNew && FClock() - FBindSent >= kAnsweredByAPerson)
+    if (asksForNew && FClock() - FOpen.BindSent >= kAnsweredByAPerson)
         FApprovalSeen = true;
 }
 
@@ -418,10 +418,10 @@ void PortalHotKeyRegistrar::CheckHeld()
     QStringList components;
     if (FSession.Registry)
         components << FApplicationId << FApplicationId + QStringLiteral(".desktop");
-    components << FSessionToken;
+    components << FOpen.Token;
     QStringList ids;
-    if (FSaid.Triggers) {
-        for (const auto& [id, trigger] : *FSaid.Triggers) {
+    if (FOpen.Answer.Triggers) {
+        for (const auto& [id, trigger] : *FOpen.Answer.Triggers) {
             if (!trigger.isEmpty())
                 ids << id;
         }
@@ -429,7 +429,7 @@ void PortalHotKeyRegistrar::CheckHeld()
     FKde.AskHeld(components, ids, -1, this, [this, epoch = FEpoch](const std::map<QString, QString>& held) {
         if (epoch != FEpoch)
             return;
-        std::map<QString, QString>& triggers = *FSaid.Triggers;
+        std::map<QString, QString>& triggers = *FOpen.Answer.Triggers;
         for (auto& [id, trigger] : triggers) {
             const auto known = held.find(id);
             if (known != held.end()) {
@@ -441,7 +441,7 @@ void PortalHotKeyRegistrar::CheckHeld()
         }
         // Who holds the keys it did not bind.
         std::vector<std::pair<QString, HotKeyCombination>> refused;
-        for (const auto& asked : FAsked) {
+        for (const auto& asked : FOpen.Asked) {
             const auto trigger = triggers.find(asked.first);
             if (trigger == triggers.end() || trigger->second.isEmpty())
                 refused.push_back(asked);
@@ -456,7 +456,7 @@ void PortalHotKeyRegistrar::CheckHeld()
                                  [this, epoch = FEpoch, left, id = id](const HotKeyHolder& holder) {
                                      if (epoch != FEpoch)
                                          return;
-                                     FSaid.Holders[id] = holder;
+                                     FOpen.Answer.Holders[id] = holder;
                                      if (--*left == 0)
                                          Feed(EventOf(PortalEvent::Kind::Checked));
                                  });
@@ -469,8 +469,8 @@ void PortalHotKeyRegistrar::CheckHeld()
 void PortalHotKeyRegistrar::Deliver(bool listed, bool all)
 {
     std::map<QString, BindingAnswer> results;
-    if (listed && FSaid.Triggers) {
-        const std::map<QString, QString>& triggers = *FSaid.Triggers;
+    if (listed && FOpen.Answer.Triggers) {
+        const std::map<QString, QString>& triggers = *FOpen.Answer.Triggers;
         const auto isBound = [&triggers](const QString& id) {
             const auto trigger = triggers.find(id);
             return trigger != triggers.end() && !trigger->second.isEmpty();
@@ -481,40 +481,40 @@ void PortalHotKeyRegistrar::Deliver(bool listed, bool all)
         // empty trigger (Hyprland, whose user binds them in its
         // configuration) says nothing about any. An id left out of the
         // list is not bound.
-        const bool bindsItself = FDesktop.Kde || std::any_of(FAsked.begin(), FAsked.end(), [&](const auto& asked) {
+        const bool bindsItself = FDesktop.Kde || std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&](const auto& asked) {
                                      return isBound(asked.first);
                                  });
         FStored.clear();
-        for (const auto& [id, combination] : FAsked) {
+        for (const auto& [id, combination] : FOpen.Asked) {
             const auto trigger = triggers.find(id);
             if (isBound(id)) {
                 results[id] = BindingAnswer::Bound(DifferingTrigger(combination, trigger->second.toStdString(), FLabels));
                 FStored.insert(id);
             } else if (trigger == triggers.end() || bindsItself) {
-                const auto holder = FSaid.Holders.find(id);
-                results[id] = BindingAnswer::Refused(holder == FSaid.Holders.end() ? HotKeyHolder() : holder->second);
+                const auto holder = FOpen.Answer.Holders.find(id);
+                results[id] = BindingAnswer::Refused(holder == FOpen.Answer.Holders.end() ? HotKeyHolder() : holder->second);
             } else {
                 results[id] = BindingAnswer::Unknown();
             }
         }
-        FSessionAnswers = results;
+        FOpen.Answers = results;
     } else {
         // Nothing bound, and the keys held before went with their session.
         // The desktop asked the user about the ids it had not bound: those
         // the user did not approve. The others are bound again, once: if
         // there was nothing new in this bind, they are lost.
         std::set<QString> fresh;
-        for (const auto& asked : FAsked) {
+        for (const auto& asked : FOpen.Asked) {
             if (!FStored.count(asked.first))
                 fresh.insert(asked.first);
         }
-        for (const auto& asked : FAsked) {
+        for (const auto& asked : FOpen.Asked) {
             if (fresh.empty())
                 results[asked.first] = BindingAnswer::Refused();
             else if (fresh.count(asked.first))
                 results[asked.first] = BindingAnswer::NotApproved();
         }
-        FSessionAnswers.clear();
+        FOpen.Answers.clear();
     }
 
     std::vector<std::pair<const void*, BindingAnswer>> answers;
@@ -535,11 +535,11 @@ void PortalHotKeyRegistrar::Deliver(bool listed, bool all)
     // What the session holds from now on: not what the desktop refused;
     // nothing where it bound nothing.
     if (listed) {
-        FAsked.erase(std::remove_if(FAsked.begin(), FAsked.end(),
+        FOpen.Asked.erase(std::remove_if(FOpen.Asked.begin(), FOpen.Asked.end(),
                                     [&results](const auto& asked) { return NotBound(results.at(asked.first)); }),
-                     FAsked.end());
+                     FOpen.Asked.end());
     } else {
-        FAsked.clear();
+        FOpen.Asked.clear();
     }
     Answer(std::move(answers));
 }
@@ -572,9 +572,9 @@ PortalHotKeyRegistrar::Wanted* PortalHotKeyRegistrar::FindById(const QString& id
 void PortalHotKeyRegistrar::OnActivated(const QDBusMessage& message)
 {
     QString session, id;
-    if (!ShortcutOfSignal(message, &session, &id) || session.isEmpty() || session != FSessionPath)
+    if (!ShortcutOfSignal(message, &session, &id) || session.isEmpty() || session != FOpen.Path)
         return;
-    const bool inSession = std::any_of(FAsked.begin(), FAsked.end(), [&id](const auto& asked) { return asked.first == id; });
+    const bool inSession = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&id](const auto& asked) { return asked.first == id; });
     Wanted* wanted = FindById(id);
     if (!wanted || !inSession || wanted->Held)
         return;
@@ -604,7 +604,7 @@ void PortalHotKeyRegistrar::OnDeactivated(const QDBusMessage& message)
 void PortalHotKeyRegistrar::OnShortcutsChanged(const QDBusMessage& message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || FSessionPath.isEmpty() || arguments[0].value<QDBusObjectPath>().path() != FSessionPath)
+    if (arguments.size() < 2 || FOpen.Path.isEmpty() || arguments[0].value<QDBusObjectPath>().path() != FOpen.Path)
         return;
     std::vector<std::pair<const void*, BindingAnswer>> answers;
     for (const auto& [id, trigger] : TriggersOfList(arguments[1])) {
@@ -619,7 +619,7 @@ void PortalHotKeyRegistrar::OnShortcutsChanged(const QDBusMessage& message)
             FStored.erase(id);
             answer = FDesktop.Kde || !FStored.empty() ? BindingAnswer::Refused() : BindingAnswer::Unknown();
         }
-        FSessionAnswers[id] = answer;
+        FOpen.Answers[id] = answer;
         if (wanted->Answer != answer) {
             wanted->Answer = answer;
             answers.emplace_back(wanted->Request.Owner, answer);

@@ -143,6 +143,19 @@ private:
         std::map<QString, HotKeyHolder> Holders;
     };
 
+    // The session at the front end (made, being made, or closing).
+    struct Session {
+        QString Path;   // "" when none
+        QString Token;  // the last one used, also once closed
+        // What it was asked for (ids and combinations), less what the
+        // desktop refused since: what it holds or answers for.
+        std::vector<std::pair<QString, HotKeyCombination>> Asked;
+        QString BindRequest;  // the BindShortcuts request under way
+        std::chrono::steady_clock::time_point BindSent;
+        Said Answer;  // what the answer just in said
+        std::map<QString, BindingAnswer> Answers;  // by id, as its last list said
+    };
+
     void Feed(PortalEvent event);
     void Run(const PortalAction& action);
     PortalFacts Facts() const;
@@ -181,21 +194,13 @@ private:
     unsigned FEpoch = 0;              // a front end came or went, or a bind was given up
 
     std::vector<Wanted> FWanted;      // the set, in the order asked
-    // The session: its path, its token, what it was asked for (ids and
-    // combinations) less what the desktop refused since, and what it said.
-    QString FSessionPath;
-    QString FSessionToken;
-    std::vector<std::pair<QString, HotKeyCombination>> FAsked;
-    QString FBindRequest;
-    std::chrono::steady_clock::time_point FBindSent;
-    Said FSaid;
+    Session FOpen;
     std::set<QString> FStored;          // ids the desktop bound in its last list
     std::vector<QString> FStaleSessions;  // left at the back ends by a front end that went
 
     PortalProbe FDesktop;
     QString FFrontEnd;  // the unique name of the front end Vantroo named itself to
     bool FFrontEndWent = false;  // since it last came
-    std::map<QString, BindingAnswer> FSessionAnswers;  // by id, as the session's last list said
     bool FTokenNamesStore = false;  // the desktop keeps the keys under the session token
     bool FApprovalSeen = false;
     std::string FWhy;  // why the portal cannot serve
