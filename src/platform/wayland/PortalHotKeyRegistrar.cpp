@@ -251,7 +251,6 @@ void PortalHotKeyRegistrar::Run(const PortalAction& action)
             wanted.Down = false;
         break;
     case Action::GiveUp:
-        Log(FWhy);
         if (FOnCannotServe)
             FOnCannotServe(FWhy, action.Offered);
         break;
