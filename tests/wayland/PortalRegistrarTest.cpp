@@ -464,21 +464,40 @@ TEST_F(PortalRegistrar, AskingAgainOverAnUnansweredDialogBindsOnce)
 }
 
 // Hyprland's portal answers every bind with empty triggers and binds no key
-// itself: the user binds them in Hyprland's configuration. Unknown, and the
-// presses that come are taken; not asked again.
-TEST_F(PortalRegistrar, EmptyTriggersForEveryKeyAreUnknownAndPressesAreTaken)
+// itself: the user binds them in Hyprland's configuration. Unknown there,
+// and the presses that come are taken; not asked again. Where KDE's
+// shortcut service runs, an empty trigger is KDE's refusal.
+TEST_F(PortalRegistrar, EmptyTriggersForEveryKeyAreUnknownUnlessTheDesktopBindsKeysItself)
 {
-    Make();
-    standIn.Answers[Trigger(kCtrlAltK)] = {0, ""};
-    standIn.Answers[Trigger(kCtrlAltJ)] = {0, ""};
-    Request({{0, kCtrlAltK}, {1, kCtrlAltJ}});
-    ASSERT_TRUE(AnsweredAgain(0, 0));
-    ASSERT_TRUE(AnsweredAgain(1, 0));
-    EXPECT_EQ(Last(0), BindingAnswer::Unknown());
-    EXPECT_EQ(Last(1), BindingAnswer::Unknown());
-    ASSERT_TRUE(PressUntilHeard(1, standIn.LastSession, Id(kCtrlAltJ)));
-    Settle();
-    EXPECT_EQ(standIn.BindCalls, 1);
+    for (bool kde : {false, true}) {
+        SCOPED_TRACE(kde ? "KDE's shortcut service on the bus" : "Hyprland");
+        presses[0] = presses[1] = 0;
+        // A name only: what it is asked fails, as a service that knows
+        // nothing of Vantroo would answer.
+        if (kde) {
+            ASSERT_TRUE(stack.StandInBus->registerService("org.kde.kglobalaccel"));
+        }
+        Make();
+        standIn.Answers[Trigger(kCtrlAltK)] = {0, ""};
+        standIn.Answers[Trigger(kCtrlAltJ)] = {0, ""};
+        const int binds = standIn.BindCalls;
+        Request({{0, kCtrlAltK}, {1, kCtrlAltJ}});
+        ASSERT_TRUE(AnsweredAgain(0, 0));
+        ASSERT_TRUE(AnsweredAgain(1, 0));
+        const BindingAnswer expected = kde ? BindingAnswer::Refused() : BindingAnswer::Unknown();
+        EXPECT_EQ(Last(0), expected);
+        EXPECT_EQ(Last(1), expected);
+        standIn.Press(standIn.LastSession, Id(kCtrlAltK));
+        standIn.Press(standIn.LastSession, Id(kCtrlAltJ));
+        if (!kde) {
+            ASSERT_TRUE(PortalStack::WaitUntil([&] { return presses[0] == 1 && presses[1] == 1; }, 30000));
+        }
+        ASSERT_TRUE(AtRest());
+        Settle();
+        EXPECT_EQ(standIn.BindCalls, binds + 1);
+        EXPECT_EQ(presses[0] + presses[1], kde ? 0 : 2);
+        registrar.reset();
+    }
 }
 
 // Plasma 5.27 binds while the session is made, and names its store after
