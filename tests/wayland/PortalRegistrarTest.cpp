@@ -500,6 +500,18 @@ TEST_F(PortalRegistrar, EmptyTriggersForEveryKeyAreUnknownUnlessTheDesktopBindsK
     }
 }
 
+// GNOME's back end always asks before it binds ids it has not stored: known
+// from the bus before any bind. (A late answer teaches it elsewhere: see
+// the late approval.)
+TEST_F(PortalRegistrar, AsksForApprovalWhereGnomesBackEndServes)
+{
+    ASSERT_TRUE(stack.StandInBus->registerService("org.freedesktop.impl.portal.desktop.gnome"));
+    Make();
+    Request({{0, kCtrlAltK}});
+    ASSERT_TRUE(AnsweredAgain(0, 0));
+    EXPECT_TRUE(registrar->AsksForApproval());
+}
+
 // Plasma 5.27 binds while the session is made, and names its store after
 // the session's token: the same token every time.
 TEST_F(PortalRegistrar, ADesktopThatBindsWhileTheSessionIsMadeGetsTheSetThere)
