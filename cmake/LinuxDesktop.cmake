@@ -49,10 +49,11 @@ target_link_libraries(vantroo_x11 PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt
 add_library(vantroo_wayland STATIC
   src/platform/wayland/KdeShortcutHolder.cpp src/platform/wayland/KdeShortcutService.cpp
   src/platform/wayland/PortalHotKeyRegistrar.cpp src/platform/wayland/PortalRequests.cpp
+  src/platform/wayland/PortalSession.cpp
   src/platform/wayland/PortalTrigger.cpp)
 vantroo_layer(vantroo_wayland platform/wayland)
 set_target_properties(vantroo_wayland PROPERTIES AUTOMOC ON)
-target_link_libraries(vantroo_wayland PUBLIC vantroo_linux vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
+target_link_libraries(vantroo_wayland PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt6::Core Qt6::Gui Qt6::DBus)
 
 # Hot keys under sway: bindings through its IPC socket.
 add_library(vantroo_sway STATIC

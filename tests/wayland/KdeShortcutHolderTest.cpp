@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <optional>
+
 #include "platform/wayland/KdeShortcutHolder.h"
 
 namespace vantroo {
@@ -30,12 +36,21 @@ TEST(KdeShortcutHolder, KeyCodesAsKdeStoresThem)
         EXPECT_EQ(KdeKeyCode(c.combination), c.code) << std::hex << int(c.combination.Vk);
 }
 
-TEST(KdeShortcutHolder, UnknownWithoutAService)
+TEST(KdeShortcutHolder, UnknownWithoutAServiceAnsweredFromTheEventLoop)
 {
-    // No bus at all: nothing to ask, nothing started.
-    const HotKeyHolder holder =
-        KdeShortcutHolder(QDBusConnection(QStringLiteral("none")), {kModControl | kModAlt, 0x44}, 100);
-    EXPECT_EQ(holder.What, HotKeyHolder::Kind::Unknown);
+    // No bus at all: nothing to ask, nothing started; still answered later,
+    // not from inside the call.
+    QObject context;
+    std::optional<HotKeyHolder> holder;
+    AskKdeShortcutHolder(QDBusConnection(QStringLiteral("none")), {kModControl | kModAlt, 0x44}, &context,
+                         [&](const HotKeyHolder& answer) { holder = answer; });
+    EXPECT_FALSE(holder);
+    QElapsedTimer clock;
+    clock.start();
+    while (!holder && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->What, HotKeyHolder::Kind::Unknown);
 }
 
 }  // namespace

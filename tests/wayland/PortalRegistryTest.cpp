@@ -1,7 +1,7 @@
-// Newer portal front ends: the host application registry, called before
-// any other portal call and again when the portal comes back; bindings the
-// desktop refuses then are told together. No front end here has the
-// registry, so a stand-in plays the front end itself.
+// Newer portal front ends: the host application registry, called once per
+// connection before any other portal call, and again only to a front end
+// that came back; every owner is answered anew then. No front end here has
+// the registry, so a stand-in plays the front end itself.
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,20 @@ constexpr HotKeyCombination kCtrlAltK{kModControl | kModAlt, 0x4B};
 constexpr HotKeyCombination kCtrlAltJ{kModControl | kModAlt, 0x4A};
 constexpr HotKeyCombination kCtrlAltL{kModControl | kModAlt, 0x4C};
 
-// Answers as a front end that binds while the session is made, records the
-// calls in order, and has the registry or not.
+// Answers as a front end that binds while the session is made (as Plasma
+// 5.27 does) or in BindShortcuts, records the calls in order, and has the
+// registry or not. A second Register on one connection is refused, as the
+// registry does.
 class FrontEndStandIn : public QDBusVirtualObject {
 public:
-    FrontEndStandIn(QDBusConnection bus, bool registry) : FBus(std::move(bus)), FRegistry(registry) {}
+    FrontEndStandIn(QDBusConnection bus, bool registry, bool bindOnCreate)
+        : FBus(std::move(bus)), FRegistry(registry), FBindOnCreate(bindOnCreate)
+    {
+    }
 
     QString introspect(const QString&) const override { return {}; }
 
-    // Runs on QtDBus's own thread: the registrar's first calls block the
-    // test's thread.
+    // Runs on a thread of its own, as a separate process would.
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
     {
         const QList<QVariant> args = message.arguments();
@@ -47,8 +51,10 @@ public:
         if (message.member() != "Close")
             FCalls.push_back(message.interface() == kRegistry ? call + "(" + args.value(0).toString() + ")" : call);
         if (message.interface() == kRegistry) {
-            FBus.send(FRegistry ? message.createReply()
-                                : message.createErrorReply(QDBusError::UnknownInterface, "No such interface"));
+            const bool again = !FRegistered.insert(message.service()).second;
+            FBus.send(!FRegistry ? message.createErrorReply(QDBusError::UnknownInterface, "No such interface")
+                      : again    ? message.createErrorReply(QDBusError::AccessDenied, "Connection already associated with an application ID")
+                                 : message.createReply());
         } else if (message.interface() == "org.freedesktop.DBus.Properties") {
             FBus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
         } else if (message.member() == "CreateSession" || message.member() == "ListShortcuts" ||
@@ -59,7 +65,9 @@ public:
             const QString sender = message.service().mid(1).replace('.', '_');
             const QString request = "/org/freedesktop/portal/desktop/request/" + sender + "/" +
                                     options.value("handle_token").toString();
-            QVariant asked = message.member() == "BindShortcuts" ? args.value(1) : options.value("shortcuts");
+            QVariant asked = message.member() == "BindShortcuts"                    ? args.value(1)
+                             : message.member() == "CreateSession" && FBindOnCreate ? options.value("shortcuts")
+                                                                                    : QVariant();
             StandInShortcuts bound;
             if (asked.canConvert<QDBusArgument>()) {
                 for (const StandInShortcut& shortcut : qdbus_cast<StandInShortcuts>(asked.value<QDBusArgument>())) {
@@ -87,6 +95,12 @@ public:
         std::lock_guard<std::mutex> lock(FMutex);
         return std::exchange(FCalls, {});
     }
+    // The front end restarted: it knows no connection.
+    void Restarted()
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FRegistered.clear();
+    }
     void Refuse(HotKeyCombination combination)
     {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -96,7 +110,9 @@ public:
 private:
     QDBusConnection FBus;
     const bool FRegistry;
+    const bool FBindOnCreate;
     std::mutex FMutex;
+    std::set<QString> FRegistered;  // connections named
     std::vector<QString> FCalls;
     std::set<QString> FRefused;
 };
@@ -107,22 +123,14 @@ struct PortalRegistry : ::testing::Test {
     std::unique_ptr<FrontEndStandIn> frontEnd;
     QThread frontEndThread;
     int owners[3] = {};
+    std::map<int, std::vector<BindingAnswer>> answers;
 
-    PortalRegistry()
-    {
-        // A test before may have ended the application's loop, which stops
-        // every nested loop until the main loop runs again.
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    }
-
-    void StartFrontEnd(bool registry)
+    // seen: wait until the client's connection has heard of the new owner.
+    void StartFrontEnd(bool registry, bool bindOnCreate, bool seen = true)
     {
         stack.StopFrontEnd();  // the real one has no registry
         frontEndBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(stack.Address, "frontend"));
-        frontEnd = std::make_unique<FrontEndStandIn>(*frontEndBus, registry);
-        // Answers on a thread of its own while the test's thread waits in a
-        // blocking call; made and unmade there.
+        frontEnd = std::make_unique<FrontEndStandIn>(*frontEndBus, registry, bindOnCreate);
         if (!frontEndThread.isRunning())
             frontEndThread.start();
         frontEnd->moveToThread(&frontEndThread);
@@ -133,19 +141,22 @@ struct PortalRegistry : ::testing::Test {
                                                    QDBusConnection::SubPath);
             },
             Qt::BlockingQueuedConnection);
-        // Vantroo starts where the portal runs already: its connection has
-        // heard of the owner before it asks.
+        if (!seen) {
+            ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
+            return;
+        }
         QDBusServiceWatcher watcher(kFrontEndName, *stack.ClientBus, QDBusServiceWatcher::WatchForRegistration);
-        bool seen = false;
-        QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { seen = true; });
+        bool heard = false;
+        QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { heard = true; });
         ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return seen; }, 30000));
+        ASSERT_TRUE(PortalStack::WaitUntil([&] { return heard; }, 30000));
     }
     // The front end goes and comes back, as a restarted portal does.
     void RestartFrontEnd()
     {
         frontEndBus->unregisterService(kFrontEndName);
         ASSERT_TRUE(PortalStack::WaitUntil([&] { return !stack.HasOwner(kFrontEndName); }, 30000));
+        frontEnd->Restarted();
         ASSERT_TRUE(frontEndBus->registerService(kFrontEndName));
     }
     void StopFrontEnd()
@@ -164,57 +175,104 @@ struct PortalRegistry : ::testing::Test {
         frontEndThread.quit();
         frontEndThread.wait();
     }
+    std::unique_ptr<PortalHotKeyRegistrar> Make()
+    {
+        answers.clear();
+        auto registrar = std::make_unique<PortalHotKeyRegistrar>(*stack.ClientBus, nullptr, "com.example.vantroo");
+        registrar->SetHandlers([](const void*) {}, [this](const void* owner, const BindingAnswer& answer) {
+            answers[int(static_cast<const int*>(owner) - owners)].push_back(answer);
+        });
+        return registrar;
+    }
+    bool Answered(int owner, std::size_t count)
+    {
+        return PortalStack::WaitUntil([&] { return answers[owner].size() >= count; }, 30000);
+    }
+    void Settle() { PortalStack::WaitUntil([] { return false; }, 300); }
 };
 
-TEST_F(PortalRegistry, NamesVantrooBeforeAnyPortalCallAndAgainWhenThePortalComesBack)
-{
-    for (bool registry : {true, false}) {
-        SCOPED_TRACE(registry ? "front end with the registry" : "front end without it (1.16)");
-        StartFrontEnd(registry);
-        PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "com.example.vantroo");
-        std::string why;
-        ASSERT_TRUE(registrar.Open(&why)) << why;
-        ASSERT_TRUE(registrar.Register(&owners[0], kCtrlAltK.Modifiers, kCtrlAltK.Vk, [] {}));
-        // Where the front end keeps the registry, a first session is asked
-        // what it holds, and the first bind uses it.
-        const QString shortcuts = "org.freedesktop.portal.GlobalShortcuts.";
-        EXPECT_EQ(frontEnd->TakeCalls(),
-                  registry ? (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
-                                                   "org.freedesktop.DBus.Properties.Get", shortcuts + "CreateSession",
-                                                   shortcuts + "ListShortcuts", shortcuts + "BindShortcuts"})
-                           : (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
-                                                   "org.freedesktop.DBus.Properties.Get", shortcuts + "CreateSession"}));
+const QString kShortcuts = "org.freedesktop.portal.GlobalShortcuts.";
+const QString kRegister = kRegistry + ".Register(com.example.vantroo)";
+const QString kProbe = "org.freedesktop.DBus.Properties.Get";
 
-        bool rebound = false;
-        registrar.SetRebindHandler([&](const std::vector<HotKeyCombination>&) { rebound = true; });
+TEST_F(PortalRegistry, NamesVantrooOnceBeforeAnyPortalCallAndAgainOnlyToAFrontEndThatCameBack)
+{
+    const struct {
+        const char* name;
+        bool registry;
+        bool bindOnCreate;
+        std::vector<QString> calls;
+    } cases[] = {
+        // A front end with the registry may still turn the application
+        // away: its first session is asked what it holds before the bind.
+        {"front end with the registry", true, false,
+         {kRegister, kProbe, kShortcuts + "CreateSession", kShortcuts + "ListShortcuts", kShortcuts + "BindShortcuts"}},
+        {"front end without it (1.16, Plasma 5.27)", false, true, {kRegister, kProbe, kShortcuts + "CreateSession"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrontEnd(c.registry, c.bindOnCreate);
+        auto registrar = Make();
+        registrar->Request({{&owners[0], kCtrlAltK, "/a"}});
+        ASSERT_TRUE(Answered(0, 1));
+        EXPECT_EQ(answers[0].back(), BindingAnswer::Bound());
+        Settle();
+        EXPECT_EQ(frontEnd->TakeCalls(), c.calls);
+
         RestartFrontEnd();
-        ASSERT_TRUE(PortalStack::WaitUntil([&] { return rebound; }, 30000));
-        EXPECT_EQ(frontEnd->TakeCalls(), (std::vector<QString>{kRegistry + ".Register(com.example.vantroo)",
-                                                               shortcuts + "CreateSession"}));
-        registrar.Unregister(&owners[0]);
+        ASSERT_TRUE(Answered(0, 2));
+        EXPECT_EQ(answers[0].back(), BindingAnswer::Bound());
+        Settle();
+        // Named again: a new front end knows nothing of Vantroo. Its first
+        // session needs no listing: the portal has served before.
+        const std::vector<QString> again = c.registry
+            ? std::vector<QString>{kRegister, kProbe, kShortcuts + "CreateSession", kShortcuts + "BindShortcuts"}
+            : std::vector<QString>{kRegister, kProbe, kShortcuts + "CreateSession"};
+        EXPECT_EQ(frontEnd->TakeCalls(), again);
+        registrar.reset();
         StopFrontEnd();
     }
 }
 
-TEST_F(PortalRegistry, BindingsRefusedWhenThePortalComesBackAreToldOnceTogether)
+// The bus starts the portal for Vantroo's first call and reports its new
+// owner afterwards: that is no return, and Vantroo is not named twice (the
+// registry would refuse it, and the portal would not serve).
+TEST_F(PortalRegistry, ThePortalTheFirstCallStartedIsNamedToOnce)
 {
-    StartFrontEnd(true);
-    PortalHotKeyRegistrar registrar(*stack.ClientBus, nullptr, {5000, 5000}, "com.example.vantroo");
-    std::string why;
-    ASSERT_TRUE(registrar.Open(&why)) << why;
+    stack.StopFrontEnd();
+    stack.MakeFrontEndActivatable();
+    auto registrar = Make();
+    StartFrontEnd(true, false, false);
+    registrar->Request({{&owners[0], kCtrlAltK, "/a"}});
+    ASSERT_TRUE(Answered(0, 1));
+    EXPECT_EQ(answers[0].back(), BindingAnswer::Bound());
+    Settle();
+    const std::vector<QString> calls = frontEnd->TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), kRegister), 1) << calls.size();
+    EXPECT_EQ(calls.front(), kRegister);
+}
+
+TEST_F(PortalRegistry, AfterAReturnEveryOwnerIsAnsweredAnewWithWhatTheDesktopRefused)
+{
+    StartFrontEnd(true, false);
+    auto registrar = Make();
     const HotKeyCombination combinations[] = {kCtrlAltK, kCtrlAltJ, kCtrlAltL};
+    std::vector<BindingRequest> set;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(registrar.Register(&owners[i], combinations[i].Modifiers, combinations[i].Vk, [] {}));
-    std::vector<std::vector<HotKeyCombination>> told;
-    registrar.SetRebindHandler([&](const std::vector<HotKeyCombination>& refused) { told.push_back(refused); });
+        set.push_back({&owners[i], combinations[i], "/" + std::to_string(i)});
+    registrar->Request(set);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Answered(i, 1));
     frontEnd->Refuse(kCtrlAltK);
     frontEnd->Refuse(kCtrlAltL);
 
     RestartFrontEnd();
-    ASSERT_TRUE(PortalStack::WaitUntil([&] { return !told.empty(); }, 30000));
-    PortalStack::WaitUntil([] { return false; }, 200);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], (std::vector<HotKeyCombination>{kCtrlAltK, kCtrlAltL}));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Answered(i, 2));
+    Settle();
+    EXPECT_EQ(answers[0], (std::vector<BindingAnswer>{BindingAnswer::Bound(), BindingAnswer::Refused()}));
+    EXPECT_EQ(answers[1], (std::vector<BindingAnswer>{BindingAnswer::Bound(), BindingAnswer::Bound()}));
+    EXPECT_EQ(answers[2], (std::vector<BindingAnswer>{BindingAnswer::Bound(), BindingAnswer::Refused()}));
 }
 
 }  // namespace

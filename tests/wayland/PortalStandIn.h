@@ -87,9 +87,17 @@ public:
     std::map<QString, QStringList> Sessions;     // open session path -> the ids bound in it
     QString LastSession;                         // the session made last
     std::size_t MostSessionsOpen = 0;            // at once, counting each new one
-    std::vector<QDBusMessage> Unanswered;
+    std::vector<QDBusMessage> Unanswered;        // calls left without an answer (a dialog left open)
 
     explicit PortalStandIn(QDBusConnection bus) : FBus(std::move(bus)) {}
+
+    // The user answers, at last, every dialog left open (the answers as they
+    // would have been, less the silence).
+    void AnswerUnanswered()
+    {
+        for (const QDBusMessage& message : std::exchange(Unanswered, {}))
+            Handle(message, true);
+    }
 
     QString introspect(const QString&) const override
     {
@@ -182,7 +190,7 @@ private:
         FBus.send(message.createReply(QVariantList{code, results}));
     }
 
-    void Handle(const QDBusMessage& message)
+    void Handle(const QDBusMessage& message, bool late = false)
     {
         const QString member = message.member();
         const QList<QVariant> args = message.arguments();
@@ -197,11 +205,13 @@ private:
             return;
         }
         if (member == "CreateSession") {
-            ++CreateSessions;
             const QString session = args[1].value<QDBusObjectPath>().path();
-            LastSession = session;
-            Sessions[session] = {};
-            MostSessionsOpen = std::max(MostSessionsOpen, Sessions.size());
+            if (!late) {
+                ++CreateSessions;
+                LastSession = session;
+                Sessions[session] = {};
+                MostSessionsOpen = std::max(MostSessionsOpen, Sessions.size());
+            }
             const QVariantMap options = qdbus_cast<QVariantMap>(args[3]);
             if (!BindOnCreate) {
                 // The 1.16 front end copies the list without looking.
@@ -210,7 +220,7 @@ private:
             }
             Answer answer;
             const StandInShortcuts bound = Bound(ShortcutsOf(options.value("shortcuts")), &answer);
-            if (answer.Silent) {
+            if (answer.Silent && !late) {
                 Unanswered.push_back(message);
                 return;
             }
@@ -220,15 +230,17 @@ private:
             return;
         }
         if (member == "BindShortcuts") {
-            ++BindCalls;
             const QString session = args[1].value<QDBusObjectPath>().path();
             const StandInShortcuts asked = ShortcutsOf(args[2]);
             Answer answer;
             const StandInShortcuts bound = Bound(asked, &answer);
-            if (AsksForNewIds && std::any_of(asked.begin(), asked.end(),
-                                             [&](const StandInShortcut& s) { return !Stored.count(s.Id); }))
-                ++Dialogs;
-            if (answer.Silent) {
+            if (!late) {
+                ++BindCalls;
+                if (AsksForNewIds && std::any_of(asked.begin(), asked.end(),
+                                                 [&](const StandInShortcut& s) { return !Stored.count(s.Id); }))
+                    ++Dialogs;
+            }
+            if (answer.Silent && !late) {
                 Unanswered.push_back(message);
                 return;
             }
@@ -277,7 +289,9 @@ public:
         // runs on it, and nothing outlives it.
         QFile config(FDir.filePath("bus.conf"));
         config.open(QIODevice::WriteOnly);
+        QDir(FDir.path()).mkpath("services");
         config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                     "<servicedir>" + FDir.filePath("services").toUtf8() + "</servicedir>"
                      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                      "<allow own=\"*\"/></policy></busconfig>");
         config.close();
@@ -322,6 +336,17 @@ public:
         FFrontEnd->waitForFinished(5000);
         FFrontEnd.reset();
         WaitUntil([this] { return !HasOwner("org.freedesktop.portal.Desktop"); }, 30000);
+    }
+
+    // From now on a call to the front end's name while nobody owns it waits
+    // for an owner, as where the bus starts the portal on demand (the
+    // program it starts claims nothing: whoever claims the name next gets
+    // the calls).
+    void MakeFrontEndActivatable()
+    {
+        QFile service(FDir.filePath("services/org.freedesktop.portal.Desktop.service"));
+        service.open(QIODevice::WriteOnly);
+        service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/sleep 20\n");
     }
 
     bool HasOwner(const QString& name)

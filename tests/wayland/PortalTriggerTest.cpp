@@ -48,6 +48,14 @@ TEST(PortalTrigger, DesktopsAnswersReadBack)
         {"Ctrl+Alt+;", HotKeyCombination{kCtrlAlt, 0xBA}},
         {"Ctrl++", HotKeyCombination{kModControl, 0xBB}},
         {"Ctrl+Alt+F12", HotKeyCombination{kCtrlAlt, 0x7B}},
+        // GNOME 48 and 51 describe the trigger in GTK's accelerator syntax.
+        {"Press <Control><Alt>d", HotKeyCombination{kCtrlAlt, 0x44}},
+        {"<Primary><Shift>F5", HotKeyCombination{kModControl | kModShift, 0x74}},
+        {"Press <Alt>semicolon", HotKeyCombination{kModAlt, 0xBA}},
+        {"Press <Control><Alt>Page_Down now", HotKeyCombination{kCtrlAlt, 0x22}},
+        {"Press <Super>d", std::nullopt},
+        {"Press Ctrl+Alt+K", HotKeyCombination{kCtrlAlt, 0x4B}},
+        {"Press F5", HotKeyCombination{0, 0x74}},
         {"Meta+D", std::nullopt},  // a modifier codes cannot hold
         {"LOGO+d", std::nullopt},
         {"Ctrl+Alt+NoSuchKey", std::nullopt},
@@ -60,32 +68,39 @@ TEST(PortalTrigger, DesktopsAnswersReadBack)
     }
 }
 
-// Shown beside the shortcut only when the desktop bound something else.
+// Shown beside the shortcut only when the desktop bound something else:
+// the texts as each desktop sends them for the combination asked.
 TEST(PortalTrigger, OnlyAnotherCombinationDiffers)
 {
     struct Labels : IKeyLabels {
         std::string KeyLabel(std::uint8_t vk) const override { return vk == 0xE2 ? "<" : ""; }
     } labels;
     const HotKeyCombination ctrlAltK{kCtrlAlt, 0x4B};
+    const HotKeyCombination ctrlAltD{kCtrlAlt, 0x44};
     const HotKeyCombination ctrlAltLess{kCtrlAlt, 0xE2};
     const struct {
+        const char* desktop;
         HotKeyCombination asked;
         const char* trigger;
         const char* differing;
     } cases[] = {
-        {ctrlAltK, "Ctrl+Alt+K", ""},
-        {ctrlAltK, "Alt+Ctrl+K", ""},
-        {ctrlAltK, "CTRL+ALT+k", ""},
-        {ctrlAltK, "", ""},  // nothing said
-        {ctrlAltK, "Ctrl+Alt+J", "Ctrl+Alt+J"},
-        {ctrlAltK, "Meta+D", "Meta+D"},
-        {ctrlAltK, "Ctrl+Shift+K", "Ctrl+Shift+K"},
+        {"GNOME 48", ctrlAltD, "Press <Control><Alt>d", ""},
+        {"GNOME 51", ctrlAltD, "Press <Control><Alt>d", ""},
+        {"GNOME 51, reassigned", ctrlAltD, "Press <Control><Alt>e", "Press <Control><Alt>e"},
+        {"GNOME 51, reassigned to Super", ctrlAltD, "Press <Super>d", "Press <Super>d"},
+        {"KDE 5.27", ctrlAltK, "Ctrl+Alt+K", ""},
+        {"KDE 6.3", ctrlAltK, "Alt+Ctrl+K", ""},
+        {"KDE 6.7, as asked", ctrlAltK, "CTRL+ALT+k", ""},
+        {"KDE 6.7, reassigned", ctrlAltK, "Meta+Ctrl+K", "Meta+Ctrl+K"},
+        {"KDE, another key", ctrlAltK, "Ctrl+Alt+J", "Ctrl+Alt+J"},
+        {"KDE, another modifier", ctrlAltK, "Ctrl+Shift+K", "Ctrl+Shift+K"},
+        {"Hyprland", ctrlAltK, "", ""},  // nothing said
         // A key outside the tables, by the layout's label.
-        {ctrlAltLess, "Ctrl+Alt+<", ""},
-        {ctrlAltLess, "Ctrl+<", "Ctrl+<"},
+        {"label", ctrlAltLess, "Ctrl+Alt+<", ""},
+        {"label, other modifiers", ctrlAltLess, "Ctrl+<", "Ctrl+<"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.trigger);
+        SCOPED_TRACE(std::string(c.desktop) + ": " + c.trigger);
         EXPECT_EQ(DifferingTrigger(c.asked, c.trigger, &labels), c.differing);
     }
 }

@@ -2,9 +2,10 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QTimer>
 
 #include "core/Texts.h"
-#include "hotkeys/FolderHotKey.h"
+#include "hotkeys/SwitchingRegistrar.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
 #include "platform/linux/Paths.h"
 #include "platform/sway/SwayHotKeyRegistrar.h"
@@ -16,15 +17,8 @@ namespace vantroo {
 
 namespace {
 
-// Asked of the registrar that lost them, which knows the desktop's holders.
-std::string LostKeysNotice(IHotKeyRegistrar& registrar, const std::vector<HotKeyCombination>& lost,
-                           const IKeyLabels* labels)
-{
-    std::vector<LostKey> keys;
-    for (const HotKeyCombination& combination : lost)
-        keys.push_back({ShortCutOfCombination(combination), registrar.Holder(combination)});
-    return LostKeysText(keys, labels);
-}
+using Way = SwitchingRegistrar::Way;
+using GiveUp = SwitchingRegistrar::GiveUp;
 
 std::unique_ptr<IHotKeyRegistrar> X11Grabs(const HotKeyBackendNeeds& needs, std::string* error)
 {
@@ -34,63 +28,65 @@ std::unique_ptr<IHotKeyRegistrar> X11Grabs(const HotKeyBackendNeeds& needs, std:
     return registrar;
 }
 
-std::unique_ptr<IHotKeyRegistrar> SwayBindings(const HotKeyBackendNeeds& needs)
+Way SwayBindings(const HotKeyBackendNeeds& needs)
 {
-    std::string why;
-    auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
-                                            X11VirtualKeysOfKeycodes, &why);
-    if (!sway) {
-        needs.Log(why);
-        return nullptr;
-    }
-    const IKeyLabels* labels = needs.Labels;
-    const auto notify = needs.Notify;
-    sway->SetLossHandler([notify, labels, registrar = sway.get()](const std::vector<HotKeyCombination>& lost,
-                                                                  bool swayGone) {
-        notify(swayGone ? kSwayGoneNotice : LostKeysNotice(*registrar, lost, labels));
-    });
-    return sway;
+    return {"sway's bindings", [needs](GiveUp, std::string* why) -> std::unique_ptr<IHotKeyRegistrar> {
+                auto sway = SwayHotKeyRegistrar::Create(qEnvironmentVariable("SWAYSOCK").toStdString(),
+                                                        X11VirtualKeysOfKeycodes, why);
+                if (sway)
+                    sway->SetGoneHandler([notify = needs.Notify] { notify(kSwayGoneNotice); });
+                return sway;
+            }};
 }
 
 // *offered: the desktop has the portal, though it did not serve.
-std::unique_ptr<IHotKeyRegistrar> PortalGlobalShortcuts(const HotKeyBackendNeeds& needs, bool* offered)
+Way PortalGlobalShortcuts(const HotKeyBackendNeeds& needs, std::shared_ptr<bool> offered)
 {
-    // A connection of its own, so that naming Vantroo to the portal comes
-    // before any other portal call on it.
-    const QString name = QStringLiteral("vantroo-portal");
-    const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    auto portal = std::make_unique<PortalHotKeyRegistrar>(bus, needs.Labels, PortalHotKeyRegistrar::Timeouts{},
-                                                          QString::fromLatin1(kApplicationId));
-    std::string why;
-    if (!portal->Open(&why, offered)) {
-        needs.Log(why);
-        portal.reset();
-        QDBusConnection::disconnectFromBus(name);
-        return nullptr;
-    }
-    const IKeyLabels* labels = needs.Labels;
-    const auto notify = needs.Notify;
-    portal->SetRebindHandler([notify, labels, registrar = portal.get()](const std::vector<HotKeyCombination>& refused) {
-        if (!refused.empty())
-            notify(LostKeysNotice(*registrar, refused, labels));
-    });
-    return portal;
+    return {"the desktop portal", [needs, offered](GiveUp giveUp, std::string* why) -> std::unique_ptr<IHotKeyRegistrar> {
+                // A connection of its own, so that naming Vantroo to the
+                // portal comes before any other portal call on it.
+                const QDBusConnection bus =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vantroo-portal"));
+                if (!bus.isConnected()) {
+                    *why = "no session bus";
+                    return nullptr;
+                }
+                auto portal = std::make_unique<PortalHotKeyRegistrar>(bus, needs.Labels,
+                                                                      QString::fromLatin1(kApplicationId));
+                portal->SetCannotServeHandler([giveUp, offered](const std::string& reason, bool isOffered) {
+                    *offered = isOffered;
+                    giveUp(reason);
+                });
+                return portal;
+            }};
 }
 
-std::unique_ptr<GnomeShortcutRegistrar> GnomeCustomShortcuts(const HotKeyBackendNeeds& needs)
+Way GnomeCustomShortcuts(const HotKeyBackendNeeds& needs, std::shared_ptr<bool> portalOffered)
 {
-    std::string why;
-    if (!GnomeShortcutRegistrar::Available(&why)) {
-        needs.Log(why);
-        return nullptr;
-    }
-    // The light client, when installed, spares each press the loading of
-    // the toolkit's libraries.
-    const std::string executable = ExecutablePath();
-    const std::string client = HotKeyClientPath(executable);
-    std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
-                                                       : std::vector<std::string>{client};
-    return std::make_unique<GnomeShortcutRegistrar>(std::move(command), needs.BindingName, needs.Labels);
+    return {"GNOME's custom shortcuts",
+            [needs, portalOffered](GiveUp, std::string* why) -> std::unique_ptr<IHotKeyRegistrar> {
+                if (!GnomeShortcutRegistrar::Available(why))
+                    return nullptr;
+                // Before GNOME 48 these are GNOME's way; with its portal
+                // there, they stand in for it.
+                if (*portalOffered)
+                    needs.Notify(kGnomeCustomShortcutsNotice);
+                // The light client, when installed, spares each press the
+                // loading of the toolkit's libraries.
+                const std::string executable = ExecutablePath();
+                const std::string client = HotKeyClientPath(executable);
+                std::vector<std::string> command = client.empty() ? std::vector<std::string>{executable, "--hotkey"}
+                                                                   : std::vector<std::string>{client};
+                return std::make_unique<GnomeShortcutRegistrar>(std::move(command), needs.Labels);
+            }};
+}
+
+Way XWaylandGrabs(const HotKeyBackendNeeds& needs)
+{
+    return {"X11 grabs through XWayland", [needs](GiveUp, std::string* why) {
+                needs.Notify(kXWaylandHotKeysNotice);
+                return X11Grabs(needs, why);
+            }};
 }
 
 }  // namespace
@@ -107,26 +103,27 @@ HotKeyBackend ChooseHotKeyBackend(const HotKeyBackendNeeds& needs, std::string* 
         backend.Registrar = X11Grabs(needs, error);
         return backend;
     }
-    const bool sway = !qEnvironmentVariableIsEmpty("SWAYSOCK");
-    if (sway) {
-        if ((backend.Registrar = SwayBindings(needs)))
-            return backend;
+    std::vector<Way> ways;
+    int gnomeWay = -1;
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        ways.push_back(SwayBindings(needs));
     } else {
-        bool portalOffered = false;
-        if ((backend.Registrar = PortalGlobalShortcuts(needs, &portalOffered)))
-            return backend;
-        if (auto gnome = GnomeCustomShortcuts(needs)) {
-            // Before GNOME 48 these are GNOME's way; with its portal there,
-            // they stand in for it.
-            if (portalOffered)
-                needs.Notify(kGnomeCustomShortcutsNotice);
-            backend.Gnome = gnome.get();
-            backend.Registrar = std::move(gnome);
-            return backend;
-        }
+        auto portalOffered = std::make_shared<bool>(false);
+        ways.push_back(PortalGlobalShortcuts(needs, portalOffered));
+        gnomeWay = int(ways.size());
+        ways.push_back(GnomeCustomShortcuts(needs, portalOffered));
     }
-    needs.Notify(kXWaylandHotKeysNotice);
-    backend.Registrar = X11Grabs(needs, error);
+    ways.push_back(XWaylandGrabs(needs));
+    auto switching = std::make_unique<SwitchingRegistrar>(
+        std::move(ways), [](std::function<void()> call) { QTimer::singleShot(0, std::move(call)); }, needs.Log);
+    if (!switching->Start(error))
+        return backend;
+    backend.Gnome = [switching = switching.get(), gnomeWay] {
+        return switching->CurrentWay() == gnomeWay && gnomeWay >= 0
+                   ? static_cast<GnomeShortcutRegistrar*>(switching->Current())
+                   : nullptr;
+    };
+    backend.Registrar = std::move(switching);
     return backend;
 }
 

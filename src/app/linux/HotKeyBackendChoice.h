@@ -6,6 +6,11 @@
 // shortcuts; else X11 grabs through XWayland, which see keys only while an
 // X11 window has the focus. The user is told once where the way taken is
 // not the desktop's usual one.
+//
+// Nothing waits for the desktop: the portal is taken at once and tells later
+// when it cannot serve (no global shortcuts, the application refused, no
+// session, a first bind that fails); the set then moves to the next way,
+// whose answers come as usual.
 
 #include <functional>
 #include <memory>
@@ -29,13 +34,15 @@ struct HotKeyBackendNeeds {
     std::function<void(const std::string& line)> Log;
     // The desktop connection the keys depend on has gone.
     std::function<void()> SessionEnded;
-    // The name GNOME's list of shortcuts shows for a binding.
-    std::function<std::string(const void* binding)> BindingName;
 };
 
 struct HotKeyBackend {
     std::unique_ptr<IHotKeyRegistrar> Registrar;  // null when none works
-    GnomeShortcutRegistrar* Gnome = nullptr;      // set when GNOME's custom shortcuts were taken
+    // GNOME's custom shortcuts while they are the way in use (they may be
+    // taken later, when the portal turns out not to serve), else null: the
+    // running copy hands their commands' presses to it. Valid as long as
+    // Registrar.
+    std::function<GnomeShortcutRegistrar*()> Gnome;
 };
 
 // *error says why none works.

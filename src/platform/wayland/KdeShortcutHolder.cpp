@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QList>
 
 #include <X11/keysym.h>
@@ -75,30 +76,11 @@ int KdeKeyCode(HotKeyCombination combination)
     return code;
 }
 
-HotKeyHolder KdeShortcutHolder(const QDBusConnection& bus, HotKeyCombination combination, int timeoutMs)
+namespace {
+
+// The first shortcut of the service's answer that names a component.
+HotKeyHolder HolderOfReply(const QDBusMessage& reply)
 {
-    const int code = KdeKeyCode(combination);
-    if (code == 0 || !bus.isConnected())
-        return {};
-    // The key sequence (a struct of four key codes) and the match type
-    // (a struct of one number: 0, the very same sequence).
-    QDBusArgument sequence;
-    sequence.beginStructure();
-    sequence << QList<int>{code, 0, 0, 0};
-    sequence.endStructure();
-    QDBusArgument equal;
-    equal.beginStructure();
-    equal << 0;
-    equal.endStructure();
-    QDBusMessage ask = Ask(QStringLiteral("globalShortcutsByKey"));
-    ask << QVariant::fromValue(sequence) << QVariant::fromValue(equal);
-    QDBusMessage reply = QDBusConnection(bus).call(ask, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
-        // Services before the sequences took a single key code.
-        QDBusMessage older = Ask(QStringLiteral("getGlobalShortcutsByKey"));
-        older << code;
-        reply = QDBusConnection(bus).call(older, QDBus::Block, timeoutMs);
-    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
         !reply.arguments().first().canConvert<QDBusArgument>())
         return {};
@@ -125,6 +107,51 @@ HotKeyHolder KdeShortcutHolder(const QDBusConnection& bus, HotKeyCombination com
     }
     shortcuts.endArray();
     return holder;
+}
+
+void OnReply(const QDBusPendingCall& call, QObject* context, std::function<void(const QDBusMessage&)> answered)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, answered = std::move(answered)] {
+        watcher->deleteLater();
+        answered(watcher->reply());
+    });
+}
+
+}  // namespace
+
+void AskKdeShortcutHolder(const QDBusConnection& bus, HotKeyCombination combination, QObject* context,
+                          std::function<void(const HotKeyHolder&)> answered)
+{
+    const int code = KdeKeyCode(combination);
+    if (code == 0 || !bus.isConnected()) {
+        QMetaObject::invokeMethod(context, [answered] { answered({}); }, Qt::QueuedConnection);
+        return;
+    }
+    // The key sequence (a struct of four key codes) and the match type
+    // (a struct of one number: 0, the very same sequence).
+    QDBusArgument sequence;
+    sequence.beginStructure();
+    sequence << QList<int>{code, 0, 0, 0};
+    sequence.endStructure();
+    QDBusArgument equal;
+    equal.beginStructure();
+    equal << 0;
+    equal.endStructure();
+    QDBusMessage ask = Ask(QStringLiteral("globalShortcutsByKey"));
+    ask << QVariant::fromValue(sequence) << QVariant::fromValue(equal);
+    OnReply(QDBusConnection(bus).asyncCall(ask), context, [bus, code, context, answered](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ErrorMessage ||
+            reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+            answered(HolderOfReply(reply));
+            return;
+        }
+        // Services before the sequences took a single key code.
+        QDBusMessage older = Ask(QStringLiteral("getGlobalShortcutsByKey"));
+        older << code;
+        OnReply(QDBusConnection(bus).asyncCall(older), context,
+                [answered](const QDBusMessage& olderReply) { answered(HolderOfReply(olderReply)); });
+    });
 }
 
 }  // namespace vantroo

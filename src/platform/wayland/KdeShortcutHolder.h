@@ -5,14 +5,20 @@
 
 #include <QDBusConnection>
 
+#include <functional>
+
 #include "hotkeys/HotKeyRegistrar.h"
+
+class QObject;
 
 namespace vantroo {
 
-// The component and action holding combination, by the names KDE's settings
-// show ("KWin", "Switch to Desktop 2"); Unknown when no service answers or
-// none holds it. Never starts the service.
-HotKeyHolder KdeShortcutHolder(const QDBusConnection& bus, HotKeyCombination combination, int timeoutMs);
+// Asks for the component and action holding combination, by the names KDE's
+// settings show ("KWin", "Switch to Desktop 2"); answered, in context's
+// thread, gets Unknown when no service answers or none holds it. Never
+// starts the service.
+void AskKdeShortcutHolder(const QDBusConnection& bus, HotKeyCombination combination, QObject* context,
+                          std::function<void(const HotKeyHolder&)> answered);
 
 // The Qt key code the service knows combination by; 0 for a key it cannot name.
 int KdeKeyCode(HotKeyCombination combination);

@@ -1,6 +1,5 @@
 #include "platform/wayland/KdeShortcutService.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,11 +16,6 @@ const QString kService = QStringLiteral("org.kde.kglobalaccel");
 }  // namespace
 
 KdeShortcutService::KdeShortcutService(QDBusConnection bus) : FBus(std::move(bus)) {}
-
-bool KdeShortcutService::Present() const
-{
-    return FBus.interface() && FBus.interface()->isServiceRegistered(kService).value();
-}
 
 void KdeShortcutService::AskHeld(const QStringList& components, const QStringList& ids, int timeoutMs,
                                  QObject* context, Answer answer)
@@ -66,6 +60,7 @@ void KdeShortcutService::AskHeld(const QStringList& components, const QStringLis
                                                               QStringLiteral("shortcut"));
             // Read only: [component, action, component's name, action's name].
             ask << QStringList{components[c], id, components[c], QString()};
+            ask.setAutoStartService(false);
             auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(ask, timeoutMs), context);
             QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [asked, id, c, watcher, finish] {
                 watcher->deleteLater();

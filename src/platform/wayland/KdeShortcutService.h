@@ -19,13 +19,10 @@ class KdeShortcutService {
 public:
     explicit KdeShortcutService(QDBusConnection bus);
 
-    // Whether the service is on the bus (a KDE session).
-    bool Present() const;
-
     // The keys the service holds for each of ids, under the first of
     // components that knows the id: its text ("Ctrl+Alt+K"), "" when it holds
     // none. Ids no component knows are left out. answer runs in context's
-    // thread once every reply is in.
+    // thread once every reply is in. Never starts the service.
     using Answer = std::function<void(const std::map<QString, QString>& held)>;
     void AskHeld(const QStringList& components, const QStringList& ids, int timeoutMs, QObject* context,
                  Answer answer);

@@ -4,13 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "hotkeys/FolderHotKey.h"
 #include "platform/wayland/KdeShortcutHolder.h"
 #include "platform/wayland/PortalTrigger.h"
 
@@ -24,6 +22,9 @@ const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.Globa
 // Two session tokens that take turns, so a new session's path is never that
 // of the old one, which a back end may still be closing.
 const QString kTokens[2] = {QStringLiteral("vantroo"), QStringLiteral("vantroo_2")};
+// A bind of ids the desktop had not bound, answered this late, was a
+// person's answer to a dialog.
+constexpr std::chrono::milliseconds kAnsweredByAPerson{1500};
 
 void Log(const std::string& line)
 {
@@ -41,17 +42,29 @@ bool ShortcutOfSignal(const QDBusMessage& message, QString* session, QString* id
     return true;
 }
 
+bool NotBound(const BindingAnswer& answer)
+{
+    return answer.What == BindingAnswer::State::Refused || answer.What == BindingAnswer::State::NotApproved;
+}
+
+PortalEvent EventOf(PortalEvent::Kind kind, bool ok = false, bool refused = false, bool listed = false)
+{
+    return {kind, ok, refused, listed};
+}
+
 }  // namespace
 
-PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels,
-                                             Timeouts timeouts, QString applicationId)
+PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabels* labels, QString applicationId,
+                                             Clock clock)
     : FBus(std::move(bus)),
       FLabels(labels),
-      FTimeouts(timeouts),
       FApplicationId(std::move(applicationId)),
-      FRequests(FBus, FTimeouts.SessionMs),
+      FClock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      FRequests(FBus),
       FKde(FBus)
 {
+    // Naming Vantroo comes before any other portal call on the connection.
+    SendRegister();
     // Only the portal's own signals: QtDBus matches the sender to the
     // name's current owner.
     FBus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
@@ -64,24 +77,13 @@ PortalHotKeyRegistrar::PortalHotKeyRegistrar(QDBusConnection bus, const IKeyLabe
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(FWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             &PortalHotKeyRegistrar::OnPortalOwnerChanged);
-    FStageTimer.setSingleShot(true);
-    connect(&FStageTimer, &QTimer::timeout, this, [this] {
-        Log("the desktop portal did not answer in time");
-        FinishBind(Outcome::Refused);
-    });
-    FReturnTimer.setSingleShot(true);
-    connect(&FReturnTimer, &QTimer::timeout, this, [this] {
-        // Not back in time: what waited for the lost bind is refused.
-        FDoneGeneration = std::max(FDoneGeneration, std::exchange(FAwaitedGeneration, 0u));
-        Wake();
-    });
 }
 
 PortalHotKeyRegistrar::~PortalHotKeyRegistrar()
 {
-    if (FBind && FBind->SessionPath != FSessionPath)
-        FRequests.CloseSession(FBind->SessionPath);
-    FRequests.CloseSession(FSessionPath);
+    if (FSession.Stage == PortalStage::Binding)
+        FRequests.Abandon(FOpen.BindRequest);
+    FRequests.CloseSession(FOpen.Path);
 }
 
 QString PortalHotKeyRegistrar::IdFor(HotKeyCombination combination)
@@ -89,492 +91,503 @@ QString PortalHotKeyRegistrar::IdFor(HotKeyCombination combination)
     return QStringLiteral("vantroo_%1").arg(ShortCutOfCombination(combination));
 }
 
-bool PortalHotKeyRegistrar::Open(std::string* why, bool* offered)
+// ---- the contract -------------------------------------------------------------
+
+void PortalHotKeyRegistrar::SetHandlers(PressHandler onPress, AnswerHandler onAnswer)
 {
-    bool offeredHere = false;
-    if (!offered)
-        offered = &offeredHere;
-    *offered = false;
-    if (!FBus.isConnected()) {
-        *why = "no session bus";
-        return false;
-    }
-    // Before any other portal call.
-    std::string refusal;
-    const HostRegistration registration = RegisterWithHost(FBus, FApplicationId, &refusal);
-    if (!OffersGlobalShortcuts(FBus, why))
-        return false;
-    *offered = true;
-    if (registration == HostRegistration::Refused) {
-        *why = "the desktop portal did not accept Vantroo's application id " + FApplicationId.toStdString() +
-               " (" + refusal + ")";
-        return false;
-    }
-    FRegistered = registration == HostRegistration::Registered;
-    // A front end without the registry (1.16) serves whoever asks; a newer
-    // one may still turn the application away when it binds (GNOME's does,
-    // for an id it does not take): a first session is asked what it holds.
-    if (!FRegistered)
-        return true;
-    bool answered = false;
-    QString session;
-    std::optional<std::map<QString, QString>> listed;
-    FRequests.Send(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), kTokens[0]}},
-                   [&](uint response, const QVariantMap& results) {
-                       session = response == kPortalSuccess ? SessionOfAnswer(results) : QString();
-                       if (session.isEmpty()) {
-                           answered = true;
-                           Wake();
-                           return;
-                       }
-                       FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session))},
-                                      {}, [&](uint, const QVariantMap& list) {
-                                          listed = TriggersOfAnswer(list);
-                                          answered = true;
-                                          Wake();
-                                      });
-                   });
-    if (!WaitFor([&] { return answered; }, 2 * FTimeouts.SessionMs) || !listed) {
-        FRequests.Forget();
-        FRequests.CloseSession(session);
-        *why = session.isEmpty() ? "the desktop portal made no global-shortcuts session for Vantroo"
-                                 : "the desktop portal's global shortcuts did not answer for Vantroo";
-        return false;
-    }
-    FSessionPath = session;
-    FSessionToken = kTokens[0];
-    FSessionBound = false;
-    FServed = true;
-    return true;
+    FOnPress = std::move(onPress);
+    FOnAnswer = std::move(onAnswer);
 }
 
-// ---- registering ------------------------------------------------------------
-
-bool PortalHotKeyRegistrar::Register(const void* owner, unsigned modifiers, std::uint8_t vk,
-                                     PressHandler onPress)
+void PortalHotKeyRegistrar::Request(const std::vector<BindingRequest>& set)
 {
-    Unregister(owner);
-    const HotKeyCombination combination{modifiers, vk};
-    if (XdgTriggerOf(combination).empty() || Taken(combination, owner))
-        return false;
-
-    ShortcutPtr shortcut;
-    unsigned needed = 0;
-    const auto expected = std::find_if(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
-        return !s->Owner && s->Combination == combination;
-    });
-    if (expected != FShortcuts.end()) {
-        // Asked for at start: answered by that bind.
-        shortcut = *expected;
-        needed = FBind ? FBind->Generation : FDoneGeneration;
-    } else {
-        shortcut = std::make_shared<Shortcut>();
-        shortcut->Combination = combination;
-        shortcut->Id = IdFor(combination);
-        FShortcuts.push_back(shortcut);
-        needed = RequestBind(false);
-    }
-    shortcut->Owner = owner;
-    shortcut->OnPress = std::move(onPress);
-
-    WaitFor([&] { return FDoneGeneration >= needed || !Holds(shortcut); },
-            2 * FTimeouts.SessionMs + FTimeouts.BindMs);
-    if (Holds(shortcut) && FDoneGeneration >= needed && IsBound(shortcut->Id))
-        return true;
-    // Refused, withdrawn meanwhile, or Vantroo is ending.
-    FShortcuts.erase(std::remove(FShortcuts.begin(), FShortcuts.end(), shortcut), FShortcuts.end());
-    shortcut->Owner = nullptr;
-    shortcut->OnPress = nullptr;
-    return false;
-}
-
-void PortalHotKeyRegistrar::Unregister(const void* owner)
-{
-    const ShortcutPtr shortcut = Find(owner);
-    if (!shortcut)
-        return;
-    FShortcuts.erase(std::remove(FShortcuts.begin(), FShortcuts.end(), shortcut), FShortcuts.end());
-    shortcut->Owner = nullptr;
-    shortcut->OnPress = nullptr;
-    Wake();  // a Register waiting for it answers false
-    // Free at once for Vantroo; the desktop is told with the next set, or
-    // once the event loop runs (a New or Edit binds its set first).
-    if (IsBound(shortcut->Id))
-        ScheduleRebind();
-}
-
-void PortalHotKeyRegistrar::Expect(const std::vector<HotKeyCombination>& combinations)
-{
-    DropUnclaimed();
-    for (const HotKeyCombination& combination : combinations) {
-        const bool held = std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
-            return s->Combination == combination;
+    std::vector<Wanted> next;
+    std::vector<std::pair<const void*, BindingAnswer>> answers;
+    for (const BindingRequest& request : set) {
+        const bool duplicate = std::any_of(next.begin(), next.end(), [&request](const Wanted& earlier) {
+            return earlier.Request.Combination == request.Combination;
         });
-        if (XdgTriggerOf(combination).empty() || held)
+        const bool sendable = !duplicate && request.Combination.Vk != 0 && !XdgTriggerOf(request.Combination).empty();
+        const auto kept = std::find_if(FWanted.begin(), FWanted.end(), [&request](const Wanted& wanted) {
+            return wanted.Request.Owner == request.Owner && wanted.Request.Combination == request.Combination;
+        });
+        if (kept != FWanted.end() && kept->Sendable == sendable) {
+            next.push_back(*kept);
+            next.back().Request.Name = request.Name;
             continue;
-        auto shortcut = std::make_shared<Shortcut>();
-        shortcut->Combination = combination;
-        shortcut->Id = IdFor(combination);
-        FShortcuts.push_back(shortcut);
-    }
-    // The whole set at once.
-    const unsigned needed = RequestBind(false);
-    WaitFor([&] { return FDoneGeneration >= needed; }, 2 * FTimeouts.SessionMs + FTimeouts.BindMs);
-    // What start-up did not claim is given back once the event loop runs.
-    if (!FDropScheduled) {
-        FDropScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            FDropScheduled = false;
-            DropUnclaimed();
+        }
+        Wanted wanted;
+        wanted.Request = request;
+        wanted.Id = IdFor(request.Combination);
+        wanted.Sendable = sendable;
+        const bool inSession = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&wanted](const auto& asked) {
+            return asked.first == wanted.Id;
         });
+        if (!sendable) {
+            // Refused without asking the desktop: a key it cannot name, or
+            // one an owner earlier in the set holds.
+            wanted.Answer = BindingAnswer::Refused();
+        } else if (inSession && FSession.Stage == PortalStage::Ready && FOpen.Answers.count(wanted.Id)) {
+            // The session holds it already (two owners swapped their keys).
+            wanted.Answer = FOpen.Answers.at(wanted.Id);
+        }
+        if (wanted.Answer)
+            answers.emplace_back(request.Owner, *wanted.Answer);
+        next.push_back(std::move(wanted));
+    }
+    FWanted = std::move(next);
+    if (!answers.empty()) {
+        // Never from inside Request.
+        QTimer::singleShot(0, this, [this, answers = std::move(answers)]() mutable { Answer(std::move(answers)); });
+    }
+    Feed(EventOf(PortalEvent::Kind::Review));
+}
+
+void PortalHotKeyRegistrar::AskAgain()
+{
+    for (Wanted& wanted : FWanted)
+        wanted.Held = false;
+    Feed(EventOf(PortalEvent::Kind::AskAgain));
+}
+
+bool PortalHotKeyRegistrar::AsksForApproval() const
+{
+    return FApprovalSeen || FDesktop.GnomeBackEnd || (FDesktop.Version >= 2 && !FDesktop.HyprlandBackEnd);
+}
+
+// ---- the session's life -------------------------------------------------------
+
+void PortalHotKeyRegistrar::Feed(PortalEvent event)
+{
+    FEvents.push_back(event);
+    if (FFeeding)
+        return;
+    FFeeding = true;
+    while (!FEvents.empty()) {
+        const PortalEvent next = FEvents.front();
+        FEvents.pop_front();
+        const PortalStep step = StepPortalSession(FSession, next, Facts());
+        FSession = step.Next;
+        for (const PortalAction& action : step.Actions)
+            Run(action);
+        // At rest, the set to send is looked at again: it may have changed
+        // while the session was busy (coalesced into one bind now), or the
+        // answers just given held some keys back.
+        if (next.What != PortalEvent::Kind::Review && AtRest(FSession.Stage))
+            FEvents.push_back(EventOf(PortalEvent::Kind::Review));
+    }
+    FFeeding = false;
+}
+
+PortalFacts PortalHotKeyRegistrar::Facts() const
+{
+    const QStringList toSend = IdsToSend();
+    QStringList asked;
+    for (const auto& [id, combination] : FOpen.Asked)
+        asked << id;
+    asked.sort();
+    return {toSend != asked, toSend.isEmpty(), FDesktop.Kde};
+}
+
+QStringList PortalHotKeyRegistrar::IdsToSend() const
+{
+    QStringList ids;
+    for (const Wanted& wanted : FWanted) {
+        if (wanted.Sendable && !wanted.Held)
+            ids << wanted.Id;
+    }
+    ids.sort();
+    return ids;
+}
+
+void PortalHotKeyRegistrar::Run(const PortalAction& action)
+{
+    using Action = PortalAction::Kind;
+    switch (action.What) {
+    case Action::Register:
+        SendRegister();
+        break;
+    case Action::Probe:
+        SendProbe();
+        break;
+    case Action::CloseSession:
+        FOpen.Asked.clear();
+        FOpen.Answers.clear();
+        FRequests.CloseSession(std::exchange(FOpen.Path, QString()),
+                               WhileCurrent([this] { Feed(EventOf(PortalEvent::Kind::Closed)); }));
+        break;
+    case Action::CloseStale:
+        CloseStaleBackEndSessions(FBus, std::exchange(FStaleSessions, {}), this,
+                                  WhileCurrent([this] { Feed(EventOf(PortalEvent::Kind::Closed)); }));
+        break;
+    case Action::Create:
+        CreateSession();
+        break;
+    case Action::List:
+        ListShortcuts();
+        break;
+    case Action::Bind:
+        BindShortcuts();
+        break;
+    case Action::Abandon:
+        FRequests.Abandon(FOpen.BindRequest);
+        ++FEpoch;
+        break;
+    case Action::CheckHeld:
+        CheckHeld();
+        break;
+    case Action::Deliver:
+        Deliver(action.Listed, action.All);
+        break;
+    case Action::Forget:
+        FRequests.Forget();
+        ++FEpoch;
+        if (!FOpen.Path.isEmpty())
+            FStaleSessions.push_back(FOpen.Path);
+        FOpen.Path.clear();
+        FOpen.Asked.clear();
+        FOpen.Answers.clear();
+        for (Wanted& wanted : FWanted)
+            wanted.Down = false;
+        break;
+    case Action::GiveUp:
+        if (FOnCannotServe)
+            FOnCannotServe(FWhy, action.Offered);
+        break;
     }
 }
 
-void PortalHotKeyRegistrar::DropUnclaimed()
+std::function<void()> PortalHotKeyRegistrar::WhileCurrent(std::function<void()> reply)
 {
-    const auto unclaimed = [](const ShortcutPtr& s) { return !s->Owner; };
-    const bool boundOnes = std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
-        return unclaimed(s) && IsBound(s->Id);
+    return [this, epoch = FEpoch, reply = std::move(reply)] {
+        if (epoch == FEpoch)
+            reply();
+    };
+}
+
+void PortalHotKeyRegistrar::SendRegister()
+{
+    using Kind = PortalEvent::Kind;
+    if (!FBus.isConnected() || FApplicationId.isEmpty()) {
+        QMetaObject::invokeMethod(this, WhileCurrent([this] { Feed(EventOf(Kind::Registered)); }), Qt::QueuedConnection);
+        return;
+    }
+    RegisterWithHost(FBus, FApplicationId, this,
+                     [this, epoch = FEpoch](HostRegistration registration, const QString& frontEnd, const std::string& error) {
+                         if (epoch != FEpoch)
+                             return;
+                         if (frontEnd.startsWith(QLatin1Char(':')))
+                             FFrontEnd = frontEnd;
+                         if (registration == HostRegistration::Refused)
+                             FWhy = "the desktop portal did not accept Vantroo's application id " +
+                                    FApplicationId.toStdString() + " (" + error + ")";
+                         Feed(EventOf(Kind::Registered, registration == HostRegistration::Registered,
+                                      registration == HostRegistration::Refused));
+                     });
+}
+
+void PortalHotKeyRegistrar::SendProbe()
+{
+    using Kind = PortalEvent::Kind;
+    if (!FBus.isConnected()) {
+        FWhy = "no session bus";
+        QMetaObject::invokeMethod(this, WhileCurrent([this] { Feed(EventOf(Kind::Probed)); }), Qt::QueuedConnection);
+        return;
+    }
+    ProbeGlobalShortcuts(FBus, this, [this, epoch = FEpoch](const PortalProbe& probe) {
+        if (epoch != FEpoch)
+            return;
+        FDesktop = probe;
+        if (FFrontEnd.isEmpty() && probe.FrontEnd.startsWith(QLatin1Char(':')))
+            FFrontEnd = probe.FrontEnd;
+        if (!probe.Offered)
+            FWhy = probe.Why;
+        Feed(EventOf(Kind::Probed, probe.Offered));
     });
-    FShortcuts.erase(std::remove_if(FShortcuts.begin(), FShortcuts.end(), unclaimed), FShortcuts.end());
-    if (boundOnes)
-        ScheduleRebind();
 }
 
-std::string PortalHotKeyRegistrar::DesktopTrigger(const void* owner) const
+PortalShortcuts PortalHotKeyRegistrar::ShortcutsOf(const std::vector<std::pair<QString, HotKeyCombination>>& set) const
 {
-    const ShortcutPtr shortcut = Find(owner);
-    return shortcut ? shortcut->DesktopTrigger : std::string();
+    PortalShortcuts shortcuts;
+    for (const auto& [id, combination] : set) {
+        const ShortcutCode code = ShortCutOfCombination(combination);
+        shortcuts.append({id,
+                          {{QStringLiteral("description"),
+                            QString::fromStdString("Vantroo folder shortcut " + ShortCutToText(code, FLabels))},
+                           {QStringLiteral("preferred_trigger"), QString::fromStdString(XdgTriggerOf(combination))}}});
+    }
+    return shortcuts;
 }
 
-// ---- binding the set --------------------------------------------------------
-
-void PortalHotKeyRegistrar::ScheduleRebind()
+void PortalHotKeyRegistrar::CreateSession()
 {
-    if (FRebindScheduled)
-        return;
-    FRebindScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        FRebindScheduled = false;
-        RequestBind(true);
-    });
-}
-
-// The generation of the bind that will hold the set as it is now.
-unsigned PortalHotKeyRegistrar::RequestBind(bool automatic, bool afterReturn)
-{
-    if (FBind) {
-        FBindAgainAutomatic = FBindAgain ? FBindAgainAutomatic && automatic : automatic;
-        FBindAgain = true;
-        FBindAgainAfterReturn = FBindAgainAfterReturn || afterReturn;
-        return FGeneration + 1;
+    FOpen.Asked.clear();
+    FOpen.Answers.clear();
+    for (const Wanted& wanted : FWanted) {
+        if (wanted.Sendable && !wanted.Held)
+            FOpen.Asked.emplace_back(wanted.Id, wanted.Request.Combination);
     }
-    StartBind(automatic, afterReturn);
-    return FGeneration;
-}
-
-void PortalHotKeyRegistrar::StartBind(bool automatic, bool afterReturn)
-{
-    const unsigned generation = ++FGeneration;
-    const QStringList ids = IdsOf(FShortcuts);
-    QStringList bound;
-    for (const auto& [id, trigger] : FBound) {
-        if (!trigger.isEmpty())
-            bound << id;
-    }
-    bound.sort();
-    // Nothing new to tell the desktop (an Edit put the old key back, a
-    // shortcut without a binding went), or a set it refused already: not
-    // asked again by itself.
-    const bool nothingNew = FSessionBound && ids == bound;
-    if ((nothingNew && !afterReturn) || (automatic && ids == FRefusedSet)) {
-        FDoneGeneration = generation;
-        Wake();
-        return;
-    }
-
-    if (ids.isEmpty()) {
-        // No keys: the session goes (a first one not yet bound stays for
-        // the first key). No empty bind: Plasma 5.27 would open its settings.
-        if (FSessionBound)
-            FRequests.CloseSession(std::exchange(FSessionPath, QString()));
-        FBound.clear();
-        FDoneGeneration = generation;
-        Wake();
-        return;
-    }
-
-    Bind bind;
-    bind.Generation = generation;
-    bind.AfterReturn = afterReturn;
-    bind.Automatic = automatic;
-    bind.Set = FShortcuts;
-    if (!FSessionPath.isEmpty() && !FSessionBound) {
-        // The session made when the portal was first asked.
-        bind.NewSession = false;
-        bind.Token = FSessionToken;
-        bind.SessionPath = FSessionPath;
-        FBind = bind;
-        SendBind(generation);
-        return;
-    }
-    // The old session goes first. GNOME 48 leaves a key with the session
-    // that holds it, so a new session's bind does not take it over, and
-    // drops a session's keys when it closes, those the new one bound too;
-    // KDE drops the application's other shortcuts at each bind anyway. A
-    // refused change then binds the set before it again (stored already: no
-    // approval asked).
-    bind.DroppedKeys = !FSessionPath.isEmpty();
-    FRequests.CloseSession(std::exchange(FSessionPath, QString()));
-    FBound.clear();
+    FOpen.Answer = {};
     // KDE names its store of the keys after the session token where the
     // application has no id (Plasma 5.27, or an id the portal does not
-    // know): the same token every time. Elsewhere the tokens take turns, so
-    // the new session's path is never one a back end may still be closing.
-    if (!FTokenNamesStore && !FKde.Present())
-        bind.Token = FSessionToken == kTokens[0] ? kTokens[1] : kTokens[0];
+    // know): the same token every time there. Elsewhere the tokens take
+    // turns.
+    if (FTokenNamesStore || FDesktop.Kde)
+        FOpen.Token = kTokens[0];
     else
-        bind.Token = kTokens[0];
-    FBind = bind;
-    FStageTimer.start(FTimeouts.SessionMs);
-    FRequests.Send(QStringLiteral("CreateSession"), {},
-                   {{QStringLiteral("session_handle_token"), bind.Token},
-                    // Plasma 5.27 binds only the shortcuts named here; its
-                    // BindShortcuts binds nothing. Later front ends drop this
-                    // option, and BindShortcuts serves every other desktop.
-                    {QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutsOf(bind.Set))}},
-                   [this, generation](uint response, const QVariantMap& results) {
-                       AfterCreateSession(generation, response, results);
+        FOpen.Token = FOpen.Token == kTokens[0] ? kTokens[1] : kTokens[0];
+    // Known before the answer, so that a front end that goes meanwhile
+    // leaves it to be closed at the back end.
+    FOpen.Path = FRequests.SessionPathFor(FOpen.Token);
+    FRequests.Send(
+        QStringLiteral("CreateSession"), {},
+        {{QStringLiteral("session_handle_token"), FOpen.Token},
+         // Plasma 5.27 binds only the shortcuts named here; its
+         // BindShortcuts binds nothing. Later front ends drop this option,
+         // and BindShortcuts serves every other desktop.
+         {QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutsOf(FOpen.Asked))}},
+        [this, epoch = FEpoch](uint response, const QVariantMap& results) {
+            if (epoch != FEpoch)
+                return;
+            const QString session = SessionOfAnswer(results);
+            const bool made = response == kPortalSuccess && !session.isEmpty();
+            if (made) {
+                FOpen.Path = session;
+            } else {
+                FOpen.Path.clear();
+                FWhy = "the desktop portal made no global-shortcuts session for Vantroo";
+            }
+            const auto listed = TriggersOfAnswer(results);
+            const bool boundOnCreate = made && listed && std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&](const auto& asked) {
+                                           return listed->count(asked.first) != 0;
+                                       });
+            if (boundOnCreate) {
+                FOpen.Answer.Triggers = listed;
+                FTokenNamesStore = !FSession.Registry;
+            }
+            Feed(EventOf(PortalEvent::Kind::Created, made, false, boundOnCreate));
+        });
+}
+
+void PortalHotKeyRegistrar::ListShortcuts()
+{
+    FRequests.Send(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(FOpen.Path))}, {},
+                   [this, epoch = FEpoch](uint, const QVariantMap& results) {
+                       if (epoch != FEpoch)
+                           return;
+                       const bool listed = TriggersOfAnswer(results).has_value();
+                       if (!listed)
+                           FWhy = "the desktop portal's global shortcuts did not answer for Vantroo";
+                       Feed(EventOf(PortalEvent::Kind::Listed, listed));
                    });
 }
 
-void PortalHotKeyRegistrar::AfterCreateSession(unsigned generation, uint response, const QVariantMap& results)
+void PortalHotKeyRegistrar::BindShortcuts()
 {
-    const QString session = SessionOfAnswer(results);
-    if (!FBind || FBind->Generation != generation) {  // given up meanwhile
-        FRequests.CloseSession(session);
-        return;
-    }
-    FBind->SessionPath = session;
-    if (response != kPortalSuccess || session.isEmpty()) {
-        FinishBind(Outcome::Failed);
-        return;
-    }
-    const auto listed = TriggersOfAnswer(results);
-    const bool boundOnCreate = listed && std::any_of(FBind->Set.begin(), FBind->Set.end(), [&](const ShortcutPtr& s) {
-                                   return listed->count(s->Id) != 0;
-                               });
-    if (boundOnCreate) {
-        FServed = true;
-        FTokenNamesStore = !FRegistered;
-        CheckHeld(generation, *listed);
-        return;
-    }
-    SendBind(generation);
+    FOpen.BindSent = FClock();
+    FOpen.BindRequest = FRequests.Send(
+        QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(FOpen.Path)), QVariant::fromValue(ShortcutsOf(FOpen.Asked)), QString()}, {},
+        [this, epoch = FEpoch](uint response, const QVariantMap& results) {
+            if (epoch != FEpoch)
+                return;
+            FOpen.Answer.Triggers = TriggersOfAnswer(results);
+            NoteLateness();
+            if (!FOpen.Answer.Triggers)
+                FWhy = "the desktop portal could not bind Vantroo's shortcuts";
+            Feed(EventOf(PortalEvent::Kind::BindAnswered, response == kPortalCancelled, false, FOpen.Answer.Triggers.has_value()));
+        });
 }
 
-void PortalHotKeyRegistrar::SendBind(unsigned generation)
+void PortalHotKeyRegistrar::NoteLateness()
 {
-    ++FBindsSent;
-    FStageTimer.start(FTimeouts.BindMs);
-    FRequests.Send(QStringLiteral("BindShortcuts"),
-                   {QVariant::fromValue(QDBusObjectPath(FBind->SessionPath)), QVariant::fromValue(ShortcutsOf(FBind->Set)),
-                    QString()},
-                   {}, [this, generation](uint response, const QVariantMap& results) {
-                       AfterBind(generation, response, results);
-                   });
-}
-
-void PortalHotKeyRegistrar::AfterBind(unsigned generation, uint response, const QVariantMap& results)
-{
-    if (!FBind || FBind->Generation != generation)
-        return;
-    // The list is the truth, whatever the code: GNOME 48 answers 2 with the
-    // shortcuts it bound, and they work.
-    if (const auto listed = TriggersOfAnswer(results)) {
-        FServed = true;
-        CheckHeld(generation, *listed);
-        return;
-    }
-    // No list: the user said no (GNOME answers a cancelled dialog with 2),
-    // or, where the portal never served, it cannot.
-    const Outcome outcome = response == kPortalCancelled || FServed ? Outcome::Refused : Outcome::Failed;
-    // What the desktop asked the user about: the ids it did not hold.
-    QStringList notApproved;
-    for (const ShortcutPtr& shortcut : FBind->Set) {
-        if (outcome == Outcome::Refused && !IsBound(shortcut->Id))
-            notApproved << shortcut->Id;
-    }
-    FinishBind(outcome, {}, notApproved);
+    const bool asksForNew = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [this](const auto& asked) {
+        return FStored.count(asked.first) == 0;
+    });
+    if (asksForNew && FClock() - FOpen.BindSent >= kAnsweredByAPerson)
+        FApprovalSeen = true;
 }
 
 // KDE's shortcut service says what it holds: its portal reports the trigger
 // asked for even where the service gave the key to another program.
-void PortalHotKeyRegistrar::CheckHeld(unsigned generation, const std::map<QString, QString>& triggers)
+void PortalHotKeyRegistrar::CheckHeld()
 {
-    if (!FKde.Present()) {
-        FinishBind(Outcome::Bound, triggers);
-        return;
-    }
     // The service's component: the application's id where the portal knows
     // it, else the session token.
     QStringList components;
-    if (FRegistered)
+    if (FSession.Registry)
         components << FApplicationId << FApplicationId + QStringLiteral(".desktop");
-    components << FBind->Token;
+    components << FOpen.Token;
     QStringList ids;
-    for (const auto& [id, trigger] : triggers) {
-        if (!trigger.isEmpty())
-            ids << id;
-    }
-    FStageTimer.start(FTimeouts.SessionMs);
-    FKde.AskHeld(components, ids, FTimeouts.SessionMs, this,
-                 [this, generation, triggers](const std::map<QString, QString>& held) {
-                     if (!FBind || FBind->Generation != generation)
-                         return;
-                     std::map<QString, QString> checked = triggers;
-                     for (auto& [id, trigger] : checked) {
-                         const auto known = held.find(id);
-                         if (known != held.end()) {
-                             trigger = known->second;
-                         } else if (!trigger.isEmpty()) {
-                             Log("KDE's shortcut service does not list " + trigger.toStdString() +
-                                 ", which the desktop portal reports bound: whether it works cannot be checked");
-                         }
-                     }
-                     FinishBind(Outcome::Bound, checked);
-                 });
-}
-
-void PortalHotKeyRegistrar::FinishBind(Outcome outcome, const std::map<QString, QString>& triggers,
-                                       const QStringList& notApproved)
-{
-    if (!FBind)
-        return;
-    FStageTimer.stop();
-    const Bind bind = *std::exchange(FBind, std::nullopt);
-    FDoneGeneration = bind.Generation;
-    const QStringList ids = IdsOf(bind.Set);
-    // This answer is the latest word on its ids.
-    FNotApproved.removeIf([&ids](const QString& id) { return ids.contains(id); });
-    FNotApproved << notApproved;
-    if (outcome == Outcome::Bound) {
-        if (bind.SessionPath != FSessionPath)
-            FRequests.CloseSession(FSessionPath);
-        FSessionPath = bind.SessionPath;
-        FSessionToken = bind.Token;
-        FSessionBound = true;
-        FBound.clear();
-        for (const ShortcutPtr& shortcut : bind.Set) {
-            const auto answer = triggers.find(shortcut->Id);
-            const QString trigger = answer == triggers.end() ? QString() : answer->second;
-            FBound[shortcut->Id] = trigger;
-            shortcut->DesktopTrigger = DifferingTrigger(shortcut->Combination, trigger.toStdString(), FLabels);
+    if (FOpen.Answer.Triggers) {
+        for (const auto& [id, trigger] : *FOpen.Answer.Triggers) {
+            if (!trigger.isEmpty())
+                ids << id;
         }
-        const bool all = std::all_of(ids.begin(), ids.end(), [this](const QString& id) { return IsBound(id); });
-        FRefusedSet = all ? QStringList() : ids;
-    } else {
-        if (bind.NewSession)
-            FRequests.CloseSession(bind.SessionPath);
-        FRefusedSet = ids;
-        if (outcome == Outcome::Failed)
-            Log("the desktop portal could not bind Vantroo's shortcuts");
-        // The keys held before went with their session: the set without
-        // what was refused is bound again once the registrations waiting
-        // here have let go of it. Once: that bind drops nothing, and a bind
-        // of Vantroo's own would only ask for the same set again.
-        if (bind.DroppedKeys && !bind.Automatic)
-            ScheduleRebind();
     }
-    Wake();
-    // Keys lost where no registration waits to tell it: the set bound
-    // again after the portal came back, after a Delete, or after a refused
-    // change.
-    const bool lostUntold = bind.Automatic && outcome != Outcome::Bound;
-    if ((bind.AfterReturn || lostUntold) && FOnRebound) {
-        std::vector<HotKeyCombination> refused;
-        for (const ShortcutPtr& shortcut : FShortcuts) {
-            if (shortcut->Owner && !IsBound(shortcut->Id))
-                refused.push_back(shortcut->Combination);
-        }
-        if (bind.AfterReturn || !refused.empty())
-            FOnRebound(refused);
-    }
-    // Once the registrations waiting for this bind have taken their answer
-    // (a refused key leaves the set first, and is not asked for again).
-    if (FBindAgain) {
-        FBindAgain = false;
-        const unsigned target = FGeneration + 1;
-        QTimer::singleShot(0, this, [this, target, automatic = FBindAgainAutomatic,
-                                     afterReturn = std::exchange(FBindAgainAfterReturn, false)] {
-            // A bind begun meanwhile holds the set as it is now.
-            if (FBind) {
-                FBind->AfterReturn = FBind->AfterReturn || afterReturn;
-                return;
+    FKde.AskHeld(components, ids, -1, this, [this, epoch = FEpoch](const std::map<QString, QString>& held) {
+        if (epoch != FEpoch)
+            return;
+        std::map<QString, QString>& triggers = *FOpen.Answer.Triggers;
+        for (auto& [id, trigger] : triggers) {
+            const auto known = held.find(id);
+            if (known != held.end()) {
+                trigger = known->second;
+            } else if (!trigger.isEmpty()) {
+                Log("KDE's shortcut service does not list " + trigger.toStdString() +
+                    ", which the desktop portal reports bound: whether it works cannot be checked");
             }
-            if (FDoneGeneration < target)
-                StartBind(automatic, afterReturn);
+        }
+        // Who holds the keys it did not bind.
+        std::vector<std::pair<QString, HotKeyCombination>> refused;
+        for (const auto& asked : FOpen.Asked) {
+            const auto trigger = triggers.find(asked.first);
+            if (trigger == triggers.end() || trigger->second.isEmpty())
+                refused.push_back(asked);
+        }
+        if (refused.empty()) {
+            Feed(EventOf(PortalEvent::Kind::Checked));
+            return;
+        }
+        auto left = std::make_shared<std::size_t>(refused.size());
+        for (const auto& [id, combination] : refused) {
+            AskKdeShortcutHolder(FBus, combination, this,
+                                 [this, epoch = FEpoch, left, id = id](const HotKeyHolder& holder) {
+                                     if (epoch != FEpoch)
+                                         return;
+                                     FOpen.Answer.Holders[id] = holder;
+                                     if (--*left == 0)
+                                         Feed(EventOf(PortalEvent::Kind::Checked));
+                                 });
+        }
+    });
+}
+
+// ---- answers ------------------------------------------------------------------
+
+void PortalHotKeyRegistrar::Deliver(bool listed, bool all)
+{
+    std::map<QString, BindingAnswer> results;
+    if (listed && FOpen.Answer.Triggers) {
+        const std::map<QString, QString>& triggers = *FOpen.Answer.Triggers;
+        const auto isBound = [&triggers](const QString& id) {
+            const auto trigger = triggers.find(id);
+            return trigger != triggers.end() && !trigger->second.isEmpty();
+        };
+        // An empty trigger is a refusal only from a desktop that binds keys
+        // itself: KDE (whose service is there to ask), or one that bound
+        // others in the same answer. One that answers every key with an
+        // empty trigger (Hyprland, whose user binds them in its
+        // configuration) says nothing about any. An id left out of the
+        // list is not bound.
+        const bool bindsItself = FDesktop.Kde || std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&](const auto& asked) {
+                                     return isBound(asked.first);
+                                 });
+        FStored.clear();
+        for (const auto& [id, combination] : FOpen.Asked) {
+            const auto trigger = triggers.find(id);
+            if (isBound(id)) {
+                results[id] = BindingAnswer::Bound(DifferingTrigger(combination, trigger->second.toStdString(), FLabels));
+                FStored.insert(id);
+            } else if (trigger == triggers.end() || bindsItself) {
+                const auto holder = FOpen.Answer.Holders.find(id);
+                results[id] = BindingAnswer::Refused(holder == FOpen.Answer.Holders.end() ? HotKeyHolder() : holder->second);
+            } else {
+                results[id] = BindingAnswer::Unknown();
+            }
+        }
+        FOpen.Answers = results;
+    } else {
+        // Nothing bound, and the keys held before went with their session.
+        // The desktop asked the user about the ids it had not bound: those
+        // the user did not approve. The others are bound again, once: if
+        // there was nothing new in this bind, they are lost.
+        std::set<QString> fresh;
+        for (const auto& asked : FOpen.Asked) {
+            if (!FStored.count(asked.first))
+                fresh.insert(asked.first);
+        }
+        for (const auto& asked : FOpen.Asked) {
+            if (fresh.empty())
+                results[asked.first] = BindingAnswer::Refused();
+            else if (fresh.count(asked.first))
+                results[asked.first] = BindingAnswer::NotApproved();
+        }
+        FOpen.Answers.clear();
+    }
+
+    std::vector<std::pair<const void*, BindingAnswer>> answers;
+    for (Wanted& wanted : FWanted) {
+        const auto result = wanted.Sendable ? results.find(wanted.Id) : results.end();
+        if (result == results.end()) {
+            // Not in this bind (held back, or not for the portal): the
+            // answer in force stands, told again where everyone is told.
+            if (all && wanted.Answer)
+                answers.emplace_back(wanted.Request.Owner, *wanted.Answer);
+            continue;
+        }
+        wanted.Held = NotBound(result->second);
+        if (all || !wanted.Answer || *wanted.Answer != result->second)
+            answers.emplace_back(wanted.Request.Owner, result->second);
+        wanted.Answer = result->second;
+    }
+    // What the session holds from now on: not what the desktop refused;
+    // nothing where it bound nothing.
+    if (listed) {
+        FOpen.Asked.erase(std::remove_if(FOpen.Asked.begin(), FOpen.Asked.end(),
+                                    [&results](const auto& asked) { return NotBound(results.at(asked.first)); }),
+                     FOpen.Asked.end());
+    } else {
+        FOpen.Asked.clear();
+    }
+    Answer(std::move(answers));
+}
+
+void PortalHotKeyRegistrar::Answer(std::vector<std::pair<const void*, BindingAnswer>> answers)
+{
+    for (const auto& [owner, answer] : answers) {
+        // The handler may have changed the set meanwhile.
+        const bool stillWanted = std::any_of(FWanted.begin(), FWanted.end(), [owner = owner, &answer](const Wanted& w) {
+            return w.Request.Owner == owner && w.Answer == answer;
         });
+        if (!stillWanted || !FOnAnswer)
+            continue;
+        const AnswerHandler onAnswer = FOnAnswer;
+        onAnswer(owner, answer);
     }
-}
-
-// ---- waiting ----------------------------------------------------------------
-
-bool PortalHotKeyRegistrar::WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    constexpr int kTimedOut = 1;
-    constexpr int kWoken = 2;
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        const qint64 left = timeoutMs - clock.elapsed();
-        if (left <= 0)
-            return false;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(kTimedOut); });
-        timer.start(int(left));
-        FLoops.push_back(&loop);
-        const int result = loop.exec();
-        FLoops.erase(std::find(FLoops.begin(), FLoops.end(), &loop));
-        // Ended by someone else: the application is quitting.
-        if (result != kTimedOut && result != kWoken)
-            return done();
-    }
-    return true;
-}
-
-void PortalHotKeyRegistrar::Wake()
-{
-    for (QEventLoop* loop : FLoops)
-        loop->exit(2);
 }
 
 // ---- presses and the portal's comings and goings -----------------------------
 
+PortalHotKeyRegistrar::Wanted* PortalHotKeyRegistrar::FindById(const QString& id)
+{
+    for (Wanted& wanted : FWanted) {
+        if (wanted.Sendable && wanted.Id == id)
+            return &wanted;
+    }
+    return nullptr;
+}
+
 void PortalHotKeyRegistrar::OnActivated(const QDBusMessage& message)
 {
     QString session, id;
-    if (!ShortcutOfSignal(message, &session, &id) || session != FSessionPath)
+    if (!ShortcutOfSignal(message, &session, &id) || session.isEmpty() || session != FOpen.Path)
         return;
-    for (const ShortcutPtr& shortcut : FShortcuts) {
-        if (shortcut->Id != id)
-            continue;
-        // Held keys repeat Activated on some desktops: one press, one call.
-        if (std::exchange(shortcut->Down, true) || !shortcut->OnPress)
-            return;
-        // The desktop's token for bringing a window to the front (portal
-        // 1.19 and later), for whatever the press opens.
-        const QList<QVariant> arguments = message.arguments();
-        const QVariantMap options = arguments.size() > 3 ? qdbus_cast<QVariantMap>(arguments[3]) : QVariantMap();
-        FPressToken = options.value(QStringLiteral("activation_token")).toString().toStdString();
-        // Copied: the handler may free the shortcut.
-        const PressHandler onPress = shortcut->OnPress;
-        onPress();
-        FPressToken.clear();
+    const bool inSession = std::any_of(FOpen.Asked.begin(), FOpen.Asked.end(), [&id](const auto& asked) { return asked.first == id; });
+    Wanted* wanted = FindById(id);
+    if (!wanted || !inSession || wanted->Held)
         return;
-    }
+    // Held keys repeat Activated on some desktops: one press, one call.
+    if (std::exchange(wanted->Down, true) || !FOnPress)
+        return;
+    // The desktop's token for bringing a window to the front (portal 1.19
+    // and later), for whatever the press opens.
+    const QList<QVariant> arguments = message.arguments();
+    const QVariantMap options = arguments.size() > 3 ? qdbus_cast<QVariantMap>(arguments[3]) : QVariantMap();
+    FPressToken = options.value(QStringLiteral("activation_token")).toString().toStdString();
+    const PressHandler onPress = FOnPress;
+    onPress(wanted->Request.Owner);
+    FPressToken.clear();
 }
 
 void PortalHotKeyRegistrar::OnDeactivated(const QDBusMessage& message)
@@ -582,119 +595,56 @@ void PortalHotKeyRegistrar::OnDeactivated(const QDBusMessage& message)
     QString session, id;
     if (!ShortcutOfSignal(message, &session, &id))
         return;
-    for (const ShortcutPtr& shortcut : FShortcuts) {
-        if (shortcut->Id == id)
-            shortcut->Down = false;
-    }
+    if (Wanted* wanted = FindById(id))
+        wanted->Down = false;
 }
 
+// The user changed a key in the desktop's settings.
 void PortalHotKeyRegistrar::OnShortcutsChanged(const QDBusMessage& message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != FSessionPath)
+    if (arguments.size() < 2 || FOpen.Path.isEmpty() || arguments[0].value<QDBusObjectPath>().path() != FOpen.Path)
         return;
+    std::vector<std::pair<const void*, BindingAnswer>> answers;
     for (const auto& [id, trigger] : TriggersOfList(arguments[1])) {
-        FBound[id] = trigger;
-        for (const ShortcutPtr& shortcut : FShortcuts) {
-            if (shortcut->Id == id)
-                shortcut->DesktopTrigger = trigger.isEmpty() ? std::string("(none)")
-                                                             : DifferingTrigger(shortcut->Combination,
-                                                                                trigger.toStdString(), FLabels);
+        Wanted* wanted = FindById(id);
+        if (!wanted || wanted->Held)
+            continue;
+        BindingAnswer answer;
+        if (!trigger.isEmpty()) {
+            answer = BindingAnswer::Bound(DifferingTrigger(wanted->Request.Combination, trigger.toStdString(), FLabels));
+            FStored.insert(id);
+        } else {
+            FStored.erase(id);
+            answer = FDesktop.Kde || !FStored.empty() ? BindingAnswer::Refused() : BindingAnswer::Unknown();
+        }
+        FOpen.Answers[id] = answer;
+        if (wanted->Answer != answer) {
+            wanted->Answer = answer;
+            answers.emplace_back(wanted->Request.Owner, answer);
         }
     }
+    Answer(std::move(answers));
 }
 
 void PortalHotKeyRegistrar::OnPortalOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner)
 {
-    if (!oldOwner.isEmpty()) {
-        // Its sessions and requests went with it.
-        CloseStaleBackEndSessions(FBus, {FSessionPath, FBind ? FBind->SessionPath : QString()});
-        FRequests.Forget();
-        FSessionPath.clear();
-        FSessionBound = true;  // no first session to use: the next bind makes one
-        FBound.clear();
-        FRefusedSet.clear();
-        for (const ShortcutPtr& shortcut : FShortcuts)
-            shortcut->Down = false;
-        if (FBind) {
-            // The registrations waiting for it (start-up's among them) wait
-            // on for the portal's return, whose bind answers them.
-            FStageTimer.stop();
-            FAwaitedGeneration = std::exchange(FBind, std::nullopt)->Generation;
-            FBindAgain = false;
-            FReturnTimer.start(FTimeouts.SessionMs);
-        }
-    }
-    if (newOwner.isEmpty())
+    if (newOwner.isEmpty()) {
+        if (oldOwner.isEmpty())
+            return;
+        FFrontEnd.clear();
+        FFrontEndWent = true;
+        Feed(EventOf(PortalEvent::Kind::PortalGone));
         return;
-    FReturnTimer.stop();
-    // A new front end knows nothing of Vantroo: named first, as at start.
-    std::string refusal;
-    RegisterWithHost(FBus, FApplicationId, &refusal);
-    // Back (or replaced): the set is bound again without waiting here;
-    // presses come as soon as it is; the handler hears what was refused.
-    if (FAwaitedGeneration || std::any_of(FShortcuts.begin(), FShortcuts.end(), [](const ShortcutPtr& s) { return s->Owner; }))
-        RequestBind(false, true);
-    FAwaitedGeneration = 0;
-}
-
-// ---- helpers ------------------------------------------------------------------
-
-HotKeyHolder PortalHotKeyRegistrar::Holder(HotKeyCombination combination)
-{
-    if (FNotApproved.contains(IdFor(combination)))
-        return HotKeyHolder::NotApproved();
-    return KdeShortcutHolder(FBus, combination, FTimeouts.SessionMs);
-}
-
-PortalShortcuts PortalHotKeyRegistrar::ShortcutsOf(const std::vector<ShortcutPtr>& set) const
-{
-    PortalShortcuts shortcuts;
-    for (const ShortcutPtr& shortcut : set) {
-        const ShortcutCode code = ShortCutOfCombination(shortcut->Combination);
-        shortcuts.append({shortcut->Id,
-                          {{QStringLiteral("description"),
-                            QString::fromStdString("Vantroo folder shortcut " + ShortCutToText(code, FLabels))},
-                           {QStringLiteral("preferred_trigger"),
-                            QString::fromStdString(XdgTriggerOf(shortcut->Combination))}}});
     }
-    return shortcuts;
-}
-
-QStringList PortalHotKeyRegistrar::IdsOf(const std::vector<ShortcutPtr>& set) const
-{
-    QStringList ids;
-    for (const ShortcutPtr& shortcut : set)
-        ids << shortcut->Id;
-    ids.sort();
-    return ids;
-}
-
-bool PortalHotKeyRegistrar::Holds(const ShortcutPtr& shortcut) const
-{
-    return std::find(FShortcuts.begin(), FShortcuts.end(), shortcut) != FShortcuts.end();
-}
-
-PortalHotKeyRegistrar::ShortcutPtr PortalHotKeyRegistrar::Find(const void* owner) const
-{
-    for (const ShortcutPtr& shortcut : FShortcuts) {
-        if (shortcut->Owner == owner)
-            return shortcut;
-    }
-    return nullptr;
-}
-
-bool PortalHotKeyRegistrar::Taken(HotKeyCombination combination, const void* except) const
-{
-    return std::any_of(FShortcuts.begin(), FShortcuts.end(), [&](const ShortcutPtr& s) {
-        return s->Owner && s->Owner != except && s->Combination == combination;
-    });
-}
-
-bool PortalHotKeyRegistrar::IsBound(const QString& id) const
-{
-    const auto bound = FBound.find(id);
-    return bound != FBound.end() && !bound->second.isEmpty();
+    // The portal that Vantroo's first call started, or the one it knows:
+    // nothing came back.
+    if (newOwner == FFrontEnd || (FFrontEnd.isEmpty() && !FFrontEndWent && oldOwner.isEmpty()))
+        return;
+    // Back, or replaced: a new front end, named to once.
+    FFrontEnd = newOwner;
+    FFrontEndWent = false;
+    Feed(EventOf(PortalEvent::Kind::PortalBack));
 }
 
 }  // namespace vantroo

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "hotkeys/FolderHotKey.h"
+#include "hotkeys/ShortcutCode.h"
 #include "platform/linux/VirtualKeys.h"
 
 namespace vantroo {
@@ -63,6 +63,74 @@ TriggerParts Split(const std::string& trigger)
     return parts;
 }
 
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// GTK's accelerator syntax, as GNOME describes a trigger ("<Control><Alt>d"),
+// in the "+" form: "Control+Alt+d". "" when text holds none.
+std::string AcceleratorAsPlusForm(const std::string& text)
+{
+    const std::size_t open = text.find('<');
+    if (open == std::string::npos || text.find('>', open) == std::string::npos)
+        return {};
+    std::string plusForm;
+    std::size_t at = open;
+    while (at < text.size() && text[at] == '<') {
+        const std::size_t close = text.find('>', at);
+        if (close == std::string::npos)
+            return {};
+        plusForm += text.substr(at + 1, close - at - 1) + "+";
+        at = close + 1;
+    }
+    std::size_t end = at;
+    while (end < text.size() && !Blank(text[end]))
+        ++end;
+    return plusForm + text.substr(at, end - at);
+}
+
+// The part of a desktop's trigger text that names the keys, in the "+"
+// form. GNOME describes the trigger in words ("Press <Control><Alt>d");
+// KDE shows the keys alone ("Ctrl+Alt+K", " Ctrl + Alt + K "). The words
+// around them do not count.
+std::string KeysOfTrigger(const std::string& trigger)
+{
+    if (std::string accelerator = AcceleratorAsPlusForm(trigger); !accelerator.empty())
+        return accelerator;
+    // Blanks around a "+" join its neighbours; the rest part words.
+    std::string joined;
+    for (std::size_t i = 0; i < trigger.size(); ++i) {
+        if (Blank(trigger[i])) {
+            std::size_t after = i;
+            while (after < trigger.size() && Blank(trigger[after]))
+                ++after;
+            const bool nextToPlus = (!joined.empty() && joined.back() == '+') ||
+                                    (after < trigger.size() && trigger[after] == '+');
+            if (!nextToPlus && !joined.empty() && after < trigger.size())
+                joined += ' ';
+            i = after - 1;
+            continue;
+        }
+        joined += trigger[i];
+    }
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < joined.size();) {
+        const std::size_t blank = joined.find(' ', start);
+        words.push_back(joined.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        start = blank == std::string::npos ? joined.size() : blank + 1;
+    }
+    if (words.empty())
+        return {};
+    // The keys are the word with a "+" in it; a lone word is a key alone;
+    // among words without a "+", the last ("Press F5").
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        if (word->find('+') != std::string::npos)
+            return *word;
+    }
+    return words.back();
+}
+
 // The registrar's flag of a modifier word; 0 for one a shortcut code cannot
 // hold, -1 for a word that is no modifier.
 int ModifierFlag(const std::string& word)
@@ -70,11 +138,12 @@ int ModifierFlag(const std::string& word)
     const std::string name = Lower(word);
     if (name == "ctrl" || name == "control" || name == "primary")
         return int(kModControl);
-    if (name == "alt")
+    if (name == "alt" || name == "mod1")
         return int(kModAlt);
     if (name == "shift")
         return int(kModShift);
-    if (name == "logo" || name == "meta" || name == "super" || name == "num" || name == "altgr")
+    if (name == "logo" || name == "meta" || name == "super" || name == "hyper" || name == "mod4" ||
+        name == "num" || name == "altgr")
         return 0;
     return -1;
 }
@@ -128,7 +197,10 @@ std::string XdgTriggerOf(HotKeyCombination combination)
 
 std::optional<HotKeyCombination> CombinationOfTrigger(const std::string& trigger)
 {
-    const TriggerParts parts = Split(trigger);
+    const std::string keys = KeysOfTrigger(trigger);
+    if (keys.empty())
+        return std::nullopt;
+    const TriggerParts parts = Split(keys);
     HotKeyCombination combination;
     for (const std::string& word : parts.Modifiers) {
         const int flag = ModifierFlag(word);
@@ -149,7 +221,7 @@ std::string DifferingTrigger(HotKeyCombination asked, const std::string& trigger
     if (const auto bound = CombinationOfTrigger(trigger))
         return *bound == asked ? std::string() : trigger;
     // A key outside the tables: by the layout's label, with the same modifiers.
-    const TriggerParts parts = Split(trigger);
+    const TriggerParts parts = Split(KeysOfTrigger(trigger));
     unsigned modifiers = 0;
     for (const std::string& word : parts.Modifiers) {
         const int flag = ModifierFlag(word);

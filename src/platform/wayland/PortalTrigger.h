@@ -4,8 +4,10 @@
 //
 // The portal's own syntax (XDG shortcuts) is upper-case modifiers joined by
 // "+" and an xkb keysym name: "CTRL+ALT+k". Desktops answer with their
-// display text ("Ctrl+Alt+K", "Alt+Ctrl+K", "Ctrl+Alt+PgDown"), which is read
-// the same way.
+// display text, read for the keys it names whatever words surround them:
+// KDE 5.27 to 6.7 shows the keys ("Ctrl+Alt+K", "Meta+Ctrl+K", or the
+// trigger as asked, "CTRL+ALT+k"); GNOME 48 and 51 describe them in GTK's
+// accelerator syntax ("Press <Control><Alt>d"); Hyprland's portal sends "".
 
 #include <optional>
 #include <string>
@@ -19,8 +21,9 @@ namespace vantroo {
 // keysym.
 std::string XdgTriggerOf(HotKeyCombination combination);
 
-// The combination a trigger stands for; nothing when it holds a modifier a
-// shortcut code cannot (Logo, Num), a key without a code, or no key.
+// The combination a trigger's keys stand for; nothing when they hold a
+// modifier a shortcut code cannot (Logo, Meta, Super, Num), a key without a
+// code, or no key.
 std::optional<HotKeyCombination> CombinationOfTrigger(const std::string& trigger);
 
 // trigger when the desktop bound another combination than the one asked for
