@@ -416,13 +416,9 @@ TEST(Collation, UserOrderIgnoresCaseAndFollowsTheAlphabet)
     EXPECT_LT(compare("/srv/data", "/srv/Daten"), 0);
     EXPECT_NE(compare("/srv/resume", "/srv/résumé"), 0);  // accents still count
 
-    vantroo::testing::FakeRegistrar registrar;
     ShortcutTable table(compare);
-    for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"}) {
-        auto binding = std::make_unique<FolderHotKey>(registrar);
-        binding->SetData(p);
-        table.Add(std::move(binding));
-    }
+    for (const char* p : {"/srv/Books", "/srv/apps", "/srv/éclair", "/srv/Zoo", "/srv/eclair"})
+        table.Add(std::make_unique<FolderShortcut>(p, 0));
     std::vector<std::string> order;
     for (int i = 0; i < table.Count(); ++i)
         order.push_back(table.Path(i));

@@ -55,16 +55,6 @@ void ShowNotice(const std::string& text)
     notice->show();
 }
 
-// The name of a shortcut's folder, as GNOME's list of shortcuts shows it.
-std::string FolderName(const void* binding)
-{
-    std::string path = static_cast<const FolderHotKey*>(binding)->Data();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
-
 class QtMainWindow : public IMainWindow {
 public:
     QtMainWindow(MainController& controller, const IKeyLabels* keyLabels)
@@ -217,7 +207,6 @@ public:
         needs.Notify = ShowNotice;
         needs.Log = [this](const std::string& line) { PrintError(line); };
         needs.SessionEnded = [this] { FSessionEnd.End(); };
-        needs.BindingName = FolderName;
         HotKeyBackend backend = ChooseHotKeyBackend(needs, error);
         FGnome = backend.Gnome;
         return std::move(backend.Registrar);
@@ -278,7 +267,10 @@ private:
     // and with it these actions, ends before the window and the registrar.
     const ControlRequestActions FControlActions{
         [this] { return FController && FController->ShowForAnotherStart(); },
-        [this](ShortcutCode code) { return FGnome ? FGnome->PressOf(code) : nullptr; },
+        [this](ShortcutCode code) {
+            GnomeShortcutRegistrar* gnome = FGnome ? FGnome() : nullptr;
+            return gnome ? gnome->PressOf(code) : std::function<void()>();
+        },
         [this](const std::string& command, std::function<void(const std::string&)> reply) {
             if (!FCommandHandler)
                 return false;
@@ -299,7 +291,8 @@ private:
     QtMessageUi FMessages;
     SessionEndSignals FSessionEnd;
     CommandHandler FCommandHandler;
-    GnomeShortcutRegistrar* FGnome = nullptr;  // owned by the start-up sequence
+    // GNOME's custom shortcuts while they are the way in use (null otherwise).
+    std::function<GnomeShortcutRegistrar*()> FGnome;
     MainController* FController = nullptr;  // likewise
 };
 
