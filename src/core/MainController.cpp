@@ -219,6 +219,8 @@ void MainController::TellNotBound(const std::vector<const FolderShortcut*>& notB
 
 void MainController::Tell(const std::string& text)
 {
+    if (FServices.Log)
+        FServices.Log(text);
     // Never a modal box: at an unattended autostart nobody would answer it.
     if (FPresence.Notify(text))
         return;

@@ -51,6 +51,8 @@ struct MainControllerServices {
     // How long a change waits for the desktop's answer about a new key
     // before it is saved without it (the desktop may be asking the user).
     int AnswerWaitMs = 5000;
+    // Where a notice also goes, when Vantroo has a terminal (may be empty).
+    std::function<void(const std::string&)> Log;
 };
 
 class MainController {

@@ -35,6 +35,10 @@ bool IsDuplicate(const ShortcutTable& shortcuts, const std::string& folder, Shor
 
 std::string HeldByOwnShortcutText(ShortcutCode key, const FolderShortcut& holder, const IKeyLabels* labels)
 {
+    // Its key does not work either: whoever holds it on the desktop is the
+    // one to name.
+    if (holder.Status() == KeyStatus::NotBound && holder.Answer()->Holder.What != HotKeyHolder::Kind::Unknown)
+        return RefusalText(key, holder.Answer()->Holder, labels);
     return RefusalText(key, HotKeyHolder::ActionOf(kApplicationTitle, holder.Folder()), labels);
 }
 

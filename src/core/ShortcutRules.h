@@ -21,7 +21,8 @@ const FolderShortcut* KeyHolder(const ShortcutTable& shortcuts, ShortcutCode key
 bool IsDuplicate(const ShortcutTable& shortcuts, const std::string& folder, ShortcutCode key,
                  const FolderShortcut* except = nullptr);
 
-// The refusal of a key that another of Vantroo's shortcuts holds, naming it.
+// The refusal of a key that another of Vantroo's shortcuts holds, naming it,
+// or naming the desktop's holder where that shortcut's key is not bound.
 std::string HeldByOwnShortcutText(ShortcutCode key, const FolderShortcut& holder, const IKeyLabels* labels);
 
 }  // namespace vantroo

@@ -20,8 +20,8 @@ class XServerGoneTest(unittest.TestCase):
         b = os.path.join(s.root, "b")
         a = os.path.join(s.root, "a")
         # Entries out of order and a foreign key in the section: a save
-        # renumbers them in sorted order and drops the foreign key, so the
-        # file shows whether the save ran.
+        # renumbers them in sorted order and keeps the foreign key after
+        # them, so the file shows whether the save ran.
         s.write_settings("[Options]\nConfirmExit=0\n[Shortcuts]\nCount=2\nForeign=1\n"
                          "0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\n".format(
                              b, harness.ctrl_alt("e"), a, harness.ctrl_alt("d")))
@@ -36,7 +36,7 @@ class XServerGoneTest(unittest.TestCase):
             code, sig.name, proc.stderr.read()))
         self.assertEqual(s.read_settings(),
                          "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n"
-                         "\n[Shortcuts]\nCount=2\n0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\n".format(
+                         "[Shortcuts]\nCount=2\n0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\nForeign=1\n".format(
                              a, harness.ctrl_alt("d"), b, harness.ctrl_alt("e")))
         leftovers = os.listdir(os.path.dirname(s.settings_path()))
         self.assertEqual(leftovers, ["vantroo.ini"])

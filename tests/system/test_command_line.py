@@ -22,8 +22,7 @@ class CommandLine(SessionTest):
     """Helpers shared by both ways."""
 
     def run_cli(self, *args, cwd=None):
-        result = subprocess.run([*self.s.run_as, self.s.executable, *args], env=self.s.env, cwd=cwd,
-                                capture_output=True, text=True, timeout=TIMEOUT)
+        result = self.s.cli(*args, cwd=cwd)
         return result.returncode, result.stdout, result.stderr
 
     def missing(self, name):

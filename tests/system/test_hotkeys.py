@@ -79,6 +79,8 @@ class HotKeyTest(SharedSessionTest):
         self.addCleanup(client.wait, 10)
         self.addCleanup(client.kill)
         self.s.wait_window("New Folder Shortcut - Vantroo", proc.pid)
+        # Out of the key field, which would take Vantroo's own key as typed.
+        self.s.key("shift+Tab")
 
         self.s.key("ctrl+alt+d")
         pid = int(wait_for(lambda: os.path.exists(pids) and open(pids).read(), what="handler"))

@@ -130,16 +130,19 @@ class Sway(SharedSessionTest):
         self.addCleanup(self.s.swaymsg, "reload")
         self.addCleanup(os.remove, taken)
         self.assertEqual(self.s.swaymsg("reload").returncode, 0)
-        self.s.wait_message_box(proc.pid)
+        # Marked where keys are shown, with the line that took it.
+        holder = "not bound: Ctrl+Alt+J is bound in sway's configuration at {}, line 1.".format(taken)
+        wait_for(lambda: holder in self.s.cli("--list").stdout, what="Ctrl+Alt+J marked not bound")
         self.assertEqual(self.press_until_opened("k", 2), [k, k])
         self.s.press_ctrl_alt("j")
         wait_for(lambda: os.path.exists(os.path.join(self.s.root, "config-j.log")), what="the configuration's Ctrl+Alt+J")
-        self.assertEqual(len(self.s.message_boxes(proc.pid)), 1)
+        self.assertEqual(self.s.message_boxes(proc.pid), [], "told without a box")
         self.assertEqual(self.s.stop(proc), 0)  # the end of the session
+        told = ("no longer work: Ctrl+Alt+J. Ctrl+Alt+J is bound in sway's configuration at "
+                + taken + ", line 1.")
+        self.assertEqual(proc.stderr.read().count(told), 1, "told once, with the line that took it")
         self.assertFalse(self.s.holds("ctrl+alt+k"))
         self.assertEqual(self.s.opened(), [k, k])
-        self.assertIn("no longer work: Ctrl+Alt+J. Ctrl+Alt+J is bound in sway's configuration at "
-                      + taken + ", line 1.", proc.stderr.read())
         # Vantroo's end left the configuration's binding alone.
         os.remove(os.path.join(self.s.root, "config-j.log"))
         self.s.press_ctrl_alt("j")

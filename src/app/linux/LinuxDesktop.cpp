@@ -224,7 +224,9 @@ public:
                                       0,
                                       [](int ms, std::function<void()> call) {
                                           QTimer::singleShot(ms, qApp, std::move(call));
-                                      }};
+                                      },
+                                      5000,
+                                      [this](const std::string& text) { PrintError(text); }};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
