@@ -393,13 +393,15 @@ void MainController::CreateShortcut(const std::string& initialPath)
     FCommands.Run([this, initialPath] { DoCreateShortcut(initialPath); });
 }
 
-RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::function<void()> done)
+RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::function<void()> done,
+                                                 std::function<bool()> callerWaits)
 {
     if (FFinished || FCommands.Ended())
         return RequestAnswer::NotTaken;
     const bool waits = FCommands.Busy();
-    FCommands.Run([this, path, done = std::move(done)] {
-        DoCreateShortcut(path);
+    FCommands.Run([this, path, done = std::move(done), callerWaits = std::move(callerWaits)] {
+        if (!callerWaits || callerWaits())
+            DoCreateShortcut(path);
         if (done)
             done();
     });
@@ -549,7 +551,7 @@ ShortcutCommandAnswer MainController::RunShortcutCommand(const ShortcutCommand& 
         return {1, "", kVantrooEnding};
     switch (command.Action) {
     case ShortcutCommand::Verb::List:
-        return {0, ShortcutListing(FShortcuts, FServices.KeyLabels), ""};
+        return {0, ShortcutListing(FShortcuts, FServices.KeyLabels, {command.ZeroTerminated, command.Paths}), ""};
     case ShortcutCommand::Verb::Add:
         return AddFromCommand(command);
     case ShortcutCommand::Verb::Remove:
@@ -603,6 +605,10 @@ ShortcutCommandAnswer MainController::AddFromCommand(const ShortcutCommand& comm
     if (folder.empty())
         return {1, "", kMustDefineFolder};
     const std::string keyText = ShortCutToText(*key, FServices.KeyLabels);
+    if (IdenticalEntry(FolderKeyPairsOf(FShortcuts), folder, *key, [&](const std::string& a, const std::string& b) {
+            return FServices.Shell.SameFolder(CanonicalFolder(a, command.Paths), b);
+        }) >= 0)
+        return {1, "", AlreadyListedText(QuotedListingField(folder, command.Paths), *key ? keyText : "")};
     if (FOptions.WarnWeakKey && *key != 0 && ShortCutToKey(*key).Modifiers.Count() < 2 && !command.Force)
         return {1, "", WeakKeyRefusalText(keyText)};
     if (!command.Force && !FServices.Shell.IsFolder(folder))
@@ -642,7 +648,8 @@ ShortcutCommandAnswer MainController::RemoveFromCommand(const ShortcutCommand& c
     }
     int found = -1;
     for (int i = 0; i < FShortcuts.Count() && found < 0; ++i) {
-        if (FServices.Shell.SameFolder(FShortcuts.Path(i), command.Folder) && (!key || FShortcuts[i].Key() == *key))
+        if (FServices.Shell.SameFolder(CanonicalFolder(FShortcuts.Path(i), command.Paths), command.Folder) &&
+            (!key || FShortcuts[i].Key() == *key))
             found = i;
     }
     if (found < 0) {

@@ -149,7 +149,10 @@ public:
     void ActivateSelected();
     // A request from another program; done runs when its New command has
     // ended (never when the request is dropped because Vantroo is ending).
-    RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done);
+    // callerWaits (may be empty): false when the sender has given up by the
+    // time the request's turn comes, and then nothing is shown.
+    RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done,
+                                     std::function<bool()> callerWaits = {});
     bool DialogBusy() const { return FCommands.Busy(); }
     // A command from the command line (--list, --add, --remove). It runs at
     // once, whatever the dialog is doing: the same checks as the dialog's,

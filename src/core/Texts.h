@@ -170,6 +170,15 @@ inline constexpr const char* kUnreadableAnswer = "The running Vantroo gave an an
 inline constexpr const char* kSavedWhileNotRunning =
     "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.";
 inline constexpr const char* kTakesNoRequests = "Vantroo is running but takes no requests.";
+// How long a command waits for the running copy to take its request.
+inline constexpr int kAnswerSeconds = 10;
+inline constexpr const char* kNoAnswerInTime =
+    "The running Vantroo did not answer within 10 seconds (stopped, hung or busy); nothing was changed.";
+// Why a folder cannot be stored (UnstorableFolderReason), and the refusal.
+inline constexpr const char* kLineBreakReason = "a line break";
+inline constexpr const char* kZeroByteReason = "a zero byte";
+std::string UnstorableFolderText(const std::string& quotedFolder, const std::string& reason);
+std::string AlreadyListedText(const std::string& quotedFolder, const std::string& keyText);
 std::string StartFailedText(int exitStatus);
 inline constexpr const char* kSeeHelp = " See vantroo --help.";
 std::string UnknownSwitchText(const std::string& argument);

@@ -86,7 +86,7 @@ class SocketRequestListener : public IRequestListener {
 public:
     explicit SocketRequestListener(IDesktop::RequestHandler handler)
         : FServer([handler = std::move(handler)](const std::string& path, RequestServer::Reply reply) {
-              handler(path, std::move(reply));
+              handler(path, reply, [reply] { return reply.ClientWaits(); });
           })
     {
     }
@@ -108,6 +108,8 @@ public:
         *answer = vantroo::SendNewShortcutRequest(folder, error);
         if (*answer == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (*answer == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
 
@@ -116,6 +118,8 @@ public:
         const int result = vantroo::SendShortcutCommand(command, answer, error);
         if (result == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (result == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return result == 0 ? Delivery::Answered : Delivery::Failed;
     }
 
