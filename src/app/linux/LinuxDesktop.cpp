@@ -100,7 +100,8 @@ class LinuxDesktop : public IDesktop {
 public:
     LinuxDesktop(int& argc, char** argv) : FArgc(argc), FArgv(argv) {}
 
-    void PrintOut(const std::string& text) override { std::fputs(text.c_str(), stdout); }
+    // fwrite: --list -z writes zero bytes.
+    void PrintOut(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void PrintError(const std::string& line) override { std::fprintf(stderr, "vantroo: %s\n", line.c_str()); }
 
     Delivery SendNewShortcutRequest(const std::string& folder, int* answer, std::string* error) override
