@@ -410,12 +410,18 @@ TEST(Startup, WithVantrooRunningACommandChangesItsKeysAndItSavesThem)
         EXPECT_EQ(d.List.Rows, (std::vector<std::string>{"(No HotKey)\t/a", "Ctrl+Alt+D\t/a"}));
         EXPECT_EQ(StartWith(client, {"--add", "/a/"}), 1);
         EXPECT_EQ(client.Errors.back(), "The list already has this shortcut: /a without a hot key.");
-        EXPECT_EQ(d.Commands(EncodeShortcutCommand({ShortcutCommand::Verb::Add, "/a//"})),
+        auto add = [](const std::string& folder) {
+            ShortcutCommand command;
+            command.Action = ShortcutCommand::Verb::Add;
+            command.Folder = folder;
+            return EncodeShortcutCommand(command);
+        };
+        EXPECT_EQ(d.Commands(add("/a//")),
                   EncodeShortcutCommandAnswer({1, "", "The list already has this shortcut: /a without a hot key."}));
         EXPECT_EQ(StartWith(client, {"--add", "/a\nb"}), 1);
         EXPECT_EQ(client.Errors.back(), "The folder \"/a\\nb\" cannot be stored: it holds a line break, and the "
                                         "settings file keeps each folder on one line.");
-        EXPECT_EQ(d.Commands(EncodeShortcutCommand({ShortcutCommand::Verb::Add, "/a\rb"})),
+        EXPECT_EQ(d.Commands(add("/a\rb")),
                   EncodeShortcutCommandAnswer({1, "", "The folder \"/a\\rb\" cannot be stored: it holds a line "
                                                       "break, and the settings file keeps each folder on one line."}));
         EXPECT_EQ(StartWith(client, {"--remove", "/a", ""}), 0);

@@ -100,7 +100,7 @@ struct Rig {
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
     MainWindow Form{Controller, WindowsDesktopTexts(),
-                          Win32WindowHooks{.OnCopyData = [this](const std::string& path) {
+                          Win32WindowHooks{.OnCopyData = [this](const std::string& path, std::uintptr_t) {
                                                CopyData.push_back(path);
                                                return std::intptr_t(CopyData.size());
                                            },

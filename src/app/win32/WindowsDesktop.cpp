@@ -72,6 +72,7 @@ public:
         controller.AttachViews(&FForm, &FDialog);
     }
     ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
+    HWND Handle() const { return FForm.Handle(); }
     void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
 
 private:
@@ -90,6 +91,8 @@ public:
         *answer = vantroo::SendNewShortcutRequest(folder, error);
         if (*answer == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (*answer == kRequestNotTaken)
+            return Delivery::NoAnswer;
         if (*answer == kRequestQueued)
             *answer = 0;  // taken, its dialog follows the one open now
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
@@ -100,6 +103,8 @@ public:
         const int result = vantroo::SendShortcutCommand(command, answer, error);
         if (result == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (result == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return result == 0 ? Delivery::Answered : Delivery::Failed;
     }
 
@@ -107,6 +112,8 @@ public:
     {
         return AbsoluteFolderPath(folder);
     }
+
+    PathStyle FolderStyle() const override { return PathStyle::Windows; }
 
     std::string PlatformUsage() const override
     {
@@ -169,22 +176,27 @@ public:
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {
         Win32WindowHooks hooks;
-        hooks.OnCopyData = [this](const std::string& path) { return Request(path); };
+        hooks.OnCopyData = [this](const std::string& path, std::uintptr_t sender) { return Request(path, sender); };
         hooks.OnShortcutCommand = [this, &controller](const std::string& block,
                                                      std::uintptr_t sender) -> std::intptr_t {
             // An ending Vantroo leaves the command to the settings file.
             if (!FCommands || controller.Finished())
                 return kCopyDataNotTaken;
+            // A sender that gave up while this window did not take messages
+            // has told the user that nothing was done: so nothing is.
+            if (!TellRequestTaken(sender, std::uintptr_t(FMainWindow)))
+                return kRequestFailed;
             // Copied: Vantroo may end while the command runs.
             const CommandHandler handler = FCommands;
-            const HWND main = ::FindWindowW(kMainWindowClass, nullptr);
-            return SendShortcutAnswer(sender, std::uintptr_t(main), handler(block)) ? 0 : kRequestFailed;
+            return SendShortcutAnswer(sender, std::uintptr_t(FMainWindow), handler(block)) ? 0 : kRequestFailed;
         };
         hooks.OnEndSession = [this] {
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
         };
-        return std::make_unique<Win32MainWindow>(controller, WindowsDesktopTexts(), std::move(hooks));
+        auto window = std::make_unique<Win32MainWindow>(controller, WindowsDesktopTexts(), std::move(hooks));
+        FMainWindow = window->Handle();
+        return window;
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }
@@ -208,16 +220,35 @@ public:
     void Quit() override { ::PostQuitMessage(0); }
 
 private:
-    // Inside the window's WM_COPYDATA. A request that finds the dialog free
-    // runs here, and its sender is answered (0) the moment its command ends.
-    // One that comes while the dialog serves another command waits in the
-    // queue for its turn and is answered at once (kRequestQueued): waiting
-    // here would need a loop nested inside the running command's, which
-    // could only end after it and so would hold that command up for ever.
-    std::intptr_t Request(const std::string& path)
+    // Inside the window's WM_COPYDATA. A sender with a window (wParam) is
+    // told first that its request is taken, which it must still be waiting
+    // to hear, else nothing is done; then it is released at once
+    // (kRequestTaken), and told through its window when the command has
+    // ended, however long the dialog takes or waits for its turn. A request
+    // that comes while the dialog serves another command waits in the queue:
+    // waiting here would need a loop nested inside the running command's,
+    // which could only end after it and so would hold that command up for
+    // ever.
+    //
+    // A sender without a window (from before "taken") is answered as then: a
+    // request that finds the dialog free runs here, and its sender is
+    // answered (0) the moment its command ends; a queued one is answered at
+    // once (kRequestQueued).
+    std::intptr_t Request(const std::string& path, std::uintptr_t sender)
     {
         if (!FRequests)
             return kCopyDataNotTaken;
+        if (sender) {
+            const auto main = std::uintptr_t(FMainWindow);
+            if (!TellRequestTaken(sender, main))
+                return kRequestFailed;
+            ::ReplyMessage(kRequestTaken);
+            FRequests(
+                path, [sender, main] { TellRequestEnded(sender, main, 0); },
+                // Its window goes with the sender: gone, it no longer waits.
+                [sender] { return ::IsWindow(reinterpret_cast<HWND>(sender)) != FALSE; });
+            return kRequestTaken;
+        }
         auto state = std::make_shared<RequestState>(RequestState::Running);
         FRequests(path, [state] {
             if (*state == RequestState::Running) {
@@ -226,7 +257,7 @@ private:
                 // queued ones run after it within this same message.
                 ::ReplyMessage(0);
             }
-        });
+        }, nullptr);
         if (*state == RequestState::Ended)
             return 0;
         *state = RequestState::Queued;
@@ -245,6 +276,7 @@ private:
     std::function<void()> FSessionEnd;
     RequestHandler FRequests;
     CommandHandler FCommands;
+    HWND FMainWindow = nullptr;  // the requests' window, while it lives
 };
 
 }  // namespace

@@ -384,7 +384,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (!FHooks.OnCopyData)
             return kCopyDataNotTaken;
-        return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData)));
+        return LRESULT(FHooks.OnCopyData(CopyDataPath(data->dwData, data->lpData, data->cbData), std::uintptr_t(wParam)));
     }
     case WM_QUERYENDSESSION:
         return FController.SessionMayEnd();

@@ -19,10 +19,11 @@ namespace vantroo {
 
 // What the main window hands to the composition.
 struct Win32WindowHooks {
-    // A WM_COPYDATA request: the folder path in UTF-8. Called inside the
+    // A WM_COPYDATA request: the folder path in UTF-8 and the sender's
+    // window (wParam; 0 from a sender that has none). Called inside the
     // window procedure; what it returns is the sender's answer
     // (kCopyDataNotTaken while requests are not taken yet).
-    std::function<std::intptr_t(const std::string& utf8Path)> OnCopyData;
+    std::function<std::intptr_t(const std::string& utf8Path, std::uintptr_t senderWindow)> OnCopyData;
     // A WM_COPYDATA marked kCopyDataShortcutCommand: the command block as
     // sent and the sender's window (wParam), which the answer goes to.
     std::function<std::intptr_t(const std::string& block, std::uintptr_t senderWindow)> OnShortcutCommand;

@@ -5,6 +5,8 @@
 
 #include "Harness.h"
 
+#include <chrono>
+
 namespace {
 
 using namespace vantroo_harness;
@@ -171,6 +173,63 @@ TEST_F(CommandLine, WithVantrooRunningKeysChangeAtOnceAndTheFileIsSaved)
     EXPECT_FALSE(CtrlAltHeld('K'));
     ExpectOutcome(L"--list", 0, "", "");
     EXPECT_TRUE(FVantroo->Running());
+    Close();
+}
+
+// A window that takes no messages (its thread suspended, as a hung or
+// stopped copy) is given up within the time to take a request, and the
+// request is not carried out when the window runs again.
+TEST_F(CommandLine, AHungCopyIsGivenUpAndDoesNotCarryOutTheCommandLater)
+{
+    const fs::path docs = FFolder / L"docs";
+    fs::create_directories(docs);
+    WriteBytes(FIni, "[Options]\r\nConfirmExit=0\r\nRunOnStarup=0\r\n");
+    Start(L"tray");
+    const std::string before = ReadBytes(FIni);
+    const DWORD thread = ::GetWindowThreadProcessId(MainWindow(), nullptr);
+    HANDLE handle = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread);
+    ASSERT_TRUE(handle) << ::GetLastError();
+    ASSERT_NE(::SuspendThread(handle), DWORD(-1)) << ::GetLastError();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = Run(L"--add docs Ctrl+Alt+K");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::ResumeThread(handle);
+    ::CloseHandle(handle);
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Err, "vantroo: The running Vantroo did not answer within 10 seconds (stopped, hung or busy); "
+                           "nothing was changed.\n");
+    EXPECT_LT(waited, std::chrono::seconds(25)) << "it ends by itself";
+
+    // Running again, it answers; the command whose caller gave up is not done.
+    ExpectOutcome(L"--list", 0, "", "");
+    EXPECT_FALSE(CtrlAltHeld('K'));
+    EXPECT_EQ(ReadBytes(FIni), before);
+    EXPECT_TRUE(FVantroo->Running());
+    Close();
+}
+
+// Blanks, either separator, doubled ones, "." and ".." name the same folder,
+// stored in one form; an identical entry is refused; -z gives the bytes.
+TEST_F(CommandLine, FoldersAreStoredInOneFormAndAnIdenticalEntryIsRefused)
+{
+    const fs::path docs = FFolder / L"docs";
+    fs::create_directories(docs);
+    const std::string d = Utf8(docs.wstring());
+    WriteBytes(FIni, "[Options]\r\nConfirmExit=0\r\nRunOnStarup=0\r\n");
+    Start(L"tray");
+    ExpectOutcome(L"--add \"  docs\\  \"", 0, "", "");
+    ExpectOutcome(L"--add \"" + docs.wstring() + L"\\.\\..\\docs//\"", 1, "",
+                  "vantroo: The list already has this shortcut: " + d + " without a hot key.\n");
+    ExpectOutcome(L"--add docs \"ctrl+alt+page up\"", 0, "", "");
+    ExpectOutcome(L"--add docs Ctrl+Ctrl+D", 1, "",
+                  "vantroo: \"Ctrl+Ctrl+D\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D.\n");
+    // A backslash is the separator here: no reason to quote.
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n\t" + d + "\n", "");
+    ExpectOutcome(L"--list -z", 0, "Ctrl+Alt+PgUp\t" + d + std::string(1, '\0') + "\t" + d + std::string(1, '\0'), "");
+    EXPECT_NE(ReadBytes(FIni).find("Path=" + d + "\r\n"), std::string::npos) << ReadBytes(FIni);
+    // Two backslashes before the quote give one, as the C runtime reads it.
+    ExpectOutcome(L"--remove \"" + docs.wstring() + L"\\\\\" \"\"", 0, "", "");
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n", "");
     Close();
 }
 
