@@ -207,17 +207,26 @@ public:
         return std::make_unique<WindowRequestListener>([this] { FRequests = nullptr; });
     }
 
+    // The loop ends on WM_QUIT, and also as soon as a message it dispatched
+    // returns after Quit: a loop nested inside one (the shell's, a box's)
+    // may take the WM_QUIT for itself. Vantroo would then run on after the
+    // end of the session had saved and finished it, its keys and window
+    // alive, every request answered "not taken" for ever.
     int RunEventLoop() override
     {
-        MSG message;
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        MSG message{};
+        while (!FQuitting && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        return int(message.wParam);
+        return 0;
     }
 
-    void Quit() override { ::PostQuitMessage(0); }
+    void Quit() override
+    {
+        FQuitting = true;
+        ::PostQuitMessage(0);
+    }
 
 private:
     // Inside the window's WM_COPYDATA. A sender with a window (wParam) is
@@ -277,6 +286,7 @@ private:
     RequestHandler FRequests;
     CommandHandler FCommands;
     HWND FMainWindow = nullptr;  // the requests' window, while it lives
+    bool FQuitting = false;
 };
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "Harness.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -231,6 +233,57 @@ TEST_F(CommandLine, FoldersAreStoredInOneFormAndAnIdenticalEntryIsRefused)
     ExpectOutcome(L"--remove \"" + docs.wstring() + L"\\\\\" \"\"", 0, "", "");
     ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n", "");
     Close();
+}
+
+std::atomic<int> gNotTakenAnswers{0};
+
+// The window of a copy that is ending: it takes no more requests.
+LRESULT CALLBACK EndingCopy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        if (++gNotTakenAnswers == 2)
+            ::PostMessageW(hwnd, WM_NULL, 0, 0);  // its loop looks again
+        return 2;  // not taken: Vantroo is ending
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A copy that answers "not taken" while it ends, then ends: the command line
+// that looked for it meanwhile works on the settings file, and does not find
+// the instance marker held for ever by its own looks.
+TEST_F(CommandLine, ACopyThatEndsMeanwhileLeavesTheCommandToTheSettingsFile)
+{
+    const fs::path music = FFolder / L"music";
+    fs::create_directories(music);
+    const std::string m = Utf8(music.wstring());
+    WriteBytes(FIni, "\xEF\xBB\xBF[Options]\r\nRunOnStarup=0\r\n[Shortcuts]\r\nCount=1\r\n0Path=" + m +
+                         "\r\n0ShortCut=" + std::to_string(kCtrlAlt | 'M') + "\r\n");
+    HANDLE marker = ::CreateMutexW(nullptr, FALSE, L"Vantroo");
+    ASSERT_TRUE(marker && ::GetLastError() != ERROR_ALREADY_EXISTS);
+    gNotTakenAnswers = 0;
+    std::atomic<HWND> window{nullptr};
+    std::thread ending([&] {
+        WNDCLASSW windowClass{};
+        windowClass.lpszClassName = L"TVantrooMainForm";
+        windowClass.lpfnWndProc = EndingCopy;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        ::RegisterClassW(&windowClass);
+        window = ::CreateWindowExW(0, L"TVantrooMainForm", L"Vantroo", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+        MSG msg;
+        // Ends once the command line has looked twice: it has also found the
+        // marker held in between.
+        while (gNotTakenAnswers < 2 && ::GetMessageW(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageW(&msg);
+        ::DestroyWindow(window);
+        ::UnregisterClassW(L"TVantrooMainForm", windowClass.hInstance);
+        ::CloseHandle(marker);
+    });
+    while (!window)
+        std::this_thread::yield();
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
+    ending.join();
+    EXPECT_GE(gNotTakenAnswers, 2);
 }
 
 }  // namespace
