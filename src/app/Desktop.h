@@ -23,10 +23,14 @@ class IDesktop {
 public:
     // A request's folder and the function that answers its sender when its
     // command has ended.
-    using RequestHandler =
-        std::function<RequestAnswer(const std::string& path, std::function<void()> reply)>;
+    // callerWaits tells, when the request's turn comes, whether its sender
+    // still waits for it (may be empty: it does).
+    using RequestHandler = std::function<RequestAnswer(const std::string& path, std::function<void()> reply,
+                                                       std::function<bool()> callerWaits)>;
     enum class Instance { First, AlreadyRunning, Failed };
-    enum class Delivery { Answered, NotRunning, Failed };
+    // NoAnswer: a copy runs but did not take the request within
+    // kAnswerSeconds; it will not carry it out later either.
+    enum class Delivery { Answered, NotRunning, Failed, NoAnswer };
 
     virtual ~IDesktop() = default;
 
@@ -49,6 +53,8 @@ public:
     // A folder given on the command line as the user's shell means it: made
     // absolute against the current folder. "" with *error when it cannot be.
     virtual std::string AbsoluteFolder(const std::string& folder, std::string* error) = 0;
+    // How this platform spells folders.
+    virtual PathStyle FolderStyle() const { return PathStyle::Posix; }
     // The switches only this platform has, as lines of the usage text.
     virtual std::string PlatformUsage() const { return {}; }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/ShortcutCommand.h"
+#include "core/ShortcutText.h"
 #include "core/Texts.h"
 
 namespace vantroo {
@@ -78,6 +79,10 @@ int RequestNewShortcut(IDesktop& desktop, const std::string& folder)
         desktop.PrintError(error);
         return 1;
     }
+    if (delivery == IDesktop::Delivery::NoAnswer) {
+        desktop.PrintError(kNoAnswerInTime);
+        return 1;
+    }
     return answer;
 }
 
@@ -118,6 +123,21 @@ ShortcutCommandAnswer RunOnSettingsFile(IDesktop& desktop, const ShortcutCommand
     return answer;
 }
 
+// The folder of command in the one form the table keeps, as the platform
+// spells folders; the refusal of a folder the settings file cannot hold.
+// Done by the command line and again by the running copy, for a command
+// line from before the form.
+std::optional<ShortcutCommandAnswer> TakeCanonicalForm(ShortcutCommand& command, PathStyle paths)
+{
+    command.Paths = paths;
+    if (command.Action == ShortcutCommand::Verb::Add) {
+        if (const std::string reason = UnstorableFolderReason(command.Folder); !reason.empty())
+            return ShortcutCommandAnswer{1, "", UnstorableFolderText(QuotedListingField(command.Folder, paths), reason)};
+    }
+    command.Folder = CanonicalFolder(command.Folder, paths);
+    return std::nullopt;
+}
+
 int Print(IDesktop& desktop, const ShortcutCommandAnswer& answer)
 {
     if (!answer.Output.empty())
@@ -140,13 +160,17 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
         desktop.PrintError(error + kSeeHelp);
         return kUsageStatus;
     }
-    if (!command->Folder.empty()) {
+    // Blanks around it are no part of the folder, nor of what it is relative to.
+    command->Folder = TrimmedFolder(command->Folder);
+    if (!command->Folder.empty() && UnstorableFolderReason(command->Folder).empty()) {
         command->Folder = desktop.AbsoluteFolder(command->Folder, &error);
         if (command->Folder.empty()) {
             desktop.PrintError(error);
             return 1;
         }
     }
+    if (const auto refusal = TakeCanonicalForm(*command, desktop.FolderStyle()))
+        return Print(desktop, *refusal);
     const std::string block = EncodeShortcutCommand(*command);
     for (int poll = 0;; ++poll) {
         std::string answer;
@@ -158,6 +182,9 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
             return 1;
         case IDesktop::Delivery::Failed:
             desktop.PrintError(error);
+            return 1;
+        case IDesktop::Delivery::NoAnswer:
+            desktop.PrintError(kNoAnswerInTime);
             return 1;
         case IDesktop::Delivery::NotRunning:
             break;
@@ -255,17 +282,20 @@ int RunVantroo(IDesktop& desktop, const std::vector<std::string>& args)
         desktop.Quit();
     });
 
-    desktop.SetShortcutCommandHandler([&controller](const std::string& block, IDesktop::CommandReply reply) {
-        const std::optional<ShortcutCommand> command = DecodeShortcutCommand(block);
+    desktop.SetShortcutCommandHandler([&controller, paths = desktop.FolderStyle()](const std::string& block,
+                                                                               IDesktop::CommandReply reply) {
+        std::optional<ShortcutCommand> command = DecodeShortcutCommand(block);
         if (!command)
             return reply(EncodeShortcutCommandAnswer({kUsageStatus, "", kCommandNotUnderstood}));
+        if (const auto refusal = TakeCanonicalForm(*command, paths))
+            return reply(EncodeShortcutCommandAnswer(*refusal));
         controller.RunShortcutCommand(*command, [reply](const ShortcutCommandAnswer& answer) {
             reply(EncodeShortcutCommandAnswer(answer));
         });
     });
     auto requests = desktop.ListenForRequests(
-        [&](const std::string& path, std::function<void()> reply) {
-            return controller.NewShortcutRequest(path, std::move(reply));
+        [&](const std::string& path, std::function<void()> reply, std::function<bool()> callerWaits) {
+            return controller.NewShortcutRequest(path, std::move(reply), std::move(callerWaits));
         },
         &error);
     if (!requests)

@@ -49,10 +49,14 @@ bool DialogCommands::AnswerPassesChecks(const FolderShortcut* except)
     return MayGoOn();
 }
 
-void DialogCommands::CreateShortcut(const std::string& initialPath, std::function<void()> done)
+void DialogCommands::CreateShortcut(const std::string& initialPath, std::function<void()> done,
+                                    std::function<bool()> callerWaits)
 {
-    FCommands.Run([this, initialPath, done = std::move(done)](CommandQueue::Finished finished) {
-        if (!FDialog) {
+    FCommands.Run([this, initialPath, done = std::move(done),
+                   callerWaits = std::move(callerWaits)](CommandQueue::Finished finished) {
+        if (!FDialog || (callerWaits && !callerWaits())) {
+            if (done)
+                done();
             finished();
             return;
         }

@@ -24,8 +24,11 @@ public:
     IShortcutDialog* Dialog() const { return FDialog; }
 
     // initialPath: the folder filled in ("" for the New button). done runs
-    // when the command has ended (not when Vantroo ends first).
-    void CreateShortcut(const std::string& initialPath, std::function<void()> done = {});
+    // when the command has ended (not when Vantroo ends first). callerWaits
+    // (may be empty): false when a request's sender has given up by the time
+    // its turn comes, and then no dialog is shown.
+    void CreateShortcut(const std::string& initialPath, std::function<void()> done = {},
+                        std::function<bool()> callerWaits = {});
     void EditSelected();
     void DeleteSelected();
     // The list's double click (or Enter): Edit, or open the folder.

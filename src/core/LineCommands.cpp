@@ -12,7 +12,7 @@ void LineCommands::Run(const ShortcutCommand& command, Reply reply)
 {
     switch (command.Action) {
     case ShortcutCommand::Verb::List:
-        reply({0, ShortcutListing(FContext.Shortcuts, FContext.Labels), ""});
+        reply({0, ShortcutListing(FContext.Shortcuts, FContext.Labels, {command.ZeroTerminated, command.Paths}), ""});
         return;
     case ShortcutCommand::Verb::Add:
         Add(command, std::move(reply));
@@ -57,10 +57,13 @@ void LineCommands::Add(const ShortcutCommand& command, Reply reply)
         return reply({1, "", WeakKeyRefusalText(keyText)});
     if (!command.Force && !FContext.Shell.IsFolder(folder))
         return reply({1, "", MissingFolderRefusalText(folder)});
+    const auto sameFolder = [this, &command](const std::string& stored, const std::string& given) {
+        return FContext.Shell.SameFolder(CanonicalFolder(stored, command.Paths), given);
+    };
+    if (IdenticalEntry(FolderKeyPairsOf(FContext.Shortcuts), folder, *key, sameFolder) >= 0)
+        return reply({1, "", AlreadyListedText(QuotedListingField(folder, command.Paths), *key ? keyText : "")});
     if (const FolderShortcut* holder = KeyHolder(FContext.Shortcuts, *key))
         return reply({1, "", KeyAlreadyUsedText(keyText, holder->Folder())});
-    if (IsDuplicate(FContext.Shortcuts, folder, *key))
-        return reply({1, "", DuplicateShortcutText(folder, keyText)});
 
     const FolderShortcut* selected = Selected();
     FolderShortcut* added = &FContext.Shortcuts[FContext.Shortcuts.Add(std::make_unique<FolderShortcut>(folder, *key))];
@@ -105,7 +108,7 @@ ShortcutCommandAnswer LineCommands::Remove(const ShortcutCommand& command)
     }
     int found = -1;
     for (int i = 0; i < FContext.Shortcuts.Count() && found < 0; ++i) {
-        if (FContext.Shell.SameFolder(FContext.Shortcuts.Path(i), command.Folder) &&
+        if (FContext.Shell.SameFolder(CanonicalFolder(FContext.Shortcuts.Path(i), command.Paths), command.Folder) &&
             (!key || FContext.Shortcuts[i].Key() == *key))
             found = i;
     }

@@ -337,12 +337,13 @@ bool MainController::OpenAboutLink(AboutLink link)
 
 // ---- requests and the command line ----------------------------------------
 
-RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::function<void()> done)
+RequestAnswer MainController::NewShortcutRequest(const std::string& path, std::function<void()> done,
+                                                 std::function<bool()> callerWaits)
 {
     if (Finished() || FDialogCommands.Ended())
         return RequestAnswer::NotTaken;
     const bool waits = FDialogCommands.Busy();
-    FDialogCommands.CreateShortcut(path, std::move(done));
+    FDialogCommands.CreateShortcut(path, std::move(done), std::move(callerWaits));
     return waits ? RequestAnswer::Queued : RequestAnswer::Done;
 }
 

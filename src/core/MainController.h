@@ -152,7 +152,10 @@ public:
     void ActivateSelected() { FDialogCommands.ActivateSelected(FOptions.DoubleClickEdits); }
     // A request from another program; done runs when its New command has
     // ended (never when the request is dropped because Vantroo is ending).
-    RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done);
+    // callerWaits (may be empty): false when the sender has given up by the
+    // time the request's turn comes, and then nothing is shown.
+    RequestAnswer NewShortcutRequest(const std::string& path, std::function<void()> done,
+                                     std::function<bool()> callerWaits = {});
     bool DialogBusy() const { return FDialogCommands.Busy(); }
     // A command from the command line (--list, --add, --remove), at once,
     // whatever the dialog is doing; reply gets its answer (see LineCommands).

@@ -1,6 +1,9 @@
 #include "core/ShortcutCommand.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "core/Texts.h"
 
 namespace vantroo {
 
@@ -10,6 +13,7 @@ constexpr std::string_view kList = "--list";
 constexpr std::string_view kAdd = "--add";
 constexpr std::string_view kRemove = "--remove";
 constexpr std::string_view kForce = "--force";
+constexpr std::string_view kZeroTerminated = "-z";
 
 // A field longer than this is no field of a request: the channel carries
 // blocks of a few kilobytes (a path); an answer lists the whole table.
@@ -40,7 +44,8 @@ std::optional<std::string> TakeField(std::string_view& rest)
     return field;
 }
 
-std::optional<std::vector<std::string>> Fields(std::string_view block, std::size_t count)
+std::optional<std::vector<std::string>> Fields(std::string_view block, std::size_t count,
+                                               std::size_t most = 0)
 {
     std::vector<std::string> fields;
     while (!block.empty()) {
@@ -49,12 +54,97 @@ std::optional<std::vector<std::string>> Fields(std::string_view block, std::size
             return std::nullopt;
         fields.push_back(std::move(*field));
     }
-    if (fields.size() != count)
+    if (fields.size() < count || fields.size() > std::max(count, most))
         return std::nullopt;
     return fields;
 }
 
 }  // namespace
+
+std::string TrimmedFolder(std::string_view folder)
+{
+    const std::size_t first = folder.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(folder.substr(first, folder.find_last_not_of(" \t") - first + 1));
+}
+
+std::string CanonicalFolder(std::string_view input, PathStyle style)
+{
+    const std::string folder = TrimmedFolder(input);
+    if (folder.empty())
+        return folder;
+    const bool windows = style == PathStyle::Windows;
+    const char separator = windows ? '\\' : '/';
+    auto isSeparator = [windows](char c) { return c == '/' || (windows && c == '\\'); };
+
+    // The root, which no ".." climbs out of, and whether there is one.
+    std::string root;
+    bool absolute = false;
+    bool rootTakesSeparator = false;  // a share's root has none at its end
+    std::size_t at = 0;
+    auto name = [&]() {
+        const std::size_t start = at;
+        while (at < folder.size() && !isSeparator(folder[at]))
+            ++at;
+        return folder.substr(start, at - start);
+    };
+    auto skipSeparators = [&]() {
+        while (at < folder.size() && isSeparator(folder[at]))
+            ++at;
+    };
+    if (windows && folder.size() >= 2 && isSeparator(folder[0]) && isSeparator(folder[1])) {
+        // \\server\share: both names belong to the root.
+        at = 2;
+        root = "\\\\" + name();
+        skipSeparators();
+        if (at < folder.size())
+            root += "\\" + name();
+        absolute = true;
+        rootTakesSeparator = true;
+    } else if (windows && folder.size() >= 2 && folder[1] == ':' &&
+               ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'))) {
+        root = folder.substr(0, 2);
+        at = 2;
+        absolute = at < folder.size() && isSeparator(folder[at]);
+        if (absolute)
+            root += '\\';
+    } else if (isSeparator(folder[0])) {
+        root = std::string(1, separator);
+        absolute = true;
+    }
+
+    std::vector<std::string> names;
+    for (skipSeparators(); at < folder.size(); skipSeparators()) {
+        std::string part = name();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!names.empty() && names.back() != "..")
+                names.pop_back();
+            else if (!absolute)
+                names.push_back(part);
+            continue;
+        }
+        names.push_back(std::move(part));
+    }
+    std::string canonical = root;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0 || rootTakesSeparator)
+            canonical += separator;
+        canonical += names[i];
+    }
+    return canonical.empty() ? std::string(".") : canonical;
+}
+
+std::string UnstorableFolderReason(std::string_view folder)
+{
+    if (folder.find('\0') != std::string_view::npos)
+        return kZeroByteReason;
+    if (folder.find_first_of("\r\n") != std::string_view::npos)
+        return kLineBreakReason;
+    return {};
+}
 
 bool IsShortcutCommandSwitch(std::string_view argument)
 {
@@ -77,6 +167,10 @@ std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::strin
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
+        if (!optionsEnded && *arg == kZeroTerminated && command.Action == ShortcutCommand::Verb::List) {
+            command.ZeroTerminated = true;
+            continue;
+        }
         if (!optionsEnded && arg->size() > 1 && arg->compare(0, 2, "--") == 0) {
             if (*arg == "--")
                 optionsEnded = true;
@@ -90,7 +184,7 @@ std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::strin
     }
     if (command.Action == ShortcutCommand::Verb::List) {
         if (!operands.empty())
-            return fail("--list takes no arguments.");
+            return fail("--list takes no arguments but -z.");
         return command;
     }
     if (operands.empty())
@@ -114,13 +208,17 @@ std::string EncodeShortcutCommand(const ShortcutCommand& command)
     PutField(block, command.KeyText ? "1" : "0");
     PutField(block, command.KeyText.value_or(""));
     PutField(block, command.Force ? "1" : "0");
+    // Only when asked for, so that a copy from before -z still takes
+    // every other command.
+    if (command.ZeroTerminated)
+        PutField(block, "z");
     return block;
 }
 
 std::optional<ShortcutCommand> DecodeShortcutCommand(std::string_view block)
 {
-    const auto fields = Fields(block, 5);
-    if (!fields)
+    const auto fields = Fields(block, 5, 6);
+    if (!fields || (fields->size() == 6 && ((*fields)[5] != "z" || (*fields)[0] != "list")))
         return std::nullopt;
     const std::string& verb = (*fields)[0];
     auto flag = [](const std::string& field) -> std::optional<bool> {
@@ -141,6 +239,7 @@ std::optional<ShortcutCommand> DecodeShortcutCommand(std::string_view block)
     if (*hasKey)
         command.KeyText = (*fields)[3];
     command.Force = *force;
+    command.ZeroTerminated = fields->size() == 6;
     return command;
 }
 

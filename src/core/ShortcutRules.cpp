@@ -24,15 +24,6 @@ const FolderShortcut* KeyHolder(const ShortcutTable& shortcuts, ShortcutCode key
     return nullptr;
 }
 
-bool IsDuplicate(const ShortcutTable& shortcuts, const std::string& folder, ShortcutCode key,
-                 const FolderShortcut* except)
-{
-    for (int i = 0; i < shortcuts.Count(); ++i)
-        if (&shortcuts[i] != except && shortcuts[i].Key() == key && shortcuts.Path(i) == folder)
-            return true;
-    return false;
-}
-
 std::string HeldByOwnShortcutText(ShortcutCode key, const FolderShortcut& holder, const IKeyLabels* labels)
 {
     // Its key does not work either: whoever holds it on the desktop is the

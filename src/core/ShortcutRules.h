@@ -17,10 +17,6 @@ bool IsWeakKey(ShortcutCode key);
 const FolderShortcut* KeyHolder(const ShortcutTable& shortcuts, ShortcutCode key,
                                 const FolderShortcut* except = nullptr);
 
-// The same folder with the same key (both keyless included) is already there.
-bool IsDuplicate(const ShortcutTable& shortcuts, const std::string& folder, ShortcutCode key,
-                 const FolderShortcut* except = nullptr);
-
 // The refusal of a key that another of Vantroo's shortcuts holds, naming it,
 // or naming the desktop's holder where that shortcut's key is not bound.
 std::string HeldByOwnShortcutText(ShortcutCode key, const FolderShortcut& holder, const IKeyLabels* labels);

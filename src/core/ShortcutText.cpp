@@ -48,23 +48,79 @@ std::vector<std::string> ShortcutRows(const ShortcutTable& shortcuts, const IKey
     return rows;
 }
 
-std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* labels)
+std::string QuotedListingField(std::string_view field, PathStyle paths)
+{
+    auto special = [paths](unsigned char c) {
+        return c < 0x20 || c == 0x7F || c == '"' || (c == '\\' && paths == PathStyle::Posix);
+    };
+    bool quote = false;
+    for (const char c : field)
+        quote = quote || special((unsigned char)c);
+    if (!quote)
+        return std::string(field);
+    std::string quoted = "\"";
+    for (const char c : field) {
+        switch (c) {
+        case '\t': quoted += "\\t"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        default:
+            if ((unsigned char)c < 0x20 || (unsigned char)c == 0x7F) {
+                const unsigned value = (unsigned char)c;
+                quoted += '\\';
+                quoted += char('0' + (value >> 6));
+                quoted += char('0' + ((value >> 3) & 7));
+                quoted += char('0' + (value & 7));
+            } else {
+                quoted += c;
+            }
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string ListingRecord(const std::vector<std::string>& fields, const ListingFormat& format)
+{
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            record += '\t';
+        record += format.ZeroTerminated ? fields[i] : QuotedListingField(fields[i], format.Paths);
+    }
+    record += format.ZeroTerminated ? '\0' : '\n';
+    return record;
+}
+
+std::string ShortcutListing(const ShortcutTable& shortcuts, const IKeyLabels* labels, const ListingFormat& format)
 {
     std::string listing;
     for (int i = 0; i < shortcuts.Count(); ++i) {
         const FolderShortcut& shortcut = shortcuts[i];
         // The key as the desktop binds it, never marked: the mark is the third field.
+        std::string key;
         if (shortcut.Key() != 0) {
             const std::string desktop = shortcut.DesktopTrigger();
-            listing += desktop.empty() ? ShortCutToText(shortcut.Key(), labels) : desktop;
+            key = desktop.empty() ? ShortCutToText(shortcut.Key(), labels) : desktop;
         }
-        listing += "\t" + shortcut.Folder();
+        std::vector<std::string> fields = {key, shortcut.Folder()};
+        // Always there for -z, whose reader splits at the tabs around the folder.
         const std::string status = StatusField(shortcut, labels);
-        if (!status.empty())
-            listing += "\t" + status;
-        listing += "\n";
+        if (!status.empty() || format.ZeroTerminated)
+            fields.push_back(status);
+        listing += ListingRecord(fields, format);
     }
     return listing;
+}
+
+FolderKeyPairs FolderKeyPairsOf(const ShortcutTable& shortcuts)
+{
+    FolderKeyPairs pairs;
+    pairs.reserve(std::size_t(shortcuts.Count()));
+    for (int i = 0; i < shortcuts.Count(); ++i)
+        pairs.emplace_back(shortcuts.Path(i), shortcuts[i].Key());
+    return pairs;
 }
 
 std::string SpokenRowText(const std::string& row)

@@ -106,7 +106,7 @@ std::string AwaitingApprovalText(const std::string& keyText)
 const char* const kUsage =
     "Usage: vantroo [tray]\n"
     "       vantroo --new-shortcut FOLDER...\n"
-    "       vantroo --list\n"
+    "       vantroo --list [-z]\n"
     "       vantroo --add [--force] FOLDER [KEY]\n"
     "       vantroo --remove FOLDER [KEY]\n"
     "       vantroo --help | --version\n"
@@ -116,7 +116,9 @@ const char* const kUsage =
     "  --new-shortcut FOLDER ask Vantroo to create a shortcut for FOLDER, starting it\n"
     "                        in the tray when it is not running\n"
     "  --list                print the shortcuts, one a line: the key (nothing for\n"
-    "                        none), a tab, the folder\n"
+    "                        none), a tab, the folder; C-quoted (\"a\\tb\") when it\n"
+    "                        holds a tab, a line break, a quote, or on Linux a \\\n"
+    "    -z                  records ended by a zero byte, the folder as it is\n"
     "  --add FOLDER [KEY]    add a shortcut; KEY as the list writes keys, e.g.\n"
     "                        Ctrl+Alt+D (letter case and blanks do not count)\n"
     "    --force             even for a missing folder or a weak key\n"
@@ -130,7 +132,8 @@ const char* const kUsage =
     "\n"
     "--list, --add and --remove go to the running Vantroo, whose keys change at\n"
     "once; when it is not running they work on the settings file and start\n"
-    "nothing (the keys are then tried when Vantroo starts).\n"
+    "nothing (the keys are then tried when Vantroo starts). A running Vantroo\n"
+    "that does not take a command within 10 seconds is given up (exit status 1).\n"
     "Exit status: 0 done, 1 refused or failed (one line on standard error says\n"
     "why), 2 the command line was not understood.\n";
 
@@ -138,6 +141,18 @@ std::string VersionReport()
 {
     return std::string(kProductName) + " " + BuildVersion() + "\nProduct version " + ProductVersion() + "\n" +
            kMakerName + "\n";
+}
+
+std::string UnstorableFolderText(const std::string& quotedFolder, const std::string& reason)
+{
+    return "The folder " + quotedFolder + " cannot be stored: it holds " + reason +
+           ", and the settings file keeps each folder on one line.";
+}
+
+std::string AlreadyListedText(const std::string& quotedFolder, const std::string& keyText)
+{
+    return "The list already has this shortcut: " + quotedFolder + " " +
+           (keyText.empty() ? std::string("without a hot key") : "with " + keyText) + ".";
 }
 
 std::string NotAKeyCombinationText(const std::string& text)
@@ -167,12 +182,6 @@ std::string MissingFolderRefusalText(const std::string& folder)
 std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& path)
 {
     return keyText + " is already the hot key of " + path + ".";
-}
-
-std::string DuplicateShortcutText(const std::string& folder, const std::string& keyText)
-{
-    return "There is already a shortcut for \"" + folder + "\"" +
-           (keyText.empty() ? " without a hot key" : " with the hot key " + keyText) + ".";
 }
 
 std::string NoShortcutText(const std::string& folder)

@@ -190,8 +190,6 @@ std::string NeedsCtrlOrAltText(const std::string& keyText);
 std::string WeakKeyRefusalText(const std::string& keyText);
 std::string MissingFolderRefusalText(const std::string& folder);
 std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& path);
-// The same folder with the same key (keyText "" for none) is there already.
-std::string DuplicateShortcutText(const std::string& folder, const std::string& keyText);
 // "" for keyText: the shortcut without a hot key.
 std::string NoShortcutText(const std::string& folder);
 std::string NoShortcutText(const std::string& folder, const std::string& keyText);
@@ -202,6 +200,15 @@ inline constexpr const char* kUnreadableAnswer = "The running Vantroo gave an an
 inline constexpr const char* kSavedWhileNotRunning =
     "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts.";
 inline constexpr const char* kTakesNoRequests = "Vantroo is running but takes no requests.";
+// How long a command waits for the running copy to take its request.
+inline constexpr int kAnswerSeconds = 10;
+inline constexpr const char* kNoAnswerInTime =
+    "The running Vantroo did not answer within 10 seconds (stopped, hung or busy); nothing was changed.";
+// Why a folder cannot be stored (UnstorableFolderReason), and the refusal.
+inline constexpr const char* kLineBreakReason = "a line break";
+inline constexpr const char* kZeroByteReason = "a zero byte";
+std::string UnstorableFolderText(const std::string& quotedFolder, const std::string& reason);
+std::string AlreadyListedText(const std::string& quotedFolder, const std::string& keyText);
 std::string StartFailedText(int exitStatus);
 inline constexpr const char* kSeeHelp = " See vantroo --help.";
 std::string UnknownSwitchText(const std::string& argument);

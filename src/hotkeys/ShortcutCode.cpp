@@ -66,6 +66,23 @@ std::string Folded(std::string_view text)
     return folded;
 }
 
+// The names people write for the keys whose stored names are short ones,
+// folded as Folded folds them ("Page Up" is "pageup").
+std::uint8_t LongKeyName(const std::string& folded)
+{
+    static constexpr std::pair<std::string_view, std::uint8_t> names[] = {
+        {"backspace", 0x08}, {"back", 0x08},     {"return", 0x0D},    {"escape", 0x1B},   {"spacebar", 0x20},
+        {"pageup", 0x21},    {"prior", 0x21},    {"pagedown", 0x22},  {"pgdown", 0x22},   {"next", 0x22},
+        {"insert", 0x2D},    {"delete", 0x2E},   {"arrowleft", 0x25}, {"arrowup", 0x26},  {"arrowright", 0x27},
+        {"arrowdown", 0x28},
+    };
+    for (const auto& [name, vk] : names) {
+        if (folded == name)
+            return vk;
+    }
+    return 0;
+}
+
 bool IsModifierKey(std::uint8_t vk)
 {
     return (vk >= 0x10 && vk <= 0x12) || (vk >= 0xA0 && vk <= 0xA5);
@@ -92,13 +109,16 @@ std::optional<ShortcutCode> TextToShortCut(std::string_view text, const IKeyLabe
 {
     std::string rest = Folded(text);
     ShortcutCode modifiers = 0;
-    constexpr std::array<std::pair<std::string_view, ShortcutCode>, 3> prefixes{
-        {{"shift+", kCodeShift}, {"ctrl+", kCodeCtrl}, {"alt+", kCodeAlt}}};
+    constexpr std::array<std::pair<std::string_view, ShortcutCode>, 4> prefixes{
+        {{"shift+", kCodeShift}, {"ctrl+", kCodeCtrl}, {"control+", kCodeCtrl}, {"alt+", kCodeAlt}}};
     for (bool found = true; found;) {
         found = false;
         for (const auto& [prefix, bit] : prefixes) {
             // A "+" key keeps its own name: "Ctrl++" is Ctrl and "+".
             if (rest.size() > prefix.size() && rest.compare(0, prefix.size(), prefix) == 0) {
+                // "Ctrl+Ctrl+D" is a slip, not a combination.
+                if (modifiers & bit)
+                    return std::nullopt;
                 modifiers |= bit;
                 rest.erase(0, prefix.size());
                 found = true;
@@ -107,6 +127,8 @@ std::optional<ShortcutCode> TextToShortCut(std::string_view text, const IKeyLabe
     }
     if (rest.empty())
         return std::nullopt;
+    if (const std::uint8_t vk = LongKeyName(rest))
+        return ShortcutCode(modifiers | vk);
     // The lowest code of that name wins, so "5" is the digit row's, as
     // the key field records it.
     for (unsigned vk = 1; vk <= 0xFF; ++vk) {

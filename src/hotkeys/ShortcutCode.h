@@ -47,8 +47,11 @@ std::string ShortCutToText(ShortcutCode shortCut, const IKeyLabels* labels);
 
 // The code of a key text as ShortCutToText writes it ("Ctrl+Alt+D"), the
 // modifiers in any order, letter case and blanks not counting; the key's
-// name as the same labels give it. nullopt for a text that names no key,
-// or names a modifier key as the key.
+// name as the same labels give it, or one of the common long names of the
+// keys the list names short (Delete, Backspace, Escape, Return, Page Up,
+// Page Down, Insert, Spacebar, ArrowLeft...; "Control" for Ctrl). nullopt
+// for a text that names no key, names a modifier key as the key, or names a
+// modifier twice.
 std::optional<ShortcutCode> TextToShortCut(std::string_view text, const IKeyLabels* labels);
 
 }  // namespace vantroo

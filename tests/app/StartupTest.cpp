@@ -250,7 +250,7 @@ TEST(Startup, SessionEndSavesQuietlyOnceAndQuits)
             return true;
         }};
         bool replied = false;
-        d.Request("/late", [&] { replied = true; });
+        d.Request("/late", [&] { replied = true; }, nullptr);
         EXPECT_TRUE(replied);  // its command has ended: the sender stops waiting
         EXPECT_EQ(d.Controller->Shortcuts().Count(), 0);  // but nothing was added after the end
     };
@@ -421,7 +421,34 @@ TEST(Startup, WithVantrooRunningACommandChangesItsKeysAndItSavesThem)
         EXPECT_NE(d.Storage.Files[FakeDesktop::kPath].find("0ShortCut=49220"), std::string::npos);
 
         EXPECT_EQ(StartWith(client, {"--add", "/a", "Ctrl+Alt+D"}), 1);
-        EXPECT_EQ(client.Errors, std::vector<std::string>{"Ctrl+Alt+D is already the hot key of /a."});
+        EXPECT_EQ(client.Errors, std::vector<std::string>{"The list already has this shortcut: /a with Ctrl+Alt+D."});
+        // Blanks, doubled separators, "." and ".." make no other folder; the
+        // running copy takes a command line's folder in that form too.
+        client.Errors.clear();
+        EXPECT_EQ(StartWith(client, {"--add", "  /x/../a//./  "}), 0);
+        EXPECT_EQ(d.List.Rows, (std::vector<std::string>{"(No HotKey)\t/a", "Ctrl+Alt+D\t/a"}));
+        EXPECT_EQ(StartWith(client, {"--add", "/a/"}), 1);
+        EXPECT_EQ(client.Errors.back(), "The list already has this shortcut: /a without a hot key.");
+        auto add = [](const std::string& folder) {
+            ShortcutCommand command;
+            command.Action = ShortcutCommand::Verb::Add;
+            command.Folder = folder;
+            return EncodeShortcutCommand(command);
+        };
+        auto answer = [&d](const std::string& block) {
+            std::string given;
+            d.Commands(block, [&given](const std::string& a) { given = a; });
+            return given;
+        };
+        EXPECT_EQ(answer(add("/a//")),
+                  EncodeShortcutCommandAnswer({1, "", "The list already has this shortcut: /a without a hot key."}));
+        EXPECT_EQ(StartWith(client, {"--add", "/a\nb"}), 1);
+        EXPECT_EQ(client.Errors.back(), "The folder \"/a\\nb\" cannot be stored: it holds a line break, and the "
+                                        "settings file keeps each folder on one line.");
+        EXPECT_EQ(answer(add("/a\rb")),
+                  EncodeShortcutCommandAnswer({1, "", "The folder \"/a\\rb\" cannot be stored: it holds a line "
+                                                      "break, and the settings file keeps each folder on one line."}));
+        EXPECT_EQ(StartWith(client, {"--remove", "/a", ""}), 0);
         EXPECT_EQ(StartWith(client, {"--remove", "/a"}), 0);
         EXPECT_FALSE(d.Registrar->Held(kModControl | kModAlt, 'D'));
     };

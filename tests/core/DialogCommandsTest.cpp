@@ -211,6 +211,30 @@ TEST_F(DialogCommandRules, RequestWhileTheDialogIsOpenWaitsForIt)
     EXPECT_FALSE(rig.Controller.DialogBusy());
 }
 
+TEST_F(DialogCommandRules, AQueuedRequestWhoseCallerHasGoneShowsNoDialog)
+{
+    std::vector<std::string> order;
+    bool callerWaits = true;
+    rig.Dialog.Steps = {
+        [&](FakeDialog&) {
+            rig.Controller.NewShortcutRequest("/gone", [&] { order.push_back("reply /gone"); },
+                                              [&] { return callerWaits; });
+            rig.Controller.NewShortcutRequest("/waits", [&] { order.push_back("reply /waits"); },
+                                              [] { return true; });
+            callerWaits = false;  // its caller gives up while the first dialog is open
+            order.push_back("first closes");
+            return false;
+        },
+        [&](FakeDialog& d) {
+            order.push_back("shows " + d.FolderText);
+            return false;
+        },
+    };
+    rig.Controller.NewShortcut();
+    EXPECT_EQ(order, (std::vector<std::string>{"first closes", "reply /gone", "shows /waits", "reply /waits"}));
+    EXPECT_FALSE(rig.Controller.DialogBusy());
+}
+
 TEST_F(DialogCommandRules, EditWithRefusedKeyThenCancelKeepsOldKeyAndPath)
 {
     Add("/a", kCtrlAltF);

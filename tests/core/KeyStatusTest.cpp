@@ -172,7 +172,7 @@ TEST(KeyStatus, AnIdenticalShortcutIsRefusedByTheCommandLine)
     rig.Controller.Start();
     EXPECT_EQ(RunCommand(rig.Controller, {ShortcutCommand::Verb::Add, "/d", std::nullopt, false}).Status, 0);
     const ShortcutCommandAnswer again = RunCommand(rig.Controller, {ShortcutCommand::Verb::Add, "/d", std::nullopt, false});
-    EXPECT_EQ(again, (ShortcutCommandAnswer{1, "", "There is already a shortcut for \"/d\" without a hot key."}));
+    EXPECT_EQ(again, (ShortcutCommandAnswer{1, "", "The list already has this shortcut: /d without a hot key."}));
     EXPECT_EQ(rig.Controller.Shortcuts().Count(), 1);
 }
 

@@ -67,6 +67,23 @@ TEST(TextToShortCut, ReadsTheListsSpellingForgivingCaseBlanksAndOrder)
         {"Ctrl+Shift", std::nullopt},  // a modifier as the key
         {"Ctrl-Alt-D", std::nullopt},
         {"Meta+D", std::nullopt},
+        // The long names people write beside the list's short ones.
+        {"Ctrl+Alt+Delete", 0x4000 | 0x8000 | 0x2E},
+        {"ctrl+alt+del", 0x4000 | 0x8000 | 0x2E},
+        {"Ctrl+Alt+Backspace", 0x4000 | 0x8000 | 0x08},
+        {"Ctrl+Alt+Escape", 0x4000 | 0x8000 | 0x1B},
+        {"Ctrl+Alt+Return", 0x4000 | 0x8000 | 0x0D},
+        {"Ctrl+Alt+Enter", 0x4000 | 0x8000 | 0x0D},
+        {"Ctrl+Alt+Page Up", 0x4000 | 0x8000 | 0x21},
+        {"CTRL+ALT+PAGEDOWN", 0x4000 | 0x8000 | 0x22},
+        {"Ctrl+Alt+Insert", 0x4000 | 0x8000 | 0x2D},
+        {"Ctrl+Alt+Space", 0x4000 | 0x8000 | 0x20},
+        {"Control+Alt+D", kCtrlAltD},
+        // A modifier twice is a slip, whatever its spelling.
+        {"Ctrl+Ctrl+D", std::nullopt},
+        {"Ctrl+Alt+alt+D", std::nullopt},
+        {"Control+Ctrl+D", std::nullopt},
+        {"Ctrl+Alt+Deletee", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextToShortCut(c.text, &labels), c.code) << c.text;
@@ -99,7 +116,9 @@ TEST(ShortcutCommandLine, ParsesEachSwitchAndRefusesWhatDoesNotFit)
         const char* error;
     } cases[] = {
         {{"--list"}, kList, ""},
-        {{"--list", "x"}, std::nullopt, "--list takes no arguments."},
+        {{"--list", "x"}, std::nullopt, "--list takes no arguments but -z."},
+        {{"--list", "-z"}, ShortcutCommand{Verb::List, "", std::nullopt, false, true}, ""},
+        {{"--add", "-z"}, ShortcutCommand{Verb::Add, "-z", std::nullopt, false}, ""},  // a folder there
         {{"--add", "/f"}, ShortcutCommand{Verb::Add, "/f", std::nullopt, false}, ""},
         {{"--add", "/f", "Ctrl+Alt+D"}, ShortcutCommand{Verb::Add, "/f", "Ctrl+Alt+D", false}, ""},
         {{"--add", "/f", "Alt+D", "--force"}, ShortcutCommand{Verb::Add, "/f", "Alt+D", true}, ""},
@@ -126,12 +145,14 @@ TEST(ShortcutCommandBlocks, CarryEveryByteAndRefuseDamagedBlocks)
 {
     const ShortcutCommand commands[] = {
         kList,
+        ShortcutCommand{ShortcutCommand::Verb::List, "", std::nullopt, false, true},
         Add("/home/u/1:2 \t\n\x01 é", "Ctrl+Alt+D", true),
         Remove("/x", ""),
         Remove("", std::nullopt),
     };
     for (const auto& command : commands)
         EXPECT_EQ(DecodeShortcutCommand(EncodeShortcutCommand(command)), command);
+    EXPECT_EQ(EncodeShortcutCommand(kList), "4:list0:1:00:1:0") << "what a copy from before -z reads";
     const ShortcutCommandAnswer answer{1, "\t/a\nCtrl+Alt+D\t/b:c\n", "refused: 3:x"};
     EXPECT_EQ(DecodeShortcutCommandAnswer(EncodeShortcutCommandAnswer(answer)), answer);
 
@@ -139,7 +160,8 @@ TEST(ShortcutCommandBlocks, CarryEveryByteAndRefuseDamagedBlocks)
     for (const std::string& damaged : {good.substr(0, good.size() - 1), good + "0:", std::string("4:list1:/1:01:1:0"),
                                        std::string("4:move0:1:00:1:0"), std::string("3:add0:1:20:1:0"),
                                        std::string("99999999999:x"), std::string(":add"), std::string(""),
-                                       std::string("04:list0:1:00:1:0"), std::string("3:add0:1:01:D1:0")})
+                                       std::string("04:list0:1:00:1:0"), std::string("3:add0:1:01:D1:0"),
+                                       std::string("4:list0:1:00:1:01:y"), std::string("3:add0:1:00:1:01:z")})
         EXPECT_EQ(DecodeShortcutCommand(damaged), std::nullopt) << damaged;
     EXPECT_EQ(DecodeShortcutCommandAnswer("1:x0:0:"), std::nullopt);
     EXPECT_EQ(DecodeShortcutCommandAnswer("0:0:0:"), std::nullopt);
@@ -286,4 +308,136 @@ TEST_F(CommandLineCommands, NothingChangesOnceVantrooHasEnded)
     ASSERT_TRUE(rig.Controller.SaveAndRelease());
     EXPECT_EQ(Run(Add("/a")), Refused("Vantroo is ending."));
     EXPECT_EQ(Run(kList), Refused("Vantroo is ending."));
+}
+
+// ---- the folder's one form, and the listing's quoting --------------------
+
+TEST(CanonicalFolder, OneSpellingPerFolderOnEachPlatform)
+{
+    const struct {
+        PathStyle style;
+        const char* folder;
+        const char* canonical;
+    } cases[] = {
+        {PathStyle::Posix, "/home/u/A", "/home/u/A"},
+        {PathStyle::Posix, "/home/u/A/", "/home/u/A"},
+        {PathStyle::Posix, "  /home/u/A  ", "/home/u/A"},
+        {PathStyle::Posix, "\t/home//u///A/.", "/home/u/A"},
+        {PathStyle::Posix, "/home/u/./B/../A", "/home/u/A"},
+        {PathStyle::Posix, "/../../A", "/A"},
+        {PathStyle::Posix, "/", "/"},
+        {PathStyle::Posix, "//", "/"},
+        {PathStyle::Posix, "/a\\b/", "/a\\b"},  // a backslash is part of a name
+        {PathStyle::Posix, "/a b /c", "/a b /c"},  // blanks inside stay
+        {PathStyle::Posix, "rel/./x/..", "rel"},
+        {PathStyle::Posix, "../x", "../x"},
+        {PathStyle::Posix, "", ""},
+        {PathStyle::Windows, "C:\\f\\A", "C:\\f\\A"},
+        {PathStyle::Windows, "  C:\\f\\A  ", "C:\\f\\A"},
+        {PathStyle::Windows, "C:\\f\\A\\", "C:\\f\\A"},
+        {PathStyle::Windows, "C:/f//A/", "C:\\f\\A"},
+        {PathStyle::Windows, "C:\\f\\.\\B\\..\\A", "C:\\f\\A"},
+        {PathStyle::Windows, "C:\\", "C:\\"},
+        {PathStyle::Windows, "C:\\..", "C:\\"},
+        {PathStyle::Windows, "C:", "C:"},
+        {PathStyle::Windows, "\\\\server\\share\\", "\\\\server\\share"},
+        {PathStyle::Windows, "\\\\server\\share\\x\\\\y\\..", "\\\\server\\share\\x"},
+        {PathStyle::Windows, "//server/share/x", "\\\\server\\share\\x"},
+        {PathStyle::Windows, "\\\\server\\share\\..", "\\\\server\\share"},
+    };
+    for (const auto& c : cases) {
+        const std::string canonical = CanonicalFolder(c.folder, c.style);
+        EXPECT_EQ(canonical, c.canonical) << c.folder;
+        EXPECT_EQ(CanonicalFolder(canonical, c.style), canonical) << "already canonical: " << c.canonical;
+    }
+}
+
+TEST(UnstorableFolderReason, LineBreaksAndZeroBytesCannotBeStored)
+{
+    EXPECT_EQ(UnstorableFolderReason("/a b\t\\\"c"), "");
+    EXPECT_EQ(UnstorableFolderReason("/a\nb"), kLineBreakReason);
+    EXPECT_EQ(UnstorableFolderReason("/a\rb"), kLineBreakReason);
+    EXPECT_EQ(UnstorableFolderReason(std::string("/a\0b", 4)), kZeroByteReason);
+}
+
+namespace {
+
+// What a script does with a line of the listing: split at the tab, and read
+// a field that begins with a quote as a C string.
+std::vector<std::string> ReadListingLine(const std::string& line)
+{
+    std::vector<std::string> fields{""};
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (!quoted && c == '\t') {
+            fields.emplace_back();
+        } else if (c == '"' && (quoted || fields.back().empty())) {
+            quoted = !quoted;
+        } else if (quoted && c == '\\') {
+            const char e = line[++i];
+            if (e >= '0' && e <= '7') {
+                fields.back() += char((e - '0') * 64 + (line[i + 1] - '0') * 8 + (line[i + 2] - '0'));
+                i += 2;
+            } else {
+                fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+            }
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+TEST(ListingRecord, OneLinePerRecordQuotedOnlyWhenNeededAndRawWithZ)
+{
+    const struct {
+        PathStyle style;
+        std::string folder;
+        std::string line;  // the folder's field
+    } cases[] = {
+        {PathStyle::Posix, "/home/u/Docs ü", "/home/u/Docs ü"},
+        {PathStyle::Posix, "/a\tb", "\"/a\\tb\""},
+        {PathStyle::Posix, "/a\nb", "\"/a\\nb\""},
+        {PathStyle::Posix, "/a\\b", "\"/a\\\\b\""},
+        {PathStyle::Posix, "/say \"hi\"", "\"/say \\\"hi\\\"\""},
+        {PathStyle::Posix, "\"/starts", "\"\\\"/starts\""},
+        {PathStyle::Posix, "/cr\r\x01\x7F", "\"/cr\\r\\001\\177\""},
+        {PathStyle::Windows, "C:\\Users\\u", "C:\\Users\\u"},  // the separator is no reason to quote
+        {PathStyle::Windows, "C:\\a\tb", "\"C:\\\\a\\tb\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string line = ListingRecord({"Ctrl+Alt+D", c.folder}, {false, c.style});
+        EXPECT_EQ(line, "Ctrl+Alt+D\t" + c.line + "\n");
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line, one record";
+        EXPECT_EQ(ReadListingLine(line.substr(0, line.size() - 1)), (std::vector<std::string>{"Ctrl+Alt+D", c.folder}));
+        // -z: the bytes as they are, one record up to its zero byte.
+        EXPECT_EQ(ListingRecord({"", c.folder}, {true, c.style}), "\t" + c.folder + std::string(1, '\0'));
+    }
+}
+
+TEST_F(CommandLineCommands, AnIdenticalEntryIsRefusedAndZListsTheExactBytes)
+{
+    rig.Shell.Folders.insert("/a\tb\\c");
+    // The dialog may have stored another spelling of the folder.
+    rig.Controller.AddShortcut("/a/", 0);
+    EXPECT_EQ(Run(Add("/a")), Refused(AlreadyListedText("/a", "")));
+    EXPECT_EQ(Run(Add("/a", "Ctrl+Alt+D")), kDone) << "the same folder with another key is another shortcut";
+    EXPECT_EQ(Run(Add("/a", "Ctrl+Alt+D")), Refused(AlreadyListedText("/a", "Ctrl+Alt+D")));
+    EXPECT_EQ(Run(Add("/a\tb\\c")), kDone);
+    EXPECT_EQ(Run(Add("/a\tb\\c")), Refused(AlreadyListedText("\"/a\\tb\\\\c\"", "")));
+    EXPECT_EQ(rig.Controller.Shortcuts().Count(), 3);
+
+    EXPECT_EQ(Listing(), "Ctrl+Alt+D\t/a\n\t\"/a\\tb\\\\c\"\n\t/a/\n");
+    ShortcutCommand listZ = kList;
+    listZ.ZeroTerminated = true;
+    // Every -z record has the key's state, empty for a key that works.
+    const std::string end = "\t" + std::string(1, '\0');
+    EXPECT_EQ(Run(listZ).Output, "Ctrl+Alt+D\t/a" + end + "\t/a\tb\\c" + end + "\t/a/" + end);
+    // --remove finds the entry the dialog stored by the one form too.
+    EXPECT_EQ(Run(Remove("/a", "")), kDone);
+    EXPECT_EQ(Listing(), "Ctrl+Alt+D\t/a\n\t\"/a\\tb\\\\c\"\n");
 }

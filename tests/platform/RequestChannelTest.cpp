@@ -538,6 +538,118 @@ TEST_F(RequestChannelTest, AShortcutCommandIsAnsweredWithItsWholeAnswerHoweverLo
     EXPECT_EQ(refused.Error, "The running Vantroo does not know this command: end it, or start a newer one.");
 }
 
+// A copy that reads nothing meanwhile (stopped with SIGSTOP, or busy) is
+// given up after the answer timeout, and the request is not carried out when
+// the copy reads again: its client has gone and has told the user so.
+TEST_F(RequestChannelTest, ACopyThatDoesNotTakeTheRequestInTimeIsGivenUpAndDoesNotCarryItOut)
+{
+    StartServer();
+    FAnswerAtOnce = true;
+    std::vector<std::string> controls;
+    FServer->SetControlHandler([&](const std::string& request, RequestServer::ControlReply reply) {
+        controls.push_back(request);
+        reply(0, "done");
+    });
+    // The event loop does not run while they wait: nothing is read.
+    const auto start = std::chrono::steady_clock::now();
+    Outcome folder, command, control;
+    std::string text;
+    folder.Result = SendNewShortcutRequestTo(FSocket, "/late", &folder.Error, 300ms);
+    command.Result = SendShortcutCommandTo(FSocket, "4:list", &text, &command.Error, 300ms);
+    control.Result = SendControlRequestTo(FSocket, kShowRequest, &control.Error, 300ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // A client from before the envelope that gave up the same way.
+    const int old = RawConnect(FSocket);
+    RawSend(old, std::string("/old and gone\0", 14));
+    ::close(old);
+    for (const Outcome& outcome : {folder, command, control}) {
+        EXPECT_EQ(outcome.Result, kRequestNotTaken);
+        EXPECT_EQ(outcome.Error, "The running Vantroo did not answer in time; nothing was changed.");
+    }
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5s);
+
+    RunFor(300ms);
+    EXPECT_TRUE(FRequests.empty()) << "a request whose client has gone is not carried out";
+    EXPECT_TRUE(controls.empty());
+
+    // Once it reads again it takes requests as before.
+    auto sent = SendInBackground("/now");
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    EXPECT_EQ(sent.get().Result, 0);
+    ASSERT_EQ(FRequests.size(), 1u);
+    EXPECT_EQ(FRequests[0].Path, "/now");
+}
+
+// The limit is for taking the request, not for the dialog it opens.
+TEST_F(RequestChannelTest, ATakenRequestWaitsForItsAnswerBeyondTheTimeout)
+{
+    StartServer();
+    auto sent = std::async(std::launch::async, [this] {
+        Outcome outcome;
+        outcome.Result = SendNewShortcutRequestTo(FSocket, "/slow dialog", &outcome.Error, 200ms);
+        return outcome;
+    });
+    ASSERT_TRUE(RunUntil([&] { return !FRequests.empty(); }));
+    RunFor(600ms);
+    EXPECT_FALSE(Ready(sent)) << "taken: the client waits for the command's end";
+    EXPECT_TRUE(FRequests[0].Reply.ClientWaits());
+    FRequests[0].Reply();
+    ASSERT_TRUE(RunUntil([&] { return Ready(sent); }));
+    const Outcome outcome = sent.get();
+    EXPECT_EQ(outcome.Result, 0) << outcome.Error;
+}
+
+// A request waiting for the dialog learns that its client has gone.
+TEST_F(RequestChannelTest, AReplyTellsWhetherItsClientStillWaits)
+{
+    StartServer();
+    const int fd = RawConnect(FSocket);
+    RawSend(fd, std::string("/queued\0", 8));
+    ASSERT_TRUE(RunUntil([&] { return FRequests.size() == 1; }));
+    EXPECT_TRUE(FRequests[0].Reply.ClientWaits());
+    ::shutdown(fd, SHUT_WR);  // an old client that ends its sending side still waits
+    RunFor(20ms);
+    EXPECT_TRUE(FRequests[0].Reply.ClientWaits());
+    ::close(fd);
+    EXPECT_TRUE(RunUntil([&] { return !FRequests[0].Reply.ClientWaits(); }));
+    FRequests[0].Reply();  // costs nothing
+}
+
+// A copy from before the "taken?" envelope answers it as unknown; the client
+// then sends the request as that copy knows it.
+TEST_F(RequestChannelTest, ACopyFromBeforeTheEnvelopeGetsTheRequestAlone)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", FSocket.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    auto oldCopy = std::async(std::launch::async, [listener] {
+        std::vector<std::string> requests;
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            std::string request;
+            char c;
+            while (::recv(fd, &c, 1, 0) == 1 && c != '\0')
+                request += c;
+            requests.push_back(request);
+            // The old server's answers: unknown control request, then 0.
+            const unsigned char answer[4] = {request[0] == kControlRequestMark ? (unsigned char)kControlUnknown
+                                                                                : (unsigned char)0, 0, 0, 0};
+            ::send(fd, answer, 4, MSG_NOSIGNAL);
+            ::close(fd);
+        }
+        return requests;
+    });
+    std::string error;
+    EXPECT_EQ(SendNewShortcutRequestTo(FSocket, "/for the old one", &error, 2s), 0) << error;
+    EXPECT_EQ(oldCopy.get(),
+              (std::vector<std::string>{std::string("\x01taken? ") + "/for the old one", "/for the old one"}));
+    ::close(listener);
+}
+
 TEST(HotKeyRequestTest, OnlyAPlainDecimalCodeFromOneTo65535)
 {
     EXPECT_EQ(HotKeyRequestCode("hotkey 49220"), 49220);

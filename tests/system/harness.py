@@ -355,10 +355,11 @@ class Session:
                 raise AssertionError("Vantroo ended at start: " + proc.stderr.read())
         return proc
 
-    def cli(self, *args, cwd=None):
-        """Runs a command line of Vantroo's (--list, --add...) to its end."""
+    def cli(self, *args, cwd=None, text=True):
+        """Runs a command line of Vantroo's (--list, --add...) to its end;
+        text=False keeps its output as bytes (--list -z)."""
         return subprocess.run([*self.run_as, self.executable, *args], env=self.env, cwd=cwd,
-                              capture_output=True, text=True, timeout=TIMEOUT)
+                              capture_output=True, text=text, timeout=TIMEOUT)
 
     def stop(self, proc, sig=signal.SIGTERM, timeout=TIMEOUT):
         """Signals proc and returns its exit code once it has ended."""

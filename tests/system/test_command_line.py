@@ -4,8 +4,10 @@ and with nothing running (the settings file alone, nothing started)."""
 
 import fcntl
 import os
+import signal
 import stat
 import subprocess
+import time
 import unittest
 
 from harness import TIMEOUT, SessionTest, ctrl_alt, shortcuts_ini, wait_for
@@ -14,6 +16,8 @@ UNABLE = ("Unable to register shortcut.  Another system shortcut with the same h
           "exists.")
 WEAK = (" is a weak shortcut: shortcuts should have two or more modifiers (Alt, Ctrl, or Shift) to "
         "avoid interfering with other applications. Add --force to use it all the same.")
+NO_ANSWER = ("vantroo: The running Vantroo did not answer within 10 seconds (stopped, hung or busy); nothing "
+             "was changed.\n")
 NOT_TRIED = ("vantroo: Vantroo is not running: the shortcut is saved, and its key is tried when "
              "Vantroo starts.\n")
 
@@ -21,8 +25,8 @@ NOT_TRIED = ("vantroo: Vantroo is not running: the shortcut is saved, and its ke
 class CommandLine(SessionTest):
     """Helpers shared by both ways."""
 
-    def run_cli(self, *args, cwd=None):
-        result = self.s.cli(*args, cwd=cwd)
+    def run_cli(self, *args, cwd=None, text=True):
+        result = self.s.cli(*args, cwd=cwd, text=text)
         return result.returncode, result.stdout, result.stderr
 
     def missing(self, name):
@@ -116,6 +120,29 @@ class WithNothingRunning(CommandLine):
         self.assert_started_nothing()
 
 
+def read_c_quoted(field):
+    """A field of `vantroo --list` as a script reads it: as it stands, or, in
+    double quotes, with its C escapes undone."""
+    if not field.startswith('"'):
+        return field
+    assert field.endswith('"'), field
+    out, body, i = bytearray(), field[1:-1].encode(), 0
+    while i < len(body):
+        c = body[i]
+        if c == ord("\\"):
+            e = chr(body[i + 1])
+            if e in "01234567":
+                out.append(int(body[i + 1:i + 4], 8))
+                i += 4
+                continue
+            out += {"t": b"\t", "n": b"\n", "r": b"\r"}.get(e, e.encode())
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return out.decode()
+
+
 class WithVantrooRunning(CommandLine):
     window_manager = False
 
@@ -163,6 +190,58 @@ class WithVantrooRunning(CommandLine):
                          (1, "", 'vantroo: The folder "{}" is either invalid or is a removable drive without '
                           "media present. Add --force to use it all the same.\n".format(self.missing("gone"))))
         self.assertEqual(self.s.read_settings(), before)
+        self.assertEqual(self.run_cli("--list"), (0, "", ""))
+
+    def test_a_stopped_copy_is_given_up_and_does_not_carry_out_the_command_later(self):
+        before = self.s.read_settings()
+        self.app.send_signal(signal.SIGSTOP)
+        try:
+            start = time.monotonic()
+            outcome = self.run_cli("--add", self.docs, "Ctrl+Alt+K")
+            waited = time.monotonic() - start
+        finally:
+            self.app.send_signal(signal.SIGCONT)
+        self.assertEqual(outcome, (1, "", NO_ANSWER))
+        self.assertGreaterEqual(waited, 9.5, "it gave the copy its 10 seconds")
+        # Running again, it answers; the command whose caller gave up is not done.
+        self.assertEqual(self.run_cli("--list"), (0, "", ""))
+        self.assertEqual(self.s.read_settings(), before)
+        peer = self.s.start_sxhkd(["ctrl+alt+k"])
+        peer.wait_holds("ctrl+alt+k")
+        self.assertIsNone(self.app.poll())
+
+    def test_odd_folder_names_list_one_a_line_and_exactly_with_z(self):
+        names = ["tab\there", "back\\slash", 'say "hi"', "plain ü"]
+        folders = [self.folder(name) for name in names]
+        for folder in folders:
+            self.assertEqual(self.run_cli("--add", folder), (0, "", ""))
+        # A line break cannot be stored: refused with the reason, nothing added.
+        self.assertEqual(self.run_cli("--add", "--force", self.missing("line\nbreak")),
+                         (1, "", 'vantroo: The folder "{}" cannot be stored: it holds a line break, and the '
+                          "settings file keeps each folder on one line.\n".format(
+                              self.missing("line\\nbreak"))))
+        status, out, err = self.run_cli("--list")
+        self.assertEqual((status, err), (0, ""))
+        lines = out.split("\n")[:-1]
+        self.assertEqual(len(lines), len(folders), out)
+        listed = [read_c_quoted(line.split("\t", 1)[1]) for line in lines]
+        self.assertEqual(sorted(listed), sorted(folders))
+        for line in lines:
+            field = line.split("\t", 1)[1]
+            self.assertEqual(field.startswith('"'), "plain" not in field, line)
+
+        status, raw, err = self.run_cli("--list", "-z", text=False)
+        self.assertEqual((status, err), (0, b""))
+        records = raw.split(b"\0")
+        self.assertEqual(records[-1], b"")
+        # Key, folder, the key's state (empty: it works): the folder is what
+        # stands between the first tab and the last.
+        self.assertEqual(sorted(r.split(b"\t", 1)[1].rsplit(b"\t", 1)[0].decode() for r in records[:-1]),
+                         sorted(folders))
+        self.assertTrue(all(r.endswith(b"\t") for r in records[:-1]), records)
+        # And back: each name as read from the listing names its shortcut.
+        for folder in listed:
+            self.assertEqual(self.run_cli("--remove", folder), (0, "", ""))
         self.assertEqual(self.run_cli("--list"), (0, "", ""))
 
     def test_a_read_only_file_undoes_the_change_in_the_running_copy(self):

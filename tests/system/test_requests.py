@@ -90,6 +90,30 @@ class NewShortcutRequest(SessionTest):
         self.assertEqual(self.s.read_settings(), before)
         self.assertIsNone(self.app.poll())
 
+    def test_a_stopped_copy_is_given_up_and_shows_no_dialog_afterwards(self):
+        self.app.send_signal(signal.SIGSTOP)
+        try:
+            start = time.monotonic()
+            client = self.client(self.folder("asked of a stopped copy"))
+            out, err = client.communicate(timeout=TIMEOUT)
+            waited = time.monotonic() - start
+        finally:
+            self.app.send_signal(signal.SIGCONT)
+        self.assertEqual((client.returncode, out), (1, ""))
+        self.assertEqual(err, "vantroo: The running Vantroo did not answer within 10 seconds (stopped, hung or "
+                              "busy); nothing was changed.\n")
+        self.assertGreaterEqual(waited, 9.5, "it gave the copy its 10 seconds")
+        # A request sent after it is served, so the given-up one has been read.
+        after = self.client(self.folder("asked later"))
+        dialog = wait_for(lambda: self.s.windows(DIALOG), what="the later request's dialog")
+        self.assertEqual(len(dialog), 1, "no dialog for the request whose caller gave up")
+        self.s.click_until_gone(dialog[0], button_centre("ShortcutDialog.ui", "CancelButton"), self.app.pid)
+        self.assertEqual(after.communicate(timeout=TIMEOUT), ("", ""))
+        self.assertEqual(after.returncode, 0)
+        time.sleep(SETTLE)  # a queued dialog would follow within this time
+        self.assertEqual(self.s.windows(DIALOG), [])
+        self.assertIsNone(self.app.poll())
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to act as another user")
     def test_request_from_another_user_is_refused(self):
         # Open the way to the socket for everyone, so that only Vantroo's

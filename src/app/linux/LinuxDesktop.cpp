@@ -77,7 +77,7 @@ class SocketRequestListener : public IRequestListener {
 public:
     explicit SocketRequestListener(IDesktop::RequestHandler handler)
         : FServer([handler = std::move(handler)](const std::string& path, RequestServer::Reply reply) {
-              handler(path, std::move(reply));
+              handler(path, reply, [reply] { return reply.ClientWaits(); });
           })
     {
     }
@@ -91,7 +91,8 @@ class LinuxDesktop : public IDesktop {
 public:
     LinuxDesktop(int& argc, char** argv) : FArgc(argc), FArgv(argv) {}
 
-    void PrintOut(const std::string& text) override { std::fputs(text.c_str(), stdout); }
+    // fwrite: --list -z writes zero bytes.
+    void PrintOut(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void PrintError(const std::string& line) override { std::fprintf(stderr, "vantroo: %s\n", line.c_str()); }
 
     Delivery SendNewShortcutRequest(const std::string& folder, int* answer, std::string* error) override
@@ -99,6 +100,8 @@ public:
         *answer = vantroo::SendNewShortcutRequest(folder, error);
         if (*answer == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (*answer == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
     }
 
@@ -107,6 +110,8 @@ public:
         const int result = vantroo::SendShortcutCommand(command, answer, error);
         if (result == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (result == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return result == 0 ? Delivery::Answered : Delivery::Failed;
     }
 

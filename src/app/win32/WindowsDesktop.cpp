@@ -2,11 +2,9 @@
 // WM_COPYDATA to the main window, and the session's end as WM_ENDSESSION.
 
 #include <windows.h>
-
-#include <map>
-#include <memory>
 #include <objbase.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -106,6 +104,7 @@ public:
         controller.AttachViews(&FForm, &FDialog);
     }
     ~Win32MainWindow() override { FController.AttachViews(nullptr, nullptr); }
+    HWND Handle() const { return FForm.Handle(); }
     void OnClosed(std::function<void()> handler) override { FForm.SetOnClosed(std::move(handler)); }
 
 private:
@@ -124,6 +123,8 @@ public:
         *answer = vantroo::SendNewShortcutRequest(folder, error);
         if (*answer == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (*answer == kRequestNotTaken)
+            return Delivery::NoAnswer;
         if (*answer == kRequestQueued)
             *answer = 0;  // taken, its dialog follows the one open now
         return *answer == kRequestFailed ? Delivery::Failed : Delivery::Answered;
@@ -134,6 +135,8 @@ public:
         const int result = vantroo::SendShortcutCommand(command, answer, error);
         if (result == kVantrooNotRunning)
             return Delivery::NotRunning;
+        if (result == kRequestNotTaken)
+            return Delivery::NoAnswer;
         return result == 0 ? Delivery::Answered : Delivery::Failed;
     }
 
@@ -141,6 +144,8 @@ public:
     {
         return AbsoluteFolderPath(folder);
     }
+
+    PathStyle FolderStyle() const override { return PathStyle::Windows; }
 
     std::string PlatformUsage() const override
     {
@@ -210,29 +215,34 @@ public:
             // An ending Vantroo leaves the command to the settings file.
             if (!FCommands || controller.Finished())
                 return kCopyDataNotTaken;
+            // A sender that gave up while this window did not take messages
+            // has told the user that nothing was done: so nothing is.
+            if (!TellRequestTaken(sender, std::uintptr_t(FMainWindow)))
+                return kRequestFailed;
             // The answer goes to the sender's window, at once or, when a new
-            // key waits for the system's answer, a moment later; the sender
-            // waits for it either way.
-            bool sent = false, answered = false;
-            auto answeredNow = std::make_shared<bool>(true);
-            FCommands(block, [sender, &sent, &answered, answeredNow](const std::string& answer) {
-                const HWND main = ::FindWindowW(kMainWindowClass, nullptr);
-                const bool delivered = SendShortcutAnswer(sender, std::uintptr_t(main), answer);
-                if (*answeredNow) {
-                    answered = true;
-                    sent = delivered;
-                }
+            // key waits for the system's answer, a moment later: the sender,
+            // told the command is taken, waits for it either way.
+            const auto main = std::uintptr_t(FMainWindow);
+            auto answeredNow = std::make_shared<std::optional<bool>>();
+            auto during = std::make_shared<bool>(true);
+            FCommands(block, [sender, main, answeredNow, during](const std::string& answer) {
+                const bool sent = SendShortcutAnswer(sender, main, answer);
+                if (*during)
+                    *answeredNow = sent;
             });
-            *answeredNow = false;
-            if (!answered)
-                return kShortcutAnswerFollows;
-            return sent ? 0 : kRequestFailed;
+            *during = false;
+            if (*answeredNow)
+                return **answeredNow ? 0 : kRequestFailed;
+            ::ReplyMessage(kRequestTaken);
+            return kRequestTaken;
         };
         hooks.OnEndSession = [this] {
             if (auto end = std::exchange(FSessionEnd, nullptr))
                 end();
         };
-        return std::make_unique<Win32MainWindow>(controller, WindowsDesktopTexts(), std::move(hooks));
+        auto window = std::make_unique<Win32MainWindow>(controller, WindowsDesktopTexts(), std::move(hooks));
+        FMainWindow = window->Handle();
+        return window;
     }
 
     void OnSessionEnd(std::function<void()> handler) override { FSessionEnd = std::move(handler); }
@@ -243,59 +253,75 @@ public:
         return std::make_unique<WindowRequestListener>([this] { FRequests = nullptr; });
     }
 
+    // The loop ends on WM_QUIT, and also as soon as a message it dispatched
+    // returns after Quit: a loop nested inside one (the shell's, a box's)
+    // may take the WM_QUIT for itself. Vantroo would then run on after the
+    // end of the session had saved and finished it, its keys and window
+    // alive, every request answered "not taken" for ever.
     int RunEventLoop() override
     {
-        MSG message;
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        MSG message{};
+        while (!FQuitting && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        return int(message.wParam);
+        return 0;
     }
 
-    void Quit() override { ::PostQuitMessage(0); }
+    void Quit() override
+    {
+        FQuitting = true;
+        ::PostQuitMessage(0);
+    }
 
 private:
-    // Inside the window's WM_COPYDATA. A request that finds the dialog free
-    // runs here, and its sender is answered (0) the moment its command ends.
-    // One that comes while the dialog serves another command waits in the
-    // queue for its turn and is answered at once (kRequestQueued): waiting
-    // here would need a loop nested inside the running command's, which
-    // could only end after it and so would hold that command up for ever.
+    // Inside the window's WM_COPYDATA. A sender with a window (wParam) is
+    // told first that its request is taken, which it must still be waiting
+    // to hear, else nothing is done; then it is released at once
+    // (kRequestTaken), and told through its window when the command has
+    // ended, however long the dialog takes or waits for its turn. A request
+    // that comes while the dialog serves another command waits in the queue:
+    // waiting here would need a loop nested inside the running command's,
+    // which could only end after it and so would hold that command up for
+    // ever.
+    //
+    // A sender without a window (from before "taken") is answered as then: a
+    // request that finds the dialog free runs here, and its sender is
+    // answered (0) the moment its command ends; a queued one is answered at
+    // once (kRequestQueued).
     std::intptr_t Request(const std::string& path, std::uintptr_t sender)
     {
         if (!FRequests)
             return kCopyDataNotTaken;
+        if (sender) {
+            const auto main = std::uintptr_t(FMainWindow);
+            if (!TellRequestTaken(sender, main))
+                return kRequestFailed;
+            ::ReplyMessage(kRequestTaken);
+            FRequests(
+                path, [sender, main] { TellRequestEnded(sender, main, 0); },
+                // Its window goes with the sender: gone, it no longer waits.
+                [sender] { return ::IsWindow(reinterpret_cast<HWND>(sender)) != FALSE; });
+            return kRequestTaken;
+        }
         auto state = std::make_shared<RequestState>(RequestState::Running);
-        const RequestAnswer answer = FRequests(path, [state, sender] {
+        const RequestAnswer answer = FRequests(path, [state] {
             if (*state == RequestState::Running) {
                 *state = RequestState::Ended;
                 // The sender waits no longer than its own command, even when
                 // queued ones run after it within this same message.
                 ::ReplyMessage(0);
-            } else if (*state == RequestState::EndsLater) {
-                *state = RequestState::Ended;
-                SendShortcutAnswer(sender, std::uintptr_t(::FindWindowW(kMainWindowClass, nullptr)), "0");
             }
-        });
+        }, nullptr);
         if (*state == RequestState::Ended)
             return 0;
-        if (answer == RequestAnswer::Queued) {
-            *state = RequestState::Queued;
-            return kRequestQueued;
-        }
-        // The dialog has closed and its new key waits for the system's
-        // answer: Vantroo's own client hears the end later; another
-        // program, which knows only "ended", hears it now.
-        if (!IsAnswerWindow(sender)) {
-            *state = RequestState::Queued;
-            return 0;
-        }
-        *state = RequestState::EndsLater;
-        return kRequestEndsLater;
+        *state = RequestState::Queued;
+        // Not queued but not ended either: the dialog has closed and its new
+        // key waits for the system's answer, which this sender cannot hear.
+        return answer == RequestAnswer::Queued ? kRequestQueued : 0;
     }
 
-    enum class RequestState { Running, Ended, Queued, EndsLater };
+    enum class RequestState { Running, Ended, Queued };
 
     InstanceMutex FMutex;
     StartedCopy FStartedCopy;
@@ -307,6 +333,8 @@ private:
     std::function<void()> FSessionEnd;
     RequestHandler FRequests;
     CommandHandler FCommands;
+    HWND FMainWindow = nullptr;  // the requests' window, while it lives
+    bool FQuitting = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // dialog, and waits until that command has ended. See RequestServer.h for
 // the protocol.
 
+#include <chrono>
 #include <string>
 
 namespace vantroo {
@@ -12,23 +13,32 @@ namespace vantroo {
 inline constexpr int kRequestFailed = -1;
 // The answer when no Vantroo takes requests: nothing listens on the socket.
 inline constexpr int kVantrooNotRunning = -2;
+// The answer when a Vantroo runs but has not taken the request within the
+// answer timeout (stopped, hung, busy); it will not carry it out later.
+inline constexpr int kRequestNotTaken = -3;
+// How long each client below gives the running copy to take its request (as
+// core/Texts.h's kAnswerSeconds tells the user); the wait for its answer
+// after that has no limit.
+inline constexpr std::chrono::milliseconds kAnswerTimeout{10000};
 
 // Sends the folder to the Vantroo of this user and waits, without a time
-// limit (the user may take a while in the dialog), for its answer. Answers
-// the result Vantroo sent (0), kVantrooNotRunning with *error "Vantroo is
-// not running.", or kRequestFailed with one line for the user in *error.
+// limit once it has been taken (the user may take a while in the dialog), for
+// its answer. Answers the result Vantroo sent (0), kVantrooNotRunning with
+// *error "Vantroo is not running.", kRequestNotTaken, or kRequestFailed with
+// one line for the user in *error.
 int SendNewShortcutRequest(const std::string& folder, std::string* error);
 
 // The same, to the socket at socketPath.
-int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder,
-                             std::string* error);
+int SendNewShortcutRequestTo(const std::string& socketPath, const std::string& folder, std::string* error,
+                             std::chrono::milliseconds answerTimeout = kAnswerTimeout);
 
 // Sends a control request ("hotkey 49220", "show"; see RequestServer.h) to
 // the Vantroo of this user and answers its result, or kRequestFailed with one
 // line in *error ("Vantroo is not running."). No working folder, no display:
 // this is the whole of what a desktop's shortcut command does.
 int SendControlRequest(const std::string& request, std::string* error);
-int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error);
+int SendControlRequestTo(const std::string& socketPath, const std::string& request, std::string* error,
+                         std::chrono::milliseconds answerTimeout = kAnswerTimeout);
 
 // Sends a shortcut command's block (core/ShortcutCommand.h) to the Vantroo
 // of this user and waits for its answer block (*answer). Answers 0,
@@ -36,7 +46,7 @@ int SendControlRequestTo(const std::string& socketPath, const std::string& reque
 // line in *error (a Vantroo that does not know the command included).
 int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error);
 int SendShortcutCommandTo(const std::string& socketPath, const std::string& block, std::string* answer,
-                          std::string* error);
+                          std::string* error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
 
 // The command of a desktop's shortcut for the hot key args[0] (a shortcut
 // code): hands the press to the running Vantroo; a line on standard error

@@ -56,15 +56,27 @@ std::optional<std::string> ShortcutCommandOfRequest(std::string_view request)
     return std::string(request.substr(kCommandPrefix.size()));
 }
 
+std::optional<std::string> RequestInEnvelope(std::string_view controlRequest)
+{
+    if (controlRequest.substr(0, kTakenRequestPrefix.size()) != kTakenRequestPrefix)
+        return std::nullopt;
+    return std::string(controlRequest.substr(kTakenRequestPrefix.size()));
+}
+
 RequestBlock ParseRequestBlock(std::string_view bytes, bool endOfSending)
 {
+    // The envelope's bytes do not count against the path's.
+    const std::size_t envelope = 1 + kTakenRequestPrefix.size();
+    const bool enveloped = bytes.size() >= envelope && bytes[0] == kControlRequestMark &&
+                           bytes.substr(1, kTakenRequestPrefix.size()) == kTakenRequestPrefix;
+    const std::size_t limit = kMaxRequestPathBytes + (enveloped ? envelope : 0);
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) {
-        if (zero > kMaxRequestPathBytes)
+        if (zero > limit)
             return {RequestBlock::State::Invalid, {}};
         return {RequestBlock::State::Complete, std::string(bytes.substr(0, zero))};
     }
-    if (bytes.size() > kMaxRequestPathBytes)
+    if (bytes.size() > limit)
         return {RequestBlock::State::Invalid, {}};
     if (!endOfSending)
         return {RequestBlock::State::Incomplete, {}};

@@ -24,6 +24,8 @@ namespace {
 // flood of connections can take (each buffers at most one request). Further
 // connections wait in the kernel's backlog until a place is free.
 constexpr std::size_t kMaxSendingClients = 64;
+// What a "taken?" envelope adds to a request.
+constexpr std::size_t kMaxEnvelopeBytes = 1 + kTakenRequestPrefix.size();
 
 // The answer side of one handed-over request, shared by the copies of its
 // reply function.
@@ -38,17 +40,46 @@ public:
     {
         if (FFd < 0)
             return;
-        // The result, little-endian. The socket's buffer is empty, so four
-        // bytes never block; a client that has gone costs an EPIPE, no signal.
+        SendResult(result);
+        if (!text.empty())
+            SendText(text);
+        Close();
+    }
+
+    // Tells the client its request is taken, before it is carried out; false
+    // (and the connection closed) when the client has gone.
+    bool Take()
+    {
+        if (FFd < 0 || !SendResult(kRequestTaken)) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    bool ClientWaits() const { return FFd >= 0 && !PeerHungUp(FFd); }
+
+    // True when the peer has closed its whole socket, not only its sending side.
+    static bool PeerHungUp(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    }
+
+private:
+    // The result, little-endian. At most two of them go before the client
+    // reads, so four bytes never block; a client that has gone costs an
+    // EPIPE, no signal.
+    bool SendResult(int result)
+    {
         const auto value = static_cast<std::uint32_t>(result);
         const unsigned char answer[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                          static_cast<unsigned char>(value >> 16),
                                          static_cast<unsigned char>(value >> 24)};
-        while (::send(FFd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+        ssize_t sent;
+        while ((sent = ::send(FFd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 && errno == EINTR) {
         }
-        if (!text.empty())
-            SendText(text);
-        Close();
+        return sent == ssize_t(sizeof answer);
     }
 
 private:
@@ -71,9 +102,6 @@ private:
         }
     }
 
-public:
-
-private:
     void Close()
     {
         if (FFd >= 0)
@@ -83,13 +111,6 @@ private:
 
     int FFd;
 };
-
-// True when the peer has closed its whole socket, not only its sending side.
-bool PeerHungUp(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
-}
 
 }  // namespace
 
@@ -239,7 +260,7 @@ void RequestServer::ReadClient(Client* client)
 {
     char buffer[4096];
     for (;;) {
-        const std::size_t room = kMaxRequestPathBytes + 1 - client->Data.size();
+        const std::size_t room = kMaxRequestPathBytes + 1 + kMaxEnvelopeBytes - client->Data.size();
         const ssize_t count = ::recv(client->Fd, buffer, std::min(sizeof buffer, room), 0);
         if (count >= 0) {
             client->Data.append(buffer, std::size_t(count));
@@ -249,7 +270,7 @@ void RequestServer::ReadClient(Client* client)
             // At the end of sending, the block is a request only if the client
             // still waits for the answer; one that hung up mid-request has gone.
             if (block.Status == RequestBlock::State::Invalid
-                || (count == 0 && PeerHungUp(client->Fd)))
+                || (count == 0 && PendingReply::PeerHungUp(client->Fd)))
                 DropClient(client);
             else
                 HandOver(client, std::move(block.Path));
@@ -295,6 +316,18 @@ void RequestServer::HandOver(Client* client, std::string path)
         return;
     // The descriptor now belongs to the reply.
     auto pending = std::make_shared<PendingReply>(fd);
+    // A client that gave up while this copy could not read (stopped, or busy
+    // for longer than the client waits) has told the user that nothing was
+    // done: so nothing is.
+    if (!pending->ClientWaits())
+        return;
+    if (path.size() > 1 && path[0] == kControlRequestMark) {
+        if (std::optional<std::string> inner = RequestInEnvelope(std::string_view(path).substr(1))) {
+            if (!pending->Take())
+                return;
+            path = std::move(*inner);
+        }
+    }
 
     // The handler may run a nested event loop, during which this server may
     // serve other clients or be destroyed: nothing of it is touched afterwards.
@@ -309,7 +342,7 @@ void RequestServer::HandOver(Client* client, std::string path)
         return;
     }
     Handler handler = FHandler;
-    handler(path, [pending] { pending->Send(); });
+    handler(path, Reply([pending] { pending->Send(); }, [pending] { return pending->ClientWaits(); }));
 }
 
 }  // namespace vantroo

@@ -23,6 +23,22 @@
 // written when the handler calls its reply function; then the connection is
 // closed.
 //
+// A request is carried out only while its client waits: one whose client
+// has hung up by the time it is read (a copy that was stopped, or too busy
+// to read it before the client gave up) is dropped, and a New request that
+// waits for the dialog is dropped when its turn comes and the client has
+// gone (Reply::ClientWaits).
+//
+// Taking a request is answered at once when the client asks for it: it
+// sends kControlRequestMark, "taken? ", then the request as above (a folder
+// path, or a control request with its own mark). The server answers
+// kRequestTaken (four bytes, as a result) as soon as it has read the request
+// and found its client waiting, then the request's own answer. So a client
+// can give up on a copy that does not take its request within a few seconds,
+// while the user takes minutes in the dialog the request opens. A copy from
+// before this answers kControlUnknown at once, and the client then sends the
+// request alone.
+//
 // A request whose first byte is kControlRequestMark (0x01, which no folder
 // path a person types begins with) is a control request from Vantroo itself,
 // not a folder: "hotkey CODE" (the desktop's shortcut for CODE was pressed)
@@ -66,6 +82,13 @@ std::optional<std::string> ShortcutCommandOfRequest(std::string_view request);
 // Results of control requests; 0 is success.
 inline constexpr int kControlRefused = 1;
 inline constexpr int kControlUnknown = 2;
+// The envelope that asks for kRequestTaken (after the mark), and that answer:
+// "TAKN" read as a little-endian number, which no result is.
+inline constexpr std::string_view kTakenRequestPrefix = "taken? ";
+inline constexpr int kRequestTaken = 0x4E4B4154;
+// The request inside a "taken?" envelope (the bytes after the mark); nullopt
+// for any other request.
+std::optional<std::string> RequestInEnvelope(std::string_view controlRequest);
 
 // The socket's path in the given private runtime folder.
 std::string RequestSocketPath(const std::string& runtimeDir);
@@ -85,7 +108,25 @@ public:
     // time, from the user-interface thread; harmless when the client has gone
     // or the server has been destroyed. Dropping every copy without calling it
     // closes the connection without an answer.
-    using Reply = std::function<void()>;
+    class Reply {
+    public:
+        Reply() = default;
+        Reply(std::function<void()> send, std::function<bool()> clientWaits = {})
+            : FSend(std::move(send)), FClientWaits(std::move(clientWaits))
+        {
+        }
+        void operator()() const
+        {
+            if (FSend)
+                FSend();
+        }
+        // False once the client has hung up: its request is no longer wanted.
+        bool ClientWaits() const { return !FClientWaits || FClientWaits(); }
+
+    private:
+        std::function<void()> FSend;
+        std::function<bool()> FClientWaits;
+    };
     // Runs on the user-interface thread for each complete request. It may run
     // a nested event loop; further requests are then handed over re-entrantly.
     using Handler = std::function<void(const std::string& path, Reply reply)>;

@@ -19,6 +19,15 @@ inline constexpr std::uintptr_t kCopyDataUtf8 = 0x38465455;  // "UTF8"
 // kCopyDataShortcutAnswer.
 inline constexpr std::uintptr_t kCopyDataShortcutCommand = 0x494C4356;  // "VCLI"
 inline constexpr std::uintptr_t kCopyDataShortcutAnswer = 0x534E4156;   // "VANS"
+// The sender's window also hears, from a receiver that knows them, that its
+// request is taken (kCopyDataRequestTaken, no data), before anything is done
+// for it, and, for a folder request, that its New command has ended
+// (kCopyDataRequestEnded, the result as four bytes). See SendNewShortcutRequest.
+inline constexpr std::uintptr_t kCopyDataRequestTaken = 0x4E4B5456;  // "VTKN"
+inline constexpr std::uintptr_t kCopyDataRequestEnded = 0x444E4556;  // "VEND"
+// A folder request's answer from a receiver that released its sender early:
+// the end follows as kCopyDataRequestEnded.
+inline constexpr int kRequestTaken = 0x4E4B4154;  // "TAKN"
 // The main window's class: other programs and the installer find Vantroo by it.
 inline constexpr wchar_t kMainWindowClass[] = L"TVantrooMainForm";
 
@@ -40,35 +49,46 @@ inline constexpr int kCopyDataNotTaken = 2;
 
 // The answer when the request could not be delivered.
 inline constexpr int kRequestFailed = -1;
-// The running copy's answer to a request that came while its dialog served
-// another command: the request waits for its turn, its sender does not.
+// The answer of a copy from before kCopyDataRequestTaken to a request that
+// came while its dialog served another command: the request waits for its
+// turn, its sender does not.
 inline constexpr int kRequestQueued = 1;
-// Hands the folder (made absolute) to the running Vantroo and waits until
-// its New command has ended, or has been queued behind the dialog open now.
-// Answers the window's result (0 or kRequestQueued), or kRequestFailed with
-// a line for the user in *error.
 // The answer when no Vantroo takes requests: no window of the class, or one
 // that answered kCopyDataNotTaken (kVantrooNotRunning, *error "Vantroo is not
 // running.").
 inline constexpr int kVantrooNotRunning = -2;
-int SendNewShortcutRequest(const std::string& folder, std::string* error);
+// The answer when the window did not take the request within the time given
+// (hung, or busy outside its message loop): it will not carry it out later.
+inline constexpr int kRequestNotTaken = -3;
+// How long a sender gives the window to take its request.
+inline constexpr unsigned kTakeTimeoutMs = 10000;
 
-// The running copy's result for a new-shortcut request whose command goes on
-// after the message (its new key waits for the system's answer): the end is
-// sent to the sender's answer window.
-inline constexpr int kRequestEndsLater = 4;
-// Whether senderWindow is the answer window of Vantroo's own client, which
-// understands kRequestEndsLater and kShortcutAnswerFollows.
-bool IsAnswerWindow(std::uintptr_t senderWindow);
-// The running copy's result for a shortcut command whose answer block
-// follows later (a new key waits for the system's answer).
-inline constexpr int kShortcutAnswerFollows = 3;
-// How long a command's sender waits for an answer that follows.
-inline constexpr int kShortcutAnswerWaitMs = 10000;
+// Hands the folder (made absolute) to the running Vantroo and waits until
+// its New command has ended, however long the user takes in the dialog,
+// and also when the request waits behind a dialog open now. WM_COPYDATA goes
+// with SendMessageTimeout: the window has takeTimeoutMs to take the request
+// (a window that does not pump messages, or stops for good, is given up);
+// once it has said so, the wait for the end has no limit but ends when
+// Vantroo does. wParam is the sender's window, where "taken" and "ended"
+// come; a copy that does not know them ignores it and answers at the end.
+// Answers 0 (or kRequestQueued from such a copy), kVantrooNotRunning,
+// kRequestNotTaken, or kRequestFailed with a line for the user in *error.
+int SendNewShortcutRequest(const std::string& folder, std::string* error, unsigned takeTimeoutMs = kTakeTimeoutMs);
+
 // Sends a shortcut command's block to the running Vantroo and waits for its
-// answer block (*answer): 0, kVantrooNotRunning, or kRequestFailed with a
-// line for the user in *error.
-int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error);
+// answer block (*answer), with the same time to take it: 0,
+// kVantrooNotRunning, kRequestNotTaken, or kRequestFailed with a line for
+// the user in *error.
+int SendShortcutCommand(const std::string& block, std::string* answer, std::string* error,
+                        unsigned takeTimeoutMs = kTakeTimeoutMs);
+
+// The receiver's side. Tells the sender's window that its request is taken,
+// before anything is done for it: false when the sender no longer waits (it
+// gave up, or has gone), and then nothing is. A sender from before this
+// ignores the message, but handles it, which is all that counts.
+bool TellRequestTaken(std::uintptr_t senderWindow, std::uintptr_t fromWindow);
+// Tells the sender's window that its folder request has ended with result.
+bool TellRequestEnded(std::uintptr_t senderWindow, std::uintptr_t fromWindow, int result);
 // Sends the answer block to the window of the command's sender; false when
 // that window is gone.
 bool SendShortcutAnswer(std::uintptr_t senderWindow, std::uintptr_t fromWindow, const std::string& block);

@@ -16,10 +16,19 @@ bool InstanceMutex::Acquire(const std::string& name)
 {
     HANDLE handle = ::CreateMutexW(nullptr, FALSE, Widen(name).c_str());
     const DWORD error = ::GetLastError();
+    if (handle && error == ERROR_ALREADY_EXISTS) {
+        // Another copy's: a handle kept to it would keep the mutex alive
+        // after that copy has ended, and a command line that looks again
+        // while it waits for a starting copy would find it held for ever.
+        ::CloseHandle(handle);
+        return false;
+    }
+    if (!handle)
+        return false;
     if (FHandle)
         ::CloseHandle(FHandle);
     FHandle = handle;
-    return handle != nullptr && error != ERROR_ALREADY_EXISTS;
+    return true;
 }
 
 }  // namespace vantroo

@@ -16,7 +16,8 @@ public:
 
     // True when this process is the first to hold name. A mutex of that
     // name that exists already, or a name the system refuses (another kind
-    // of object bears it), counts as another copy running.
+    // of object bears it), counts as another copy running; no handle to it
+    // is kept, so it goes when that copy ends.
     bool Acquire(const std::string& name);
 
 private:

@@ -19,7 +19,8 @@ namespace vantroo {
 
 // What the main window hands to the composition.
 struct Win32WindowHooks {
-    // A WM_COPYDATA request: the folder path in UTF-8. Called inside the
+    // A WM_COPYDATA request: the folder path in UTF-8 and the sender's
+    // window (wParam; 0 from a sender that has none). Called inside the
     // window procedure; what it returns is the sender's answer
     // (kCopyDataNotTaken while requests are not taken yet).
     std::function<std::intptr_t(const std::string& utf8Path, std::uintptr_t senderWindow)> OnCopyData;

@@ -253,4 +253,62 @@ TEST(CopyData, TheSenderWaitsForTheAnswerAndTheFolderArrivesWhole)
 }
 
 }  // namespace
+std::atomic<int> gTakeDelayMs{0};
+std::atomic<int> gTellings{0};  // 1: told it was taken; -1: its sender no longer waited
+
+// A receiver that knows "taken" and takes its time before it tells so.
+LRESULT CALLBACK TakingReceiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        ::Sleep(DWORD(gTakeDelayMs.load()));
+        if (!TellRequestTaken(std::uintptr_t(wParam), std::uintptr_t(hwnd))) {
+            gTellings = -1;
+            return kRequestFailed;
+        }
+        gTellings = 1;
+        ::ReplyMessage(kRequestTaken);
+        ::Sleep(300);  // the dialog, longer than the sender gives to take the request
+        TellRequestEnded(std::uintptr_t(wParam), std::uintptr_t(hwnd), 0);
+        return kRequestTaken;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The sender gives the window a time to take the request, then waits for its
+// end without limit; a window that takes it only after its sender has given
+// up learns so and carries out nothing.
+TEST(CopyData, ARequestIsTakenInTimeOrGivenUpAndTheReceiverKnowsWhich)
+{
+    std::atomic<HWND> window{nullptr};
+    std::thread receiver([&] {
+        ::UnregisterClassW(L"TVantrooMainForm", nullptr);  // the slow one's, from before
+        WNDCLASSW windowClass{};
+        windowClass.lpszClassName = L"TVantrooMainForm";
+        windowClass.lpfnWndProc = TakingReceiver;
+        ::RegisterClassW(&windowClass);
+        window = ::CreateWindowExW(0, L"TVantrooMainForm", L"Vantroo", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                   nullptr);
+        MSG msg;
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageW(&msg);
+    });
+    while (!window)
+        std::this_thread::yield();
+
+    std::string error;
+    EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error, 200), 0) << error;
+    EXPECT_EQ(gTellings, 1);
+
+    gTellings = 0;
+    gTakeDelayMs = 600;
+    EXPECT_EQ(SendNewShortcutRequest("C:\\x", &error, 200), kRequestNotTaken);
+    EXPECT_EQ(error, "The running Vantroo did not answer in time; nothing was changed.");
+    while (gTellings == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(gTellings, -1) << "the sender had gone: nothing may be done for it";
+
+    ::PostMessageW(window, WM_QUIT, 0, 0);
+    receiver.join();
+}
+
 }  // namespace vantroo

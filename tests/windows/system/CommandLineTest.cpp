@@ -5,6 +5,10 @@
 
 #include "Harness.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace vantroo_harness;
@@ -172,6 +176,114 @@ TEST_F(CommandLine, WithVantrooRunningKeysChangeAtOnceAndTheFileIsSaved)
     ExpectOutcome(L"--list", 0, "", "");
     EXPECT_TRUE(FVantroo->Running());
     Close();
+}
+
+// A window that takes no messages (its thread suspended, as a hung or
+// stopped copy) is given up within the time to take a request, and the
+// request is not carried out when the window runs again.
+TEST_F(CommandLine, AHungCopyIsGivenUpAndDoesNotCarryOutTheCommandLater)
+{
+    const fs::path docs = FFolder / L"docs";
+    fs::create_directories(docs);
+    WriteBytes(FIni, "[Options]\r\nConfirmExit=0\r\nRunOnStarup=0\r\n");
+    Start(L"tray");
+    const std::string before = ReadBytes(FIni);
+    const DWORD thread = ::GetWindowThreadProcessId(MainWindow(), nullptr);
+    HANDLE handle = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread);
+    ASSERT_TRUE(handle) << ::GetLastError();
+    ASSERT_NE(::SuspendThread(handle), DWORD(-1)) << ::GetLastError();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = Run(L"--add docs Ctrl+Alt+K");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::ResumeThread(handle);
+    ::CloseHandle(handle);
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Err, "vantroo: The running Vantroo did not answer within 10 seconds (stopped, hung or busy); "
+                           "nothing was changed.\n");
+    EXPECT_LT(waited, std::chrono::seconds(25)) << "it ends by itself";
+
+    // Running again, it answers; the command whose caller gave up is not done.
+    ExpectOutcome(L"--list", 0, "", "");
+    EXPECT_FALSE(CtrlAltHeld('K'));
+    EXPECT_EQ(ReadBytes(FIni), before);
+    EXPECT_TRUE(FVantroo->Running());
+    Close();
+}
+
+// Blanks, either separator, doubled ones, "." and ".." name the same folder,
+// stored in one form; an identical entry is refused; -z gives the bytes.
+TEST_F(CommandLine, FoldersAreStoredInOneFormAndAnIdenticalEntryIsRefused)
+{
+    const fs::path docs = FFolder / L"docs";
+    fs::create_directories(docs);
+    const std::string d = Utf8(docs.wstring());
+    WriteBytes(FIni, "[Options]\r\nConfirmExit=0\r\nRunOnStarup=0\r\n");
+    Start(L"tray");
+    ExpectOutcome(L"--add \"  docs\\  \"", 0, "", "");
+    ExpectOutcome(L"--add \"" + docs.wstring() + L"\\.\\..\\docs//\"", 1, "",
+                  "vantroo: The list already has this shortcut: " + d + " without a hot key.\n");
+    ExpectOutcome(L"--add docs \"ctrl+alt+page up\"", 0, "", "");
+    ExpectOutcome(L"--add docs Ctrl+Ctrl+D", 1, "",
+                  "vantroo: \"Ctrl+Ctrl+D\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D.\n");
+    // A backslash is the separator here: no reason to quote.
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n\t" + d + "\n", "");
+    ExpectOutcome(L"--list -z", 0, "Ctrl+Alt+PgUp\t" + d + std::string(1, '\0') + "\t" + d + std::string(1, '\0'), "");
+    EXPECT_NE(ReadBytes(FIni).find("Path=" + d + "\r\n"), std::string::npos) << ReadBytes(FIni);
+    // Two backslashes before the quote give one, as the C runtime reads it.
+    ExpectOutcome(L"--remove \"" + docs.wstring() + L"\\\\\" \"\"", 0, "", "");
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n", "");
+    Close();
+}
+
+std::atomic<int> gNotTakenAnswers{0};
+
+// The window of a copy that is ending: it takes no more requests.
+LRESULT CALLBACK EndingCopy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        if (++gNotTakenAnswers == 2)
+            ::PostMessageW(hwnd, WM_NULL, 0, 0);  // its loop looks again
+        return 2;  // not taken: Vantroo is ending
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A copy that answers "not taken" while it ends, then ends: the command line
+// that looked for it meanwhile works on the settings file, and does not find
+// the instance marker held for ever by its own looks.
+TEST_F(CommandLine, ACopyThatEndsMeanwhileLeavesTheCommandToTheSettingsFile)
+{
+    const fs::path music = FFolder / L"music";
+    fs::create_directories(music);
+    const std::string m = Utf8(music.wstring());
+    WriteBytes(FIni, "\xEF\xBB\xBF[Options]\r\nRunOnStarup=0\r\n[Shortcuts]\r\nCount=1\r\n0Path=" + m +
+                         "\r\n0ShortCut=" + std::to_string(kCtrlAlt | 'M') + "\r\n");
+    HANDLE marker = ::CreateMutexW(nullptr, FALSE, L"Vantroo");
+    ASSERT_TRUE(marker && ::GetLastError() != ERROR_ALREADY_EXISTS);
+    gNotTakenAnswers = 0;
+    std::atomic<HWND> window{nullptr};
+    std::thread ending([&] {
+        WNDCLASSW windowClass{};
+        windowClass.lpszClassName = L"TVantrooMainForm";
+        windowClass.lpfnWndProc = EndingCopy;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        ::RegisterClassW(&windowClass);
+        window = ::CreateWindowExW(0, L"TVantrooMainForm", L"Vantroo", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+        MSG msg;
+        // Ends once the command line has looked twice: it has also found the
+        // marker held in between.
+        while (gNotTakenAnswers < 2 && ::GetMessageW(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageW(&msg);
+        ::DestroyWindow(window);
+        ::UnregisterClassW(L"TVantrooMainForm", windowClass.hInstance);
+        ::CloseHandle(marker);
+    });
+    while (!window)
+        std::this_thread::yield();
+    ExpectOutcome(L"--list", 0, "Ctrl+Alt+M\t" + m + "\n", "");
+    ending.join();
+    EXPECT_GE(gNotTakenAnswers, 2);
 }
 
 }  // namespace
