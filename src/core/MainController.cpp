@@ -554,6 +554,8 @@ ShortcutCommandAnswer MainController::RunShortcutCommand(const ShortcutCommand& 
         return AddFromCommand(command);
     case ShortcutCommand::Verb::Remove:
         return RemoveFromCommand(command);
+    case ShortcutCommand::Verb::Open:
+        return OpenFromCommand(command);
     }
     return {kUsageStatus, "", kUnknownCommand};
 }
@@ -629,6 +631,25 @@ ShortcutCommandAnswer MainController::AddFromCommand(const ShortcutCommand& comm
         FShortcuts.Delete(added);
     RefreshKeepingSelection(selected);
     return {1, "", ErrorReportText(error)};
+}
+
+ShortcutCommandAnswer MainController::OpenFromCommand(const ShortcutCommand& command)
+{
+    const std::string text = command.KeyText.value_or("");
+    const std::optional<ShortcutCode> key = TextToShortCut(text, FServices.KeyLabels);
+    if (!key || *key == 0)
+        return {1, "", NotAKeyCombinationText(text)};
+    for (int i = 0; i < FShortcuts.Count(); ++i) {
+        if (FShortcuts[i].Key() == *key) {
+            // Whether the desktop gave Vantroo the key or not: the desktop's
+            // own binding is what pressed it. Copied: a missing folder's box
+            // runs a nested event loop in which the row may go.
+            const std::string path = FShortcuts.Path(i);
+            OpenFolder(path);
+            return {0, "", ""};
+        }
+    }
+    return {1, "", NoShortcutWithKeyText(ShortCutToText(*key, FServices.KeyLabels))};
 }
 
 ShortcutCommandAnswer MainController::RemoveFromCommand(const ShortcutCommand& command)

@@ -171,6 +171,7 @@ private:
     bool TrySaveSettings();
     ShortcutCommandAnswer AddFromCommand(const ShortcutCommand& command);
     ShortcutCommandAnswer RemoveFromCommand(const ShortcutCommand& command);
+    ShortcutCommandAnswer OpenFromCommand(const ShortcutCommand& command);
     // The code of a command's key text, or the answer that refuses it.
     std::optional<ShortcutCode> CommandKey(const ShortcutCommand& command, ShortcutCommandAnswer* refusal) const;
     // Rebuilds the list with selected (may be null) still selected.
