@@ -31,6 +31,13 @@ TIMEOUT = float(os.environ.get("VANTROO_TEST_TIMEOUT", "30"))
 # loaded machine, which takes a few milliseconds when idle.
 SETTLE = float(os.environ.get("VANTROO_TEST_SETTLE", "0.7"))
 
+# Cases of the behaviour that the asynchronous registration brings (a
+# cancelled or unanswered dialog leaves its keys unbound, `vantroo --list`
+# marks them "not bound", nothing asks again by itself): they fail before
+# it, so they run only when asked for.
+AFTER_ASYNC = os.environ.get("VANTROO_AFTER_ASYNC") == "1"
+AFTER_ASYNC_REASON = "needs the asynchronous registration; run with VANTROO_AFTER_ASYNC=1"
+
 # The plain user that tests run Vantroo as when they run as root, which
 # passes every permission check: nobody.
 PLAIN_UID = 65534
@@ -329,6 +336,12 @@ class Session:
             if proc.poll() is not None:
                 raise AssertionError("Vantroo ended at start: " + proc.stderr.read())
         return proc
+
+    def command(self, *args):
+        """Runs a Vantroo command line (--list, --open KEY...) to its end, as
+        the session's user; answers the finished process."""
+        return subprocess.run([*self.run_as, self.executable, *args], env=self.env, capture_output=True,
+                              text=True, timeout=TIMEOUT)
 
     def stop(self, proc, sig=signal.SIGTERM, timeout=TIMEOUT):
         """Signals proc and returns its exit code once it has ended."""
