@@ -334,7 +334,8 @@ class Session:
             wait_for(lambda: _identity(sock) not in (None, before) or proc.poll() is not None,
                      what="Vantroo ready")
             if proc.poll() is not None:
-                raise AssertionError("Vantroo ended at start: " + proc.stderr.read())
+                raise AssertionError("Vantroo ended at start (exit status {}): {}".format(
+                    proc.returncode, proc.stderr.read()))
         return proc
 
     def command(self, *args):

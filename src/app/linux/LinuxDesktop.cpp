@@ -9,10 +9,8 @@
 #include <optional>
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmapCache>
-#include <QVersionNumber>
 
 #include <xcb/xcb.h>
 
@@ -168,15 +166,15 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "xcb");
         // Qt's X11 plugin crashes on an XInput 2 "device changed" event
-        // about a device it has not met yet, which Xwayland sends when the
-        // seat gets its first keyboard and an X server may send whenever one
-        // is plugged in: 6.8.2 did, 6.11.2 no longer does (the versions
-        // between were not tried). There Qt goes without XInput 2: Vantroo
-        // takes no touch, tablet or smooth scrolling input, and keys, clicks
-        // and the wheel come through the core protocol. Only Qt's own start
-        // reads the switch: the programs Vantroo starts do not inherit it.
-        const bool withoutXInput2 = QLibraryInfo::version() < QVersionNumber(6, 11, 2)
-                                    && !qEnvironmentVariableIsSet("QT_XCB_NO_XI2");
+        // about a device it has not met yet (in QInputDevice::seatName),
+        // which Xwayland sends when the seat gets its first keyboard and an
+        // X server may send whenever one is plugged in: 6.8.2 did, and
+        // 6.11.2 still does when the new device is a slave pointer
+        // (populateTouchDevices). Vantroo takes no touch, tablet or smooth
+        // scrolling input, so Qt goes without XInput 2: keys, clicks and the
+        // wheel come through the core protocol. Only Qt's own start reads
+        // the switch: the programs Vantroo starts do not inherit it.
+        const bool withoutXInput2 = !qEnvironmentVariableIsSet("QT_XCB_NO_XI2");
         if (withoutXInput2)
             qputenv("QT_XCB_NO_XI2", "1");
         // Qt (6.11 and later) registers the application with the desktop
