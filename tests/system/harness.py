@@ -38,6 +38,13 @@ SETTLE = float(os.environ.get("VANTROO_TEST_SETTLE", "0.7"))
 AFTER_ASYNC = os.environ.get("VANTROO_AFTER_ASYNC") == "1"
 AFTER_ASYNC_REASON = "needs the asynchronous registration; run with VANTROO_AFTER_ASYNC=1"
 
+# Qt (6.11 and later) registers a program with the desktop portal by its
+# desktop file name as it starts, and says how that went in this logging
+# category; these are its words when it could not (no name, or one the
+# portal does not know).
+QT_PORTAL_LOGGING = "qt.qpa.services=true"
+QT_PORTAL_REFUSALS = ("Unable to register application with portal registry", "Failed to register with host portal")
+
 # The plain user that tests run Vantroo as when they run as root, which
 # passes every permission check: nobody.
 PLAIN_UID = 65534

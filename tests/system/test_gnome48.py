@@ -10,8 +10,8 @@ import unittest
 
 import gnome
 import tray
-from harness import (AFTER_ASYNC, AFTER_ASYNC_REASON, CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE,
-                     TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
+from harness import (AFTER_ASYNC, AFTER_ASYNC_REASON, CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM,
+                     QT_PORTAL_LOGGING, QT_PORTAL_REFUSALS, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 if REQUIRED and not gnome.has_global_shortcuts():
@@ -53,13 +53,17 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         folders = {c: self.folder(c) for c in "def"}
         entries = [(folders[c], ctrl_alt(c)) for c in "def"]
         before = self.s.dialogs_seen()
+        self.s.env["QT_LOGGING_RULES"] = QT_PORTAL_LOGGING
         proc = self.start(entries, "tray", accept=True)
+        del self.s.env["QT_LOGGING_RULES"]
         self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c in "def":
             self.press_until_opened(c, folders[c])
         self.assertEqual(self.s.stop(proc), 0)
         # Qt (6.11) registers Vantroo with the portal by its desktop file.
-        self.assertNotIn("Failed to register with host portal", proc.stderr.read())
+        said = proc.stderr.read()
+        for refusal in QT_PORTAL_REFUSALS:
+            self.assertNotIn(refusal, said)
 
         before = self.s.dialogs_seen()
         self.start(entries, "tray")

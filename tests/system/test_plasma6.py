@@ -11,8 +11,8 @@ import unittest
 
 import tray
 import wayland
-from harness import (AFTER_ASYNC, AFTER_ASYNC_REASON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, SETTLE,
-                     TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
+from harness import (AFTER_ASYNC, AFTER_ASYNC_REASON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON,
+                     QT_PORTAL_LOGGING, QT_PORTAL_REFUSALS, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt, wait_for)
 
 REQUIRED = os.environ.get("VANTROO_REQUIRE_DESKTOPS") == "1"
 PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
@@ -23,9 +23,6 @@ if REQUIRED and not PLASMA6:
 
 # Long enough for KDE to show a dialog that a bind would bring.
 QUIET = max(3 * SETTLE, 3.0)
-# What Qt 6.11 prints when it cannot register the program with the portal by
-# its desktop file name.
-HOST_PORTAL_WARNING = "Failed to register with host portal"
 
 
 class PlasmaCase(DesktopKeysTest):
@@ -55,6 +52,8 @@ class Plasma6Keys(PlasmaCase):
     def test_every_key_works_at_the_first_and_the_second_start(self):
         folders = {c: self.folder(c) for c in "def"}
         entries = [(folders[c], ctrl_alt(c)) for c in "def"]
+        self.s.env["QT_LOGGING_RULES"] = QT_PORTAL_LOGGING
+        self.addCleanup(self.s.env.pop, "QT_LOGGING_RULES")
         for start in ("first", "second"):
             with self.subTest(start=start):
                 before = self.s.dialogs_seen()
@@ -66,7 +65,9 @@ class Plasma6Keys(PlasmaCase):
                     self.assert_no_new_dialog(before)
                 self.assertEqual(self.s.stop(proc), 0)
                 # Qt registers Vantroo with the portal by its desktop file.
-                self.assertNotIn(HOST_PORTAL_WARNING, proc.stderr.read())
+                said = proc.stderr.read()
+                for refusal in QT_PORTAL_REFUSALS:
+                    self.assertNotIn(refusal, said)
         self.assert_opens_nothing("d")
 
     def test_a_portal_restart_binds_the_whole_set_again(self):
