@@ -39,7 +39,7 @@ groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
   gnome-shell gnome-settings-daemon"
 # The peers and tools of the benchmarks in bench/, run by hand (with test).
 groups[bench]="xbindkeys strace"
-# The Debian 13 root of the newest desktops' tests (scripts/debian13-root.sh).
+# The Debian 13 and sid roots of the newer desktops' tests (scripts/debian-root.sh).
 groups[debian13]="debootstrap"
 
 list_only=0

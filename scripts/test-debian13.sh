@@ -1,57 +1,6 @@
 #!/usr/bin/env bash
-# Vantroo on the newest desktops, in the Debian 13 root (scripts/debian13-root.sh):
-# built there, packaged and checked as on Debian 12 (lintian, appstreamcli),
-# installed from its package, then the end-to-end tests on headless GNOME 48
-# and Plasma 6 run against the installed program. Needs root.
+# Vantroo on GNOME 48 and Plasma 6.3 in the Debian 13 root; see
+# scripts/test-debian-root.sh.
 #
 #   scripts/test-debian13.sh [TEST...]     e.g. test_plasma6 test_gnome48
-#                                          (default: the cases CI runs)
-set -euo pipefail
-step() {
-  echo "debian13: $1 took $((SECONDS - step_started)) s"
-  step_started=$SECONDS
-}
-
-main() {
-  cd "$(dirname "$0")/.."
-
-  if [[ ! -f /var/lib/vantroo-root.stamp ]]; then
-    started=$SECONDS
-    scripts/debian13-root.sh build
-    echo "debian13: the root ready after $((SECONDS - started)) s"
-    exec scripts/debian13-root.sh exec scripts/test-debian13.sh "$@"
-  fi
-
-  # In the root from here on.
-  build=build-debian13
-  step_started=$SECONDS
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVANTROO_BUILD_TESTS=ON -DVANTROO_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-  # All of it: the package is made from an installation, which builds every target first.
-  cmake --build "$build" -j"$(nproc)"
-  step "building"
-
-  status=0
-  python3 tests/package/test_package.py "$build" || status=1
-  step "the package's checks"
-
-  # Installed as a user installs it: from the package, through apt.
-  package_dir=$(mktemp -d)
-  (cd "$build" && cpack -G DEB -B "$package_dir" >/dev/null)
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "$package_dir"/vantroo_*.deb >/dev/null
-  rm -rf "$package_dir"
-  step "installing the package"
-
-  tests=("$@")
-  [[ ${#tests[@]} -eq 0 ]] && tests=(test_plasma6 test_gnome48)
-  (cd tests/system && VANTROO_EXE=${VANTROO_EXE:-/usr/bin/vantroo} VANTROO_FAKE_KEY="$PWD/../../$build/tests/fake_key" \
-    VANTROO_MUTTER_KEYS="$PWD/../../$build/tests/mutter_keys" VANTROO_REQUIRE_DESKTOPS=1 \
-    python3 -m unittest -v "${tests[@]}") || status=1
-  step "the desktops' tests"
-  exit $status
-}
-
-# On one line: bash reads a script as it runs, and the clone may change meanwhile.
-main "$@"; exit $?
+exec "$(dirname "$0")/test-debian-root.sh" trixie "$@"

@@ -191,6 +191,10 @@ int RunShortcutCommandLine(IDesktop& desktop, const std::vector<std::string>& ar
         }
         switch (desktop.AcquireSingleInstance(true, &error)) {
         case IDesktop::Instance::First:
+            // A folder opens only through the running copy, which tells of
+            // a missing folder in its own window.
+            if (command->Action == ShortcutCommand::Verb::Open)
+                return Print(desktop, {1, "", kOpenNeedsRunningCopy});
             return Print(desktop, RunOnSettingsFile(desktop, *command));
         case IDesktop::Instance::AlreadyRunning:
             // A copy is starting: it takes the command in a moment.

@@ -20,6 +20,9 @@ void LineCommands::Run(const ShortcutCommand& command, Reply reply)
     case ShortcutCommand::Verb::Remove:
         reply(Remove(command));
         return;
+    case ShortcutCommand::Verb::Open:
+        reply(Open(command));
+        return;
     }
     reply({kUsageStatus, "", kUnknownCommand});
 }
@@ -131,6 +134,25 @@ ShortcutCommandAnswer LineCommands::Remove(const ShortcutCommand& command)
     FContext.Bindings.Bind();
     FContext.RefreshSelecting(selected);
     return {1, "", ErrorReportText(error)};
+}
+
+ShortcutCommandAnswer LineCommands::Open(const ShortcutCommand& command)
+{
+    const std::string text = command.KeyText.value_or("");
+    const std::optional<ShortcutCode> key = TextToShortCut(text, FContext.Labels);
+    if (!key || *key == 0)
+        return {1, "", NotAKeyCombinationText(text)};
+    for (int i = 0; i < FContext.Shortcuts.Count(); ++i) {
+        if (FContext.Shortcuts[i].Key() == *key) {
+            // Whether the desktop gave Vantroo the key or not: the desktop's
+            // own binding is what pressed it. Copied: a missing folder's box
+            // runs a modal loop in which the row may go.
+            const std::string path = FContext.Shortcuts.Path(i);
+            FContext.OpenFolder(path);
+            return {0, "", ""};
+        }
+    }
+    return {1, "", NoShortcutWithKeyText(ShortCutToText(*key, FContext.Labels))};
 }
 
 }  // namespace vantroo

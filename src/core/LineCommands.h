@@ -1,6 +1,7 @@
 #pragma once
-// The command line's shortcut commands (--list, --add, --remove), in the
-// running copy or on the settings file alone: the dialog's rules, with
+// The command line's shortcut commands (--list, --add, --remove, and --open
+// for the desktop's own bindings), in the running copy or, but --open, on
+// the settings file alone: the dialog's rules, with
 // Force for the questions' Yes. A change is saved as New and Delete save
 // it, and undone when the save fails, so that the table always matches the
 // file the caller is told about.
@@ -29,6 +30,7 @@ public:
 private:
     void Add(const ShortcutCommand& command, Reply reply);
     ShortcutCommandAnswer Remove(const ShortcutCommand& command);
+    ShortcutCommandAnswer Open(const ShortcutCommand& command);
     // The code of a command's key text, or the answer that refuses it.
     std::optional<ShortcutCode> CommandKey(const ShortcutCommand& command, ShortcutCommandAnswer* refusal) const;
     const FolderShortcut* Selected() const { return FSelected ? FSelected() : nullptr; }

@@ -68,7 +68,8 @@ ShortcutContext MainController::Context()
                            FServices.AnswerWaitMs,
                            [this] { RefreshShortcutList(); },
                            [this](const FolderShortcut* selected) { RefreshKeepingSelection(selected); },
-                           [this] { return SaveSettingsQuietly(); }};
+                           [this] { return SaveSettingsQuietly(); },
+                           [this](const std::string& folder) { OpenFolder(folder); }};
 }
 
 void MainController::AttachViews(IShortcutListView* list, IShortcutDialog* dialog)

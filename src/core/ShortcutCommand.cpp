@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kList = "--list";
 constexpr std::string_view kAdd = "--add";
 constexpr std::string_view kRemove = "--remove";
+constexpr std::string_view kOpen = "--open";
 constexpr std::string_view kForce = "--force";
 constexpr std::string_view kZeroTerminated = "-z";
 
@@ -148,7 +149,7 @@ std::string UnstorableFolderReason(std::string_view folder)
 
 bool IsShortcutCommandSwitch(std::string_view argument)
 {
-    return argument == kList || argument == kAdd || argument == kRemove;
+    return argument == kList || argument == kAdd || argument == kRemove || argument == kOpen;
 }
 
 std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::string>& args, std::string* error)
@@ -162,8 +163,10 @@ std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::strin
         return fail("not a shortcut command");
     const std::string& name = args[0];
     ShortcutCommand command;
-    command.Action = name == kList ? ShortcutCommand::Verb::List
-                                   : name == kAdd ? ShortcutCommand::Verb::Add : ShortcutCommand::Verb::Remove;
+    command.Action = name == kList  ? ShortcutCommand::Verb::List
+                     : name == kAdd ? ShortcutCommand::Verb::Add
+                     : name == kOpen ? ShortcutCommand::Verb::Open
+                                     : ShortcutCommand::Verb::Remove;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
@@ -187,6 +190,12 @@ std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::strin
             return fail("--list takes no arguments but -z.");
         return command;
     }
+    if (command.Action == ShortcutCommand::Verb::Open) {
+        if (operands.size() != 1)
+            return fail("--open takes one key, e.g. Ctrl+Alt+D.");
+        command.KeyText = operands[0];
+        return command;
+    }
     if (operands.empty())
         return fail(name + " needs a folder.");
     if (operands.size() > 2)
@@ -200,9 +209,10 @@ std::optional<ShortcutCommand> ParseShortcutCommand(const std::vector<std::strin
 std::string EncodeShortcutCommand(const ShortcutCommand& command)
 {
     std::string block;
-    const char* verb = command.Action == ShortcutCommand::Verb::List  ? "list"
-                       : command.Action == ShortcutCommand::Verb::Add ? "add"
-                                                                       : "remove";
+    const char* verb = command.Action == ShortcutCommand::Verb::List   ? "list"
+                       : command.Action == ShortcutCommand::Verb::Add  ? "add"
+                       : command.Action == ShortcutCommand::Verb::Open ? "open"
+                                                                        : "remove";
     PutField(block, verb);
     PutField(block, command.Folder);
     PutField(block, command.KeyText ? "1" : "0");
@@ -228,13 +238,14 @@ std::optional<ShortcutCommand> DecodeShortcutCommand(std::string_view block)
     };
     const auto hasKey = flag((*fields)[2]);
     const auto force = flag((*fields)[4]);
-    if (!hasKey || !force || (verb != "list" && verb != "add" && verb != "remove") ||
-        (!*hasKey && !(*fields)[3].empty()))
+    if (!hasKey || !force || (verb != "list" && verb != "add" && verb != "remove" && verb != "open") ||
+        (!*hasKey && !(*fields)[3].empty()) || (verb == "open" && !*hasKey))
         return std::nullopt;
     ShortcutCommand command;
-    command.Action = verb == "list"  ? ShortcutCommand::Verb::List
-                     : verb == "add" ? ShortcutCommand::Verb::Add
-                                     : ShortcutCommand::Verb::Remove;
+    command.Action = verb == "list"   ? ShortcutCommand::Verb::List
+                     : verb == "add"  ? ShortcutCommand::Verb::Add
+                     : verb == "open" ? ShortcutCommand::Verb::Open
+                                      : ShortcutCommand::Verb::Remove;
     command.Folder = (*fields)[1];
     if (*hasKey)
         command.KeyText = (*fields)[3];

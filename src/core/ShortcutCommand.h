@@ -1,6 +1,6 @@
 #pragma once
-// The command line's shortcut commands: `--list`, `--add FOLDER [KEY]` and
-// `--remove FOLDER [KEY]`. The same command runs in the running copy (sent
+// The command line's shortcut commands: `--list`, `--add FOLDER [KEY]`,
+// `--remove FOLDER [KEY]` and `--open KEY`. The same command runs in the running copy (sent
 // over the request channel as one block) or, when none runs, on the
 // settings file itself; either way MainController runs it and the answer
 // comes back as one block for the terminal.
@@ -20,7 +20,9 @@ namespace vantroo {
 enum class PathStyle { Posix, Windows };
 
 struct ShortcutCommand {
-    enum class Verb { List, Add, Remove };
+    // Open: the folder of the shortcut whose hot key is KeyText, as a press
+    // of it opens it (the command of a desktop's own key binding).
+    enum class Verb { List, Add, Remove, Open };
     Verb Action = Verb::List;
     std::string Folder;
     // As typed, "Ctrl+Alt+D"; absent: no hot key (--add), any key (--remove).
@@ -44,7 +46,7 @@ struct ShortcutCommandAnswer {
 // The exit status of a command line that is not understood.
 inline constexpr int kUsageStatus = 2;
 
-// True for "--list", "--add" and "--remove".
+// True for "--list", "--add", "--remove" and "--open".
 bool IsShortcutCommandSwitch(std::string_view argument);
 
 // The command of args, which begin with the switch; nullopt with one line

@@ -28,6 +28,8 @@ struct ShortcutContext {
     std::function<void(const FolderShortcut* selected)> RefreshSelecting;
     // Saves the settings: "" on success, else the error.
     std::function<std::string()> Save;
+    // Opens a shortcut's folder as its key does (the missing-folder message included).
+    std::function<void(const std::string& folder)> OpenFolder;
 };
 
 }  // namespace vantroo

@@ -109,6 +109,7 @@ const char* const kUsage =
     "       vantroo --list [-z]\n"
     "       vantroo --add [--force] FOLDER [KEY]\n"
     "       vantroo --remove FOLDER [KEY]\n"
+    "       vantroo --open KEY\n"
     "       vantroo --help | --version\n"
     "\n"
     "Binds system-wide hot keys to folders; lives in the tray.\n"
@@ -124,6 +125,9 @@ const char* const kUsage =
     "    --force             even for a missing folder or a weak key\n"
     "  --remove FOLDER [KEY] remove the shortcut for FOLDER with KEY, or the first\n"
     "                        for FOLDER when no KEY is given\n"
+    "  --open KEY            open the folder of the shortcut with the hot key KEY\n"
+    "                        in the running Vantroo, as a press of KEY does (for\n"
+    "                        a desktop's own key bindings)\n"
     "  --tray-for-requests   start in the tray to take --new-shortcut's requests,\n"
     "                        ending quietly beside a running copy\n"
     "  --help, -h            print this text\n"
@@ -132,8 +136,9 @@ const char* const kUsage =
     "\n"
     "--list, --add and --remove go to the running Vantroo, whose keys change at\n"
     "once; when it is not running they work on the settings file and start\n"
-    "nothing (the keys are then tried when Vantroo starts). A running Vantroo\n"
-    "that does not take a command within 10 seconds is given up (exit status 1).\n"
+    "nothing (the keys are then tried when Vantroo starts). --open needs the\n"
+    "running Vantroo. A running Vantroo that does not take a command within\n"
+    "10 seconds is given up (exit status 1).\n"
     "Exit status: 0 done, 1 refused or failed (one line on standard error says\n"
     "why), 2 the command line was not understood.\n";
 
@@ -193,6 +198,11 @@ std::string NoShortcutText(const std::string& folder, const std::string& keyText
 {
     return "No shortcut for \"" + folder + "\"" +
            (keyText.empty() ? " without a hot key" : " with the hot key " + keyText) + ".";
+}
+
+std::string NoShortcutWithKeyText(const std::string& keyText)
+{
+    return "No shortcut has the hot key " + keyText + ".";
 }
 
 std::string StartFailedText(int exitStatus)

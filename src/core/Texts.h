@@ -193,6 +193,9 @@ std::string KeyAlreadyUsedText(const std::string& keyText, const std::string& pa
 // "" for keyText: the shortcut without a hot key.
 std::string NoShortcutText(const std::string& folder);
 std::string NoShortcutText(const std::string& folder, const std::string& keyText);
+// Answers to --open.
+std::string NoShortcutWithKeyText(const std::string& keyText);
+inline constexpr const char* kOpenNeedsRunningCopy = "Vantroo is not running.";
 inline constexpr const char* kVantrooEnding = "Vantroo is ending.";
 inline constexpr const char* kUnknownCommand = "Unknown command.";
 inline constexpr const char* kCommandNotUnderstood = "Vantroo did not understand the command.";

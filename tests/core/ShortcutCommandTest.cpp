@@ -40,6 +40,11 @@ ShortcutCommand Remove(const std::string& folder, std::optional<std::string> key
 
 const ShortcutCommand kList{ShortcutCommand::Verb::List, "", std::nullopt, false};
 
+ShortcutCommand Open(const std::string& key)
+{
+    return {ShortcutCommand::Verb::Open, "", key, false};
+}
+
 }  // namespace
 
 TEST(TextToShortCut, ReadsTheListsSpellingForgivingCaseBlanksAndOrder)
@@ -133,6 +138,11 @@ TEST(ShortcutCommandLine, ParsesEachSwitchAndRefusesWhatDoesNotFit)
         {{"--remove", "/f", ""}, ShortcutCommand{Verb::Remove, "/f", "", false}, ""},
         {{"--remove", "/f", "--force"}, std::nullopt, "--remove does not take --force."},
         {{"--remove"}, std::nullopt, "--remove needs a folder."},
+        {{"--open", "Ctrl+Alt+D"}, Open("Ctrl+Alt+D"), ""},
+        {{"--open", "--", "Ctrl+Alt+D"}, Open("Ctrl+Alt+D"), ""},
+        {{"--open"}, std::nullopt, "--open takes one key, e.g. Ctrl+Alt+D."},
+        {{"--open", "Ctrl+Alt+D", "/f"}, std::nullopt, "--open takes one key, e.g. Ctrl+Alt+D."},
+        {{"--open", "--force", "Ctrl+Alt+D"}, std::nullopt, "--open does not take --force."},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -149,6 +159,8 @@ TEST(ShortcutCommandBlocks, CarryEveryByteAndRefuseDamagedBlocks)
         Add("/home/u/1:2 \t\n\x01 é", "Ctrl+Alt+D", true),
         Remove("/x", ""),
         Remove("", std::nullopt),
+        Open("Ctrl+Alt+D"),
+        Open(""),
     };
     for (const auto& command : commands)
         EXPECT_EQ(DecodeShortcutCommand(EncodeShortcutCommand(command)), command);
@@ -161,7 +173,8 @@ TEST(ShortcutCommandBlocks, CarryEveryByteAndRefuseDamagedBlocks)
                                        std::string("4:move0:1:00:1:0"), std::string("3:add0:1:20:1:0"),
                                        std::string("99999999999:x"), std::string(":add"), std::string(""),
                                        std::string("04:list0:1:00:1:0"), std::string("3:add0:1:01:D1:0"),
-                                       std::string("4:list0:1:00:1:01:y"), std::string("3:add0:1:00:1:01:z")})
+                                       std::string("4:list0:1:00:1:01:y"), std::string("3:add0:1:00:1:01:z"),
+                                       std::string("4:open0:1:00:1:0")})
         EXPECT_EQ(DecodeShortcutCommand(damaged), std::nullopt) << damaged;
     EXPECT_EQ(DecodeShortcutCommandAnswer("1:x0:0:"), std::nullopt);
     EXPECT_EQ(DecodeShortcutCommandAnswer("0:0:0:"), std::nullopt);
@@ -301,6 +314,31 @@ TEST_F(CommandLineCommands, ARemovedEntryUnderAnOpenEditEndsThatEdit)
     EXPECT_EQ(Listing(), "");
     EXPECT_FALSE(Held(kCtrlAltE));
     EXPECT_FALSE(Held(kCtrlAltD));
+}
+
+TEST_F(CommandLineCommands, OpenOpensTheFolderOfTheKeyAsAPressDoes)
+{
+    ASSERT_TRUE(rig.Controller.AddShortcut("/a", kCtrlAltE));
+    ASSERT_TRUE(rig.Controller.AddShortcut("/b", kCtrlAltD));
+    ASSERT_TRUE(rig.Controller.AddShortcut("/c", 0));
+    EXPECT_EQ(Run(Open("alt+ctrl+d")), kDone);
+    EXPECT_EQ(Run(Open("Ctrl+Alt+E")), kDone);
+    EXPECT_EQ(rig.Shell.Explored, (std::vector<std::string>{"/b", "/a"}));
+
+    EXPECT_EQ(Run(Open("Ctrl+Alt+F")), Refused("No shortcut has the hot key Ctrl+Alt+F."));
+    EXPECT_EQ(Run(Open("Ctrl+Alt+Dee")),
+              Refused("\"Ctrl+Alt+Dee\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D."));
+    // The shortcut without a key is not opened by an empty one.
+    EXPECT_EQ(Run(Open("")).Status, 1);
+    EXPECT_EQ(rig.Shell.Explored.size(), 2u);
+    EXPECT_TRUE(rig.Messages.Shown.empty());
+
+    // A missing folder is told of as at a press.
+    rig.Shell.Folders = {"/a", "/c"};
+    EXPECT_EQ(Run(Open("Ctrl+Alt+D")), kDone);
+    EXPECT_EQ(rig.Shell.Explored.size(), 2u);
+    EXPECT_EQ(rig.Messages.Shown.size(), 1u);
+    EXPECT_EQ(rig.Storage.Writes, 0) << "opening saves nothing";
 }
 
 TEST_F(CommandLineCommands, NothingChangesOnceVantrooHasEnded)

@@ -32,6 +32,13 @@ TIMEOUT = float(os.environ.get("VANTROO_TEST_TIMEOUT", "30"))
 # loaded machine, which takes a few milliseconds when idle.
 SETTLE = float(os.environ.get("VANTROO_TEST_SETTLE", "0.7"))
 
+# Qt (6.11 and later) registers a program with the desktop portal by its
+# desktop file name as it starts, and says how that went in this logging
+# category; these are its words when it could not (no name, or one the
+# portal does not know).
+QT_PORTAL_LOGGING = "qt.qpa.services=true"
+QT_PORTAL_REFUSALS = ("Unable to register application with portal registry", "Failed to register with host portal")
+
 # The plain user that tests run Vantroo as when they run as root, which
 # passes every permission check: nobody.
 PLAIN_UID = 65534
@@ -352,7 +359,8 @@ class Session:
             wait_for(lambda: _identity(sock) not in (None, before) or proc.poll() is not None,
                      what="Vantroo ready")
             if proc.poll() is not None:
-                raise AssertionError("Vantroo ended at start: " + proc.stderr.read())
+                raise AssertionError("Vantroo ended at start (exit status {}): {}".format(
+                    proc.returncode, proc.stderr.read()))
         return proc
 
     def cli(self, *args, cwd=None, text=True):
@@ -360,6 +368,11 @@ class Session:
         text=False keeps its output as bytes (--list -z)."""
         return subprocess.run([*self.run_as, self.executable, *args], env=self.env, cwd=cwd,
                               capture_output=True, text=text, timeout=TIMEOUT)
+
+    def command(self, *args):
+        """Runs a Vantroo command line (--list, --open KEY...) to its end, as
+        the session's user; answers the finished process."""
+        return self.cli(*args)
 
     def stop(self, proc, sig=signal.SIGTERM, timeout=TIMEOUT):
         """Signals proc and returns its exit code once it has ended."""

@@ -1,8 +1,8 @@
-"""Hot keys on GNOME 48 through its GlobalShortcuts portal (xdg-desktop-portal
-1.20 with GNOME's back end, GNOME Settings' approval dialog), headless, as
-the Debian 13 root runs it (scripts/test-debian13.sh): Vantroo as its
-package installs it, keys through mutter's RemoteDesktop, every approval
-dialog counted."""
+"""Hot keys on GNOME 48 and later through its GlobalShortcuts portal
+(xdg-desktop-portal with GNOME's back end, GNOME Settings' approval dialog),
+headless, as the Debian 13 root (GNOME 48) and the sid root (GNOME 51) run
+it (scripts/test-debian-root.sh): Vantroo as its package installs it, keys
+through mutter's RemoteDesktop, every approval dialog counted."""
 
 import os
 import time
@@ -10,8 +10,8 @@ import unittest
 
 import gnome
 import tray
-from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, SETTLE, TIMEOUT, DesktopKeysTest,
-                     ctrl_alt, desktop_cases, portal_shortcut_id, wait_for)
+from harness import (CANCEL_BUTTON, DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, QT_PORTAL_LOGGING, QT_PORTAL_REFUSALS,
+                     SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt, desktop_cases, portal_shortcut_id, wait_for)
 
 # Long enough for GNOME to show a dialog that a bind would bring: it shows
 # one well under a second after the portal is asked.
@@ -49,11 +49,17 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         folders = {c: self.folder(c) for c in "def"}
         entries = [(folders[c], ctrl_alt(c)) for c in "def"]
         before = self.s.dialogs_seen()
+        self.s.env["QT_LOGGING_RULES"] = QT_PORTAL_LOGGING
         proc = self.start(entries, "tray", accept=True)
+        del self.s.env["QT_LOGGING_RULES"]
         self.assertEqual(self.new_dialogs_after_quiet(before), 1)
         for c in "def":
             self.press_until_opened(c, folders[c])
         self.assertEqual(self.s.stop(proc), 0)
+        # Qt (6.11) registers Vantroo with the portal by its desktop file.
+        said = proc.stderr.read()
+        for refusal in QT_PORTAL_REFUSALS:
+            self.assertNotIn(refusal, said)
 
         before = self.s.dialogs_seen()
         self.start(entries, "tray")
@@ -147,6 +153,38 @@ class Gnome48GlobalShortcuts(DesktopKeysTest):
         for c in "de":
             self.press_until_opened(c, folders[c])
         self.assertEqual(self.new_dialogs_after_quiet(before), 0)
+
+
+@desktop_cases("gnome48", gnome.has_global_shortcuts(),
+               "GNOME 48's GlobalShortcuts back end is not installed (the Debian roots have it)")
+class GnomeApprovalNotGiven(DesktopKeysTest):
+    """The user cancels GNOME's dialog at Vantroo's first start, or leaves it
+    unanswered: the keys stay unbound, the list says so, and nothing asks
+    again by itself."""
+
+    def setUp(self):
+        self.s = gnome.GnomeSession(global_shortcuts=True)
+        self.addCleanup(self.s.close)
+
+    def assert_unbound_and_asked_once(self, folders):
+        self.assert_opens_nothing("d")
+        self.assertEqual(self.s.command("--list").stdout.splitlines(),
+                         ["Ctrl+Alt+{}\t{}\tnot bound".format(c.upper(), folders[c]) for c in "de"])
+        time.sleep(QUIET)
+        self.assertEqual(self.s.dialogs_seen(), 1)
+
+    def test_a_cancelled_dialog_leaves_the_keys_unbound(self):
+        folders = {c: self.folder(c) for c in "de"}
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray",
+                   while_starting=lambda: self.s.answer_dialog(False))
+        self.assert_unbound_and_asked_once(folders)
+
+    def test_an_unanswered_dialog_holds_up_nothing_and_leaves_the_keys_unbound(self):
+        folders = {c: self.folder(c) for c in "de"}
+        # Vantroo takes requests while GNOME's dialog waits for the user.
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray", while_starting=self.s.wait_dialog)
+        self.assertEqual(len(self.s.approval_dialogs()), 1)
+        self.assert_unbound_and_asked_once(folders)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-"""Hot keys on KDE Plasma 6 (KWin 6, kglobalacceld, xdg-desktop-portal 1.20
-with KDE's back end), headless, as the Debian 13 root runs it
-(scripts/test-debian13.sh): Vantroo as its package installs it, on KWin's
+"""Hot keys on KDE Plasma 6 (KWin 6, kglobalacceld, xdg-desktop-portal with
+KDE's back end), headless, as the Debian 13 root (Plasma 6.3) and the sid
+root (Plasma 6.7, whose back end asks the user at a first bind) run it
+(scripts/test-debian-root.sh): Vantroo as its package installs it, on KWin's
 own Xwayland, keys through KWin's fake-input protocol."""
 
 import signal
@@ -9,24 +10,35 @@ import unittest
 
 import tray
 import wayland
-from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, SETTLE, TIMEOUT, DesktopKeysTest, ctrl_alt,
-                     desktop_cases, wait_for)
+from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, QT_PORTAL_LOGGING, QT_PORTAL_REFUSALS, SETTLE,
+                     TIMEOUT, DesktopKeysTest, ctrl_alt, desktop_cases, wait_for)
 
 PLASMA6_CASES = desktop_cases("plasma6", wayland.available() and wayland.kwin_major_version() >= 6,
                               "KWin 6 and its portal are not installed (the Debian 13 root has them)")
 
 
 
+# Long enough for KDE to show a dialog that a bind would bring.
+QUIET = max(3 * SETTLE, 3.0)
+
+
 class PlasmaCase(DesktopKeysTest):
+    """A session for the cases of a class; where KDE asks the user (6.7),
+    it accepts every dialog, as a user who wants the keys does, and counts
+    them."""
     session_options = {}
 
     @classmethod
     def setUpClass(cls):
-        cls.s = wayland.WaylandSession(**cls.session_options)
+        cls.s = wayland.WaylandSession(accept_dialogs=True, **cls.session_options)
         cls.addClassCleanup(cls.s.close)
 
     def setUp(self):
         self.s.clear_opened()
+
+    def assert_no_new_dialog(self, before):
+        time.sleep(QUIET)
+        self.assertEqual(self.s.dialogs_seen(), before)
 
 
 @PLASMA6_CASES
@@ -37,22 +49,33 @@ class Plasma6Keys(PlasmaCase):
     def test_every_key_works_at_the_first_and_the_second_start(self):
         folders = {c: self.folder(c) for c in "def"}
         entries = [(folders[c], ctrl_alt(c)) for c in "def"]
+        self.s.env["QT_LOGGING_RULES"] = QT_PORTAL_LOGGING
+        self.addCleanup(self.s.env.pop, "QT_LOGGING_RULES")
         for start in ("first", "second"):
             with self.subTest(start=start):
+                before = self.s.dialogs_seen()
                 proc = self.start(entries, "tray")
                 for c in "def":
                     self.press_until_opened(c, folders[c])
-                # No dialog to answer: the keys worked without one.
+                if start == "second":
+                    # The set is known: no dialog (6.3 shows none at all).
+                    self.assert_no_new_dialog(before)
                 self.assertEqual(self.s.stop(proc), 0)
+                # Qt registers Vantroo with the portal by its desktop file.
+                said = proc.stderr.read()
+                for refusal in QT_PORTAL_REFUSALS:
+                    self.assertNotIn(refusal, said)
 
     def test_a_portal_restart_binds_the_whole_set_again(self):
         folders = {c: self.folder(c) for c in "de"}
         self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray")
         self.press_until_opened("d", folders["d"])
+        before = self.s.dialogs_seen()
         self.s.stop_portal()
         self.s.start_portal()
         for c in "de":
             self.press_until_opened(c, folders[c])
+        self.assert_no_new_dialog(before)
 
 
 @PLASMA6_CASES
@@ -121,6 +144,30 @@ class Plasma6FirstKeyboard(PlasmaCase):
         self.assertNotEqual(proc.returncode, -signal.SIGSEGV)
         self.press_until_opened("d", d)
         self.assertEqual(self.s.stop(proc), 0)
+
+
+@unittest.skipUnless(PLASMA6 and wayland.asks_approval(), "KDE's back end asks nothing here (Plasma 6.7 in the sid root does)")
+class Plasma67CancelledApproval(DesktopKeysTest):
+    """The user cancels KDE's dialog at Vantroo's first start: the keys stay
+    unbound, the list says so, and nothing asks again by itself."""
+
+    def setUp(self):
+        self.s = wayland.WaylandSession(xwayland=True, hold_keyboard=True)
+        self.addCleanup(self.s.close)
+
+    def test_the_keys_stay_unbound_and_the_list_marks_them(self):
+        folders = {c: self.folder(c) for c in "de"}
+        self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray",
+                   while_starting=lambda: self.s.answer_dialog(False))
+        self.assertEqual(self.s.dialogs_seen(), 1)
+        self.assert_opens_nothing("d")
+        listing = self.s.command("--list")
+        self.assertEqual(listing.stdout.splitlines(),
+                         ["Ctrl+Alt+D\t{}\tnot bound".format(folders["d"]),
+                          "Ctrl+Alt+E\t{}\tnot bound".format(folders["e"])])
+        time.sleep(QUIET)
+        self.assertEqual(self.s.dialogs_seen(), 1)
+        self.assert_opens_nothing("e")
 
 
 if __name__ == "__main__":

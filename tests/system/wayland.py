@@ -7,9 +7,11 @@ own Xwayland as on a desktop; its hot keys go through the portal to KWin.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import threading
+import time
 
 from harness import TIMEOUT, PortalActivations, Session, portal_shortcut_id, wait_for
 
@@ -45,6 +47,26 @@ def available():
     return all(os.path.exists(p) for p in (KWIN, PORTAL, PORTAL_KDE, FAKE_KEY))
 
 
+def package_version(name):
+    """The upstream version of an installed package as numbers ((6, 7, 4)),
+    () when it is not installed."""
+    out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name],
+                         capture_output=True, text=True, timeout=30).stdout
+    upstream = out.split(":")[-1].split("-")[0].split("+")[0]
+    return tuple(int(part) for part in upstream.split(".") if part.isdigit())
+
+
+# KDE's back end asks the user at a first bind from 6.7 on ("Global Shortcuts
+# Requested": OK, Cancel); 6.3 asks nothing (the versions between were not
+# tried).
+APPROVAL_DIALOG_TITLE = "Global Shortcuts Requested"
+KEY_ENTER, KEY_ESC = 28, 1
+
+
+def asks_approval():
+    return package_version("xdg-desktop-portal-kde") >= (6, 7)
+
+
 def kwin_major_version():
     """KWin's major version (5 on Debian 12, 6 on Debian 13), 0 without KWin.
     From the package: the binary itself cannot run here (see below)."""
@@ -61,9 +83,15 @@ class WaylandSession(PortalActivations, Session):
     the X commands) KWin's own Xwayland in place of the Xvfb.
     hold_keyboard=True plugs one fake keyboard in before anything else
     starts and presses every key through it; with False the seat has no
-    keyboard until plug_keyboard() (KWin's virtual back end has none)."""
+    keyboard until plug_keyboard() (KWin's virtual back end has none).
 
-    def __init__(self, portal=True, kglobalshortcutsrc=None, xwayland=False, hold_keyboard=False):
+    Where KDE's back end asks the user (6.7), its dialogs are windows on
+    KWin, found through KWin's window search and answered with the keys;
+    with accept_dialogs=True the session accepts each one it sees, as a
+    user who wants the keys does. Either way it counts them."""
+
+    def __init__(self, portal=True, kglobalshortcutsrc=None, xwayland=False, hold_keyboard=False,
+                 accept_dialogs=False):
         self._portal = portal
         self._kglobalshortcutsrc = kglobalshortcutsrc
         self._xwayland = xwayland
@@ -71,6 +99,10 @@ class WaylandSession(PortalActivations, Session):
         self.portal_proc = None
         self.keyboard = None
         self._keyboard_lock = threading.Lock()
+        self.asks_approval = portal and asks_approval()
+        self._accept_dialogs = accept_dialogs
+        self._dialogs_seen = set()
+        self._watching = False
         super().__init__(window_manager=True, tray=False)
 
     def _setup(self, window_manager, tray):
@@ -116,9 +148,13 @@ class WaylandSession(PortalActivations, Session):
                     return f.read().split("\n")[:2]
             display, xauthority = wait_for(told, what="KWin's Xwayland")
             self.env.update(DISPLAY=display, XAUTHORITY=xauthority)
-        self.spawn([PORTAL_KDE], env=dict(self.env, QT_QPA_PLATFORM="offscreen"))
+        # Its dialogs must be windows that keys reach: on KWin itself.
+        self.spawn([PORTAL_KDE], env=dict(self.env, QT_QPA_PLATFORM="wayland" if self.asks_approval else "offscreen"))
         wait_for(lambda: self.has_owner("org.freedesktop.impl.portal.desktop.kde"), what="KDE portal")
         self.start_portal()
+        if self.asks_approval:
+            self._watching = True
+            threading.Thread(target=self._watch_dialogs, daemon=True).start()
 
     def _start_bus(self):
         config = os.path.join(self.root, "bus.conf")
@@ -150,6 +186,46 @@ class WaylandSession(PortalActivations, Session):
     def has_owner(self, name):
         return "true" in self.gdbus("-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
                                     "-m", "org.freedesktop.DBus.NameHasOwner", name, check=False)
+
+    # ---- KDE's approval dialogs ---------------------------------------------
+
+    def approval_dialogs(self):
+        """Ids of the approval dialogs KWin shows now (none where the back end
+        asks nothing); each one seen is counted."""
+        if not self.asks_approval:
+            return []
+        out = self.gdbus("-d", "org.kde.KWin", "-o", "/WindowsRunner", "-m", "org.kde.krunner1.Match",
+                         APPROVAL_DIALOG_TITLE)
+        shown = re.findall(r"\('([^']*)', '{}'".format(re.escape(APPROVAL_DIALOG_TITLE)), out)
+        self._dialogs_seen.update(shown)
+        return shown
+
+    def _watch_dialogs(self):
+        while self._watching:
+            try:
+                if self.approval_dialogs() and self._accept_dialogs:
+                    self.answer_dialog(True)
+            except (subprocess.SubprocessError, AssertionError, OSError, ValueError):
+                pass
+            time.sleep(0.1)
+
+    def dialogs_seen(self):
+        """How many approval dialogs have been shown since the session began."""
+        self.approval_dialogs()
+        return len(self._dialogs_seen)
+
+    def answer_dialog(self, accept):
+        """Accepts the dialog shown (Return) or cancels it (Escape), repeating
+        the key until it has gone."""
+        wait_for(self.approval_dialogs, what="KDE's approval dialog")
+
+        def answered():
+            self.press(KEY_ENTER if accept else KEY_ESC)
+            try:
+                return wait_for(lambda: not self.approval_dialogs(), timeout=2)
+            except AssertionError:
+                return False
+        wait_for(answered, interval=0, what="the approval dialog answered")
 
     def kde_keys(self, shortcut_id, component=COMPONENT):
         """The keys KDE's shortcut service holds for one of Vantroo's shortcut
@@ -194,6 +270,7 @@ class WaylandSession(PortalActivations, Session):
         return self.press(KEY_CTRL, KEY_ALT, EVDEV_LETTERS[letter.lower()], timed=timed)
 
     def close(self):
+        self._watching = False
         if self.keyboard and self.keyboard.poll() is None:
             self.keyboard.stdin.close()
         super().close()

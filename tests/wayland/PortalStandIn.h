@@ -6,6 +6,8 @@
 // PortalStack starts a private bus, puts the stand-in on it and starts the
 // front end, which finds the stand-in through a .portal file of its own.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -269,7 +271,8 @@ public:
         qDBusRegisterMetaType<StandInShortcuts>();
         QDir(FDir.path()).mkpath("portals");
         QFile portal(FDir.filePath("portals/vantrootest.portal"));
-        portal.open(QIODevice::WriteOnly);
+        if (!portal.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << portal.fileName().toStdString();
         portal.write("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.vantrootest\n"
                      "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts\nUseIn=VantrooTest\n");
         portal.close();
@@ -288,7 +291,8 @@ public:
         // A bus that starts no services: nothing but what the test starts
         // runs on it, and nothing outlives it.
         QFile config(FDir.filePath("bus.conf"));
-        config.open(QIODevice::WriteOnly);
+        if (!config.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << config.fileName().toStdString();
         QDir(FDir.path()).mkpath("services");
         config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
                      "<servicedir>" + FDir.filePath("services").toUtf8() + "</servicedir>"

@@ -161,18 +161,23 @@ public:
         // icon is a StatusNotifierItem either way.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "xcb");
-        // Qt's X11 plugin (6.8 at least) crashes on an XInput 2 "device
-        // changed" event about a device it has not met yet, which Xwayland
-        // sends when the seat gets its first keyboard and an X server may send
-        // whenever one is plugged in. Vantroo takes no touch, tablet or smooth
+        // Qt's X11 plugin crashes on an XInput 2 "device changed" event
+        // about a device it has not met yet (in QInputDevice::seatName),
+        // which Xwayland sends when the seat gets its first keyboard and an
+        // X server may send whenever one is plugged in: 6.8.2 did, and
+        // 6.11.2 still does when the new device is a slave pointer
+        // (populateTouchDevices). Vantroo takes no touch, tablet or smooth
         // scrolling input, so Qt goes without XInput 2: keys, clicks and the
         // wheel come through the core protocol. Only Qt's own start reads
         // the switch: the programs Vantroo starts do not inherit it.
-        const bool switchSetByUser = qEnvironmentVariableIsSet("QT_XCB_NO_XI2");
-        if (!switchSetByUser)
+        const bool withoutXInput2 = !qEnvironmentVariableIsSet("QT_XCB_NO_XI2");
+        if (withoutXInput2)
             qputenv("QT_XCB_NO_XI2", "1");
+        // Qt (6.11 and later) registers the application with the desktop
+        // portal itself, by this name, as it starts.
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(kApplicationId));
         FApplication.emplace(FArgc, FArgv);
-        if (!switchSetByUser)
+        if (withoutXInput2)
             qunsetenv("QT_XCB_NO_XI2");
         QApplication::setApplicationName(QStringLiteral("Vantroo"));
         QApplication::setQuitOnLastWindowClosed(false);
