@@ -54,7 +54,9 @@ class HelpPages(unittest.TestCase):
         sections = {p: re.findall(r'<h2 id="([^"]+)"', t) for p, t in self.pages.items()}
         links = {p: re.findall(r'href="#([^"]+)"', t[t.index("<nav>"):t.index("</nav>")])
                  for p, t in self.pages.items()}
-        self.assertEqual(sections["linux"], sections["windows"])
+        # Binding the keys in the desktop's own configuration is a Wayland matter.
+        linux_only = {"bindkeys"}
+        self.assertEqual([s for s in sections["linux"] if s not in linux_only], sections["windows"])
         self.assertEqual(links["linux"], sections["linux"])
         self.assertEqual(links["windows"], sections["windows"])
 

@@ -13,7 +13,8 @@ import wayland
 from harness import (DELETE_BUTTON, FIRST_ROW, NO_CONFIRM, OK_BUTTON, QT_PORTAL_LOGGING, QT_PORTAL_REFUSALS, SETTLE,
                      TIMEOUT, DesktopKeysTest, ctrl_alt, desktop_cases, wait_for)
 
-PLASMA6_CASES = desktop_cases("plasma6", wayland.available() and wayland.kwin_major_version() >= 6,
+PLASMA6 = wayland.available() and wayland.kwin_major_version() >= 6
+PLASMA6_CASES = desktop_cases("plasma6", PLASMA6,
                               "KWin 6 and its portal are not installed (the Debian 13 root has them)")
 
 
@@ -146,6 +147,7 @@ class Plasma6FirstKeyboard(PlasmaCase):
         self.assertEqual(self.s.stop(proc), 0)
 
 
+@PLASMA6_CASES
 @unittest.skipUnless(PLASMA6 and wayland.asks_approval(), "KDE's back end asks nothing here (Plasma 6.7 in the sid root does)")
 class Plasma67CancelledApproval(DesktopKeysTest):
     """The user cancels KDE's dialog at Vantroo's first start: the keys stay
