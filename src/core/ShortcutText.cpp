@@ -12,6 +12,8 @@ std::string KeyText(const FolderShortcut& shortcut, const IKeyLabels* labels)
 {
     if (shortcut.Status() == KeyStatus::NotBound)
         return ShortCutToText(shortcut.Key(), labels) + " (" + kNotBoundMark + ")";
+    if (shortcut.Status() == KeyStatus::Unknown)
+        return ShortCutToText(shortcut.Key(), labels) + " (" + kNotKnownToWorkMark + ")";
     std::string desktop = shortcut.DesktopTrigger();
     return desktop.empty() ? ShortCutToText(shortcut.Key(), labels) : desktop;
 }

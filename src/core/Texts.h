@@ -169,7 +169,9 @@ inline constexpr const char* kBindKeysAgainCaption = "Bind keys again";
 inline constexpr const char* kXWaylandHotKeysNotice =
     "This Wayland desktop offers no global shortcuts to programs (no GlobalShortcuts desktop "
     "portal), so Vantroo's hot keys work only while a window of an X11 program has the keyboard "
-    "focus.";
+    "focus. For a key that works everywhere, bind it in the desktop's own configuration to the "
+    "command \"vantroo --open\" and the key, e.g. \"vantroo --open Ctrl+Alt+D\" (Help: \"Desktops "
+    "where you bind the keys yourself\").";
 inline constexpr const char* kGnomeCustomShortcutsNotice =
     "The desktop's global shortcuts portal did not take Vantroo's hot keys, so they are "
     "GNOME custom shortcuts instead (Settings, Keyboard, Custom Shortcuts), where "

@@ -207,3 +207,14 @@ TEST(KeyStatus, TheStatusLineSaysWhenTheDesktopTakesLongToApprove)
     rig.Registrar.DeliverAnswers();
     EXPECT_EQ(rig.List.Status, "");
 }
+
+TEST(KeyStatus, AKeyTheDesktopCannotVouchForIsMarkedAsSuch)
+{
+    ControllerRig rig;
+    StoreTwoKeys(rig);
+    rig.Controller.Start();
+    rig.Registrar.AnswerAgain(kCtrlAlt, 0x44, BindingAnswer::Unknown());
+    EXPECT_EQ(rig.List.Rows, (std::vector<std::string>{"Ctrl+Alt+D (not known to work)\t/d", "Ctrl+Alt+E\t/e"}));
+    EXPECT_EQ(RunCommand(rig.Controller, kList).Output, "Ctrl+Alt+D\t/d\tnot known to work\nCtrl+Alt+E\t/e\n");
+    EXPECT_TRUE(rig.Form.TrayNotices.empty()) << "the way in use tells what to do, once";
+}

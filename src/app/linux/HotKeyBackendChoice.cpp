@@ -10,6 +10,7 @@
 #include "platform/linux/Paths.h"
 #include "platform/sway/SwayHotKeyRegistrar.h"
 #include "platform/wayland/PortalHotKeyRegistrar.h"
+#include "hotkeys/UncertainRegistrar.h"
 #include "platform/x11/X11HotKeyRegistrar.h"
 #include "platform/x11/X11Keycodes.h"
 
@@ -83,9 +84,14 @@ Way GnomeCustomShortcuts(const HotKeyBackendNeeds& needs, std::shared_ptr<bool> 
 
 Way XWaylandGrabs(const HotKeyBackendNeeds& needs)
 {
-    return {"X11 grabs through XWayland", [needs](GiveUp, std::string* why) {
+    return {"X11 grabs through XWayland", [needs](GiveUp, std::string* why) -> std::unique_ptr<IHotKeyRegistrar> {
                 needs.Notify(kXWaylandHotKeysNotice);
-                return X11Grabs(needs, why);
+                auto grabs = X11Grabs(needs, why);
+                // A grab the server took fires only while an X11 window has
+                // the focus: not known to work.
+                if (!grabs)
+                    return nullptr;
+                return std::make_unique<UncertainRegistrar>(std::move(grabs));
             }};
 }
 
