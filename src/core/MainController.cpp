@@ -223,8 +223,9 @@ void MainController::Tell(const std::string& text)
     if (FServices.Log)
         FServices.Log(text);
     // Never a modal box: at an unattended autostart nobody would answer it.
-    if (FPresence.Notify(text))
-        return;
+    // The status line keeps it for when the window is opened: a tray's
+    // notification goes by itself.
+    FPresence.Notify(text);
     FStatusNotice = text;
     RefreshKeepingSelection(SelectedShortcut());
 }

@@ -169,7 +169,8 @@ private:
     void RefreshKeepingSelection(const FolderShortcut* selected);
     const FolderShortcut* SelectedShortcut() const;
     void TellNotBound(const std::vector<const FolderShortcut*>& notBound, bool atStart);
-    // A notice that needs no answer: a tray notification, else the status line.
+    // A notice that needs no answer: a tray notification where the tray
+    // shows one, and the status line.
     void Tell(const std::string& text);
     // A save merged another program's changes: the table takes the entries
     // it wrote. saved: what the table gave, position for position.
@@ -187,7 +188,7 @@ private:
     SessionEnd FEnd;
     IShortcutListView* FList = nullptr;
     std::vector<std::string> FTrayMenuFolders;  // of the menu opened last
-    std::string FStatusNotice;  // the not-bound notice where no tray shows it
+    std::string FStatusNotice;  // the last notice, for the status line
     // The file as the last load read it, until LoadShortcuts takes its list.
     std::optional<SettingsRead> FLoaded;
     std::string FSettingsReadError;

@@ -166,10 +166,10 @@ class GnomeApprovalNotGiven(DesktopKeysTest):
         self.s = gnome.GnomeSession(global_shortcuts=True)
         self.addCleanup(self.s.close)
 
-    def assert_unbound_and_asked_once(self, folders):
+    def assert_unbound_and_asked_once(self, folders, state):
         self.assert_opens_nothing("d")
         self.assertEqual(self.s.command("--list").stdout.splitlines(),
-                         ["Ctrl+Alt+{}\t{}\tnot bound".format(c.upper(), folders[c]) for c in "de"])
+                         ["Ctrl+Alt+{}\t{}\t{}".format(c.upper(), folders[c], state) for c in "de"])
         time.sleep(QUIET)
         self.assertEqual(self.s.dialogs_seen(), 1)
 
@@ -177,14 +177,23 @@ class GnomeApprovalNotGiven(DesktopKeysTest):
         folders = {c: self.folder(c) for c in "de"}
         self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray",
                    while_starting=lambda: self.s.answer_dialog(False))
-        self.assert_unbound_and_asked_once(folders)
+        self.assert_unbound_and_asked_once(folders, "not bound: not approved by the desktop")
 
-    def test_an_unanswered_dialog_holds_up_nothing_and_leaves_the_keys_unbound(self):
+    def test_a_dialog_answered_late_holds_up_nothing_and_its_keys_work_from_then_on(self):
         folders = {c: self.folder(c) for c in "de"}
         # Vantroo takes requests while GNOME's dialog waits for the user.
+        started = time.monotonic()
         self.start([(folders[c], ctrl_alt(c)) for c in "de"], "tray", while_starting=self.s.wait_dialog)
         self.assertEqual(len(self.s.approval_dialogs()), 1)
-        self.assert_unbound_and_asked_once(folders)
+        self.assert_unbound_and_asked_once(folders, "awaiting approval")
+        # Held past the two minutes after which Vantroo once gave up on it.
+        time.sleep(max(0.0, 125 - (time.monotonic() - started)))
+        self.assertEqual(self.s.dialogs_seen(), 1, "nothing asked again by itself")
+        self.s.answer_dialog(True)
+        for c in "de":
+            self.press_until_opened(c, folders[c])
+        self.assertEqual(self.s.command("--list").stdout.splitlines(),
+                         ["Ctrl+Alt+{}\t{}".format(c.upper(), folders[c]) for c in "de"])
 
 
 if __name__ == "__main__":

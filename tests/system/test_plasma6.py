@@ -165,8 +165,8 @@ class Plasma67CancelledApproval(DesktopKeysTest):
         self.assert_opens_nothing("d")
         listing = self.s.command("--list")
         self.assertEqual(listing.stdout.splitlines(),
-                         ["Ctrl+Alt+D\t{}\tnot bound".format(folders["d"]),
-                          "Ctrl+Alt+E\t{}\tnot bound".format(folders["e"])])
+                         ["Ctrl+Alt+D\t{}\tnot bound: not approved by the desktop".format(folders["d"]),
+                          "Ctrl+Alt+E\t{}\tnot bound: not approved by the desktop".format(folders["e"])])
         time.sleep(QUIET)
         self.assertEqual(self.s.dialogs_seen(), 1)
         self.assert_opens_nothing("e")

@@ -227,7 +227,9 @@ TEST_F(CommandLine, FoldersAreStoredInOneFormAndAnIdenticalEntryIsRefused)
                   "vantroo: \"Ctrl+Ctrl+D\" is no key combination: write it as the list shows keys, e.g. Ctrl+Alt+D.\n");
     // A backslash is the separator here: no reason to quote.
     ExpectOutcome(L"--list", 0, "Ctrl+Alt+PgUp\t" + d + "\n\t" + d + "\n", "");
-    ExpectOutcome(L"--list -z", 0, "Ctrl+Alt+PgUp\t" + d + std::string(1, '\0') + "\t" + d + std::string(1, '\0'), "");
+    // Key, folder, the key's state (empty: it works), a zero byte.
+    const std::string end = "\t" + std::string(1, '\0');
+    ExpectOutcome(L"--list -z", 0, "Ctrl+Alt+PgUp\t" + d + end + "\t" + d + end, "");
     EXPECT_NE(ReadBytes(FIni).find("Path=" + d + "\r\n"), std::string::npos) << ReadBytes(FIni);
     // Two backslashes before the quote give one, as the C runtime reads it.
     ExpectOutcome(L"--remove \"" + docs.wstring() + L"\\\\\" \"\"", 0, "", "");

@@ -230,15 +230,19 @@ TEST_F(VantrooFaults, ASettingsFileHeldAtStartIsReportedAndNoShortcutIsLost)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     Start(L"tray");
-    Window box;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo")).Handle != nullptr; },
-                        30000))
-        << "no word of the file that could not be read";
-    EXPECT_EQ(box.Text.rfind(L"Unable to read " + FIni.wstring() + L" (" + HeldReason() + L")", 0), 0u)
-        << Utf8(box.Text);
-    EXPECT_NE(box.Text.find(L"saves nothing over the file"), std::wstring::npos) << Utf8(box.Text);
-    Click(box.Handle, IDOK);
-    ASSERT_TRUE(WaitFor([&] { return !FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo").Handle; }));
+    // Told without a box, which would hold up an unattended start: the
+    // tray's balloon, and the window's status line, read here.
+    std::wstring status;
+    ASSERT_TRUE(WaitFor([&] {
+        wchar_t text[1024] = {};
+        ::GetDlgItemTextW(MainWindow(), 101, text, 1024);  // the status line
+        status = text;
+        return status.find(L"Unable to read") != std::wstring::npos;
+    }, 30000)) << "no word of the file that could not be read";
+    EXPECT_EQ(status.rfind(L"Unable to read " + FIni.wstring() + L" (" + HeldReason() + L")", 0), 0u)
+        << Utf8(status);
+    EXPECT_NE(status.find(L"saves nothing over the file"), std::wstring::npos) << Utf8(status);
+    EXPECT_FALSE(FindWindowOf(FVantroo->Id(), L"#32770", L"Vantroo").Handle) << "a box at the start";
 
     // Still held: a close is refused, and Vantroo runs on.
     ::PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
