@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
@@ -243,7 +245,12 @@ TEST_F(SwayHotKeyRegistrarTest, SwaysEndIsToldOnce)
 
 int main(int argc, char** argv)
 {
-    if (geteuid() == 0) {
+    // Listing the cases (ctest's discovery) writes where root put the build,
+    // and runs no sway: it stays as it was started.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::string_view(argv[i]) == "--gtest_list_tests";
+    if (geteuid() == 0 && !listing) {
         constexpr uid_t kNobody = 65534;
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
             std::perror("cannot become nobody");
