@@ -213,9 +213,13 @@ void MainController::ShortcutHotKey(FolderHotKey* sender)
     OpenFolder(path, FServices.Registrar.PressActivationToken());
 }
 
-void MainController::OpenFolder(const std::string& path, const std::string& activationToken)
+void MainController::OpenFolder(const std::string& path, const std::string& activationToken, bool fromTrayMenu)
 {
     if (FServices.Shell.IsFolder(path)) {
+        // In another program's Open or Save dialog the folder is shown there.
+        if (IFileDialogSwitcher* dialogs = FOptions.SwitchFileDialogs ? FServices.FileDialogs : nullptr;
+            dialogs && (fromTrayMenu ? dialogs->TakeRememberedDialogTo(path) : dialogs->TakeFocusedDialogTo(path)))
+            return;
         FServices.Shell.Explore(path, activationToken);
         return;
     }
@@ -255,6 +259,9 @@ void MainController::ListSelectionChanged()
 
 std::vector<TrayMenuItem> MainController::TrayMenuAboutToShow()
 {
+    // Before the menu takes the focus: its folders go to a dialog focused now.
+    if (FOptions.SwitchFileDialogs && FServices.FileDialogs)
+        FServices.FileDialogs->RememberFocusedDialog();
     const std::vector<TrayFolderItem> folders = TrayFolderItems(FShortcuts, FServices.KeyLabels);
     FTrayMenuFolders.clear();
     for (const TrayFolderItem& folder : folders)
@@ -275,7 +282,7 @@ void MainController::TrayItemChosen(unsigned id)
         // Copied: a missing folder's message runs a nested loop, in which
         // the menu may open again.
         const std::string path = FTrayMenuFolders[id - kTrayFirstFolder];
-        OpenFolder(path);
+        OpenFolder(path, {}, true);
     }
 }
 
@@ -321,6 +328,7 @@ void MainController::SetWarnWeakKey(bool checked) { SetFlag(&Options::WarnWeakKe
 void MainController::SetConfirmExit(bool checked) { SetFlag(&Options::ConfirmExit, checked); }
 void MainController::SetDoubleClickEdits(bool checked) { SetFlag(&Options::DoubleClickEdits, checked); }
 void MainController::SetRunAtStartup(bool checked) { SetFlag(&Options::RunAtStartup, checked); }
+void MainController::SetSwitchFileDialogs(bool checked) { SetFlag(&Options::SwitchFileDialogs, checked); }
 
 void MainController::CyclePage(bool backwards)
 {

@@ -45,6 +45,8 @@ struct MainControllerServices {
     // may start after Vantroo). 0: it stays hidden, where the platform has
     // another way to bring it up.
     int TrayGraceMs = 0;
+    // Takes a focused Open or Save dialog to a folder; null where there is none.
+    IFileDialogSwitcher* FileDialogs = nullptr;
 };
 
 class MainController {
@@ -104,7 +106,9 @@ public:
     std::string RefusalMessage(ShortcutCode key, const FolderHotKey* except = nullptr);
     void ShortcutHotKey(FolderHotKey* sender);
     // activationToken: the desktop's token that came with a hot key's press.
-    void OpenFolder(const std::string& path, const std::string& activationToken = {});
+    // fromTrayMenu: chosen from the tray menu, which acts on the window that
+    // had the focus when the menu opened.
+    void OpenFolder(const std::string& path, const std::string& activationToken = {}, bool fromTrayMenu = false);
     const ShortcutTable& Shortcuts() const { return FShortcuts; }
 
     // List view and tray menu.
@@ -130,6 +134,7 @@ public:
     void SetConfirmExit(bool checked);
     void SetDoubleClickEdits(bool checked);
     void SetRunAtStartup(bool checked);
+    void SetSwitchFileDialogs(bool checked);
     // The keyboard's page switch: the next page, or the previous one, round
     // the tabs.
     void CyclePage(bool backwards);

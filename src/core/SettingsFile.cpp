@@ -30,6 +30,7 @@ Options SettingsFile::ReadOptions() const
     options.ConfirmExit = ini.ReadBool(kOptions, "ConfirmExit", true);
     options.DoubleClickEdits = ini.ReadBool(kOptions, "DClickEdits", false);
     options.RunAtStartup = ini.ReadBool(kOptions, "RunOnStarup", true);
+    options.SwitchFileDialogs = ini.ReadBool(kOptions, "SwitchFileDialogs", true);
     return options;
 }
 
@@ -55,6 +56,7 @@ void SettingsFile::Write(const Options& options, const ShortcutTable& shortcuts,
     ini.WriteBool(kOptions, "ConfirmExit", options.ConfirmExit);
     ini.WriteBool(kOptions, "DClickEdits", options.DoubleClickEdits);
     ini.WriteBool(kOptions, "RunOnStarup", options.RunAtStartup);
+    ini.WriteBool(kOptions, "SwitchFileDialogs", options.SwitchFileDialogs);
     ini.EraseSection(kShortcuts);
     if (!shortcuts.Empty()) {
         ini.WriteUnsigned(kShortcuts, "Count", std::uint32_t(shortcuts.Count()));

@@ -31,7 +31,7 @@ class XServerGoneTest(unittest.TestCase):
         code = proc.wait(timeout=harness.TIMEOUT)
         took = time.monotonic() - started
         self.assertEqual(s.read_settings(),
-                         "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n"
+                         "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n"
                          "\n[Shortcuts]\nCount=2\n0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\n".format(
                              a, harness.ctrl_alt("d"), b, harness.ctrl_alt("e")))
         leftovers = os.listdir(os.path.dirname(s.settings_path()))

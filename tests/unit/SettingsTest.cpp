@@ -34,7 +34,7 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
     EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
 
     rig.Controller.SaveSettings();
-    EXPECT_EQ(rig.File(), "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n");
+    EXPECT_EQ(rig.File(), "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n");
     EXPECT_TRUE(rig.Startup.Present);
 }
 
@@ -94,7 +94,7 @@ TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumbered)
     EXPECT_EQ(rig.File(),
               "; kept comment\r\n"
               "[Other]\r\nKeep=me\r\n"
-              "\r\n[Options]\r\nWarnWeakKey=1\r\nConfirmExit=1\r\nDClickEdits=0\r\nRunOnStarup=1\r\n"
+              "\r\n[Options]\r\nWarnWeakKey=1\r\nConfirmExit=1\r\nDClickEdits=0\r\nRunOnStarup=1\r\nSwitchFileDialogs=1\r\n"
               "\r\n[Shortcuts]\r\nCount=3\r\n"
               "0Path=/home\r\n0ShortCut=0\r\n"
               "1Path=/srv/apps\r\n1ShortCut=49221\r\n"
@@ -183,7 +183,7 @@ TEST(Settings, SaveWithEmptyTableRemovesTheSection)
     rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=1\n0Path=/a\n[Options]\nConfirmExit=0\n";
     rig.Controller.LoadOptions();  // no shortcuts loaded
     rig.Controller.SaveSettings();
-    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n");
+    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n");
 }
 
 TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)

@@ -369,7 +369,7 @@ TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
     EXPECT_EQ(desktop.Errors, std::vector<std::string>{
         "Vantroo is not running: the shortcut is saved, and its key is tried when Vantroo starts."});
     EXPECT_EQ(desktop.Storage.Files[FakeDesktop::kPath],
-              "; mine\n[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n\n"
+              "; mine\n[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n\n"
               "[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/home/u/docs\n1ShortCut=49220\n");
 
     FakeDesktop list;
