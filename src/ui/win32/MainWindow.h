@@ -25,7 +25,7 @@ public:
         IdPages = 100, IdStatusLabel, IdTrayButton, IdExitButton, IdHelpButton,
         IdNewButton, IdEditButton, IdDeleteButton, IdShortcutList,
         IdWarnWeakKeyBox, IdConfirmExitBox, IdDoubleClickEditsBox, IdRunAtStartupBox,
-        IdWebSiteLink, IdEmailLink,
+        IdWebSiteLink, IdEmailLink, IdSwitchFileDialogsBox,
     };
     // The tray icon's messages to this window.
     static constexpr UINT kTrayMessage = TrayIcon::kMessage;
