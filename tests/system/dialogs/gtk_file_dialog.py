@@ -2,7 +2,7 @@
 """A GTK Open or Save dialog that reports what it shows, for the tests of
 taking another program's file dialog to a folder.
 
-    gtk_file_dialog.py 3|4 open|save|folder FOLDER [NAME]
+    gtk_file_dialog.py 3|4 open|save|folder|plain FOLDER [NAME]
 
 Prints "folder PATH" whenever its current folder changes, "name TEXT" when
 the Save dialog's name changes, and "response ID" if it is answered (which a
@@ -21,6 +21,23 @@ from gi.repository import Gio, GLib, Gtk  # noqa: E402
 def say(*words):
     print(*words, flush=True)
 
+
+
+
+if mode == "plain":
+    # An ordinary window with a text box: no file dialog.
+    Gtk.init() if version == "4" else None
+    window = Gtk.Window(title="Dialog under test")
+    entry = Gtk.Entry()
+    if version == "4":
+        window.set_child(entry)
+        window.present()
+    else:
+        window.add(entry)
+        window.show_all()
+    say("shown")
+    GLib.MainLoop().run()
+    sys.exit(0)
 
 action = {"save": Gtk.FileChooserAction.SAVE, "open": Gtk.FileChooserAction.OPEN, "folder": Gtk.FileChooserAction.SELECT_FOLDER}[mode]
 last = {}
