@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QDBusArgument>
@@ -377,6 +378,8 @@ struct AtspiFileDialogSwitcher::Impl {
     QElapsedTimer SettleClock;
     std::optional<Plan> Pending;
     QString PendingFolder;
+    // Qt dialogs seen to be Open or Save dialogs (not folder choosers).
+    std::vector<Node> KnownQtFileDialogs;
 
     std::optional<Bus> Open()
     {
@@ -474,13 +477,17 @@ struct AtspiFileDialogSwitcher::Impl {
             // chooses folders. Else the button, named for saving, takes a
             // folder's name for opening the folder, which only a Save
             // dialog does: an Open one would be left as it is.
+            // Once taken to a folder, an Open dialog's button stays enabled:
+            // a dialog taken before is known for what it is.
+            const bool known = std::find(KnownQtFileDialogs.begin(), KnownQtFileDialogs.end(), window) !=
+                               KnownQtFileDialogs.end();
             const States before = bus.StatesOf(plan->Invoker);
-            if (plan->Typed.isEmpty() && before.Has(StateSensitive))
+            if (!known && plan->Typed.isEmpty() && before.Has(StateSensitive))
                 return false;
             const QString caption = bus.NameOf(plan->Invoker);
             if (!bus.SetText(plan->NameBox, target))
                 return false;
-            if (!plan->Typed.isEmpty() && bus.NameOf(plan->Invoker) == caption) {
+            if (!known && !plan->Typed.isEmpty() && bus.NameOf(plan->Invoker) == caption) {
                 bus.SetText(plan->NameBox, plan->Typed);
                 return false;
             }
@@ -494,6 +501,12 @@ struct AtspiFileDialogSwitcher::Impl {
             !read || !Press(bus, *plan)) {
             bus.SetText(plan->NameBox, plan->Typed);
             return false;
+        }
+        if (plan->Kit == Toolkit::Qt &&
+            std::find(KnownQtFileDialogs.begin(), KnownQtFileDialogs.end(), window) == KnownQtFileDialogs.end()) {
+            if (KnownQtFileDialogs.size() >= 64)
+                KnownQtFileDialogs.erase(KnownQtFileDialogs.begin());
+            KnownQtFileDialogs.push_back(window);
         }
         Pending = plan;
         PendingFolder = target;

@@ -103,7 +103,7 @@ private:
     HWND Pages = nullptr;
     HWND TitleLabel = nullptr;
     std::array<HWND, 3> FPages = {};
-    std::array<HWND, 15> FControls = {};
+    std::array<HWND, IdSwitchFileDialogsBox - IdPages + 1> FControls = {};  // IdSwitchFileDialogsBox is the last id
     std::unique_ptr<TabbedListBox> FList;
     Layout FLayout;      // controls on the window
     Layout FPageLayout;  // controls on the pages, placed once the pages are
