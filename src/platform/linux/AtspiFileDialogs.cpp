@@ -30,7 +30,7 @@ constexpr int kSearchBudgetMs = 1200;
 constexpr int kSettleLimitMs = 4000;
 constexpr int kSettlePollMs = 20;
 // How long the dialog's button may take to enable itself for the folder.
-constexpr int kEnableWaitMs = 300;
+constexpr int kEnableWaitMs = 500;
 constexpr int kEnablePollMs = 5;
 // Nodes looked at in one dialog at most: a file list is never entered, but
 // a toolkit's tree may still be large.
