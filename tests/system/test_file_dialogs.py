@@ -122,7 +122,13 @@ class FileDialogTest(unittest.TestCase):
         self.assertEqual(self.s.opened(), [])
 
     def test_the_tray_menus_folder_goes_to_the_dialog_focused_before_the_menu(self):
-        self.start([(self.target, 0)])
+        # Vantroo itself on the accessibility bus too, as with a screen
+        # reader running, its menu open while it looks.
+        self.s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        try:
+            self.start([(self.target, 0)])
+        finally:
+            del self.s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
         dialog = self.show("gtk3", "save", "from the menu.txt")
         tray.open_menu(self.s)
         tray.choose(self.s, 1)
