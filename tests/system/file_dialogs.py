@@ -61,7 +61,8 @@ class DialogSession(Session):
         """Shows a dialog: toolkit "gtk3", "gtk4", "qt" (on the accessibility
         bus) or "qt-inaccessible" (a Qt program that publishes nothing, as
         Qt does while no screen reader is said to run); mode "save", "open",
-        "folder" (a folder chooser) or "plain" (GTK 3: an ordinary window)."""
+        "folder" (a folder chooser), "folder-typed" (GTK 3: the same with its
+        location box open) or "plain" (GTK 3: an ordinary window)."""
         env = dict(self.env)
         if toolkit.startswith("gtk"):
             argv = ["/usr/bin/python3", GTK_DIALOG, toolkit[3], mode, folder]

@@ -42,6 +42,8 @@ class FileDialogTest(unittest.TestCase):
             dialog.on_the_bus()
         dialog.focus()
         dialog.wait(lambda d: d.folder() == self.start_folder or mode == "plain", "the start folder")
+        if mode == "folder-typed":
+            mode = "folder"
         return dialog
 
     def assert_left_alone(self, dialog, name):
@@ -83,6 +85,7 @@ class FileDialogTest(unittest.TestCase):
         cases = [
             ("gtk3", "plain", ""),       # an ordinary window
             ("gtk3", "folder", ""),      # a folder chooser: its button would accept
+            ("gtk3", "folder-typed", ""),  # the same with its location box open
             ("qt", "folder", ""),
             ("gtk4", "open", ""),        # GTK 4's location box shows only on typing
             ("qt-inaccessible", "save", "notes.txt"),  # Qt without accessibility

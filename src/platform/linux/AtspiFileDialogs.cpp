@@ -42,6 +42,7 @@ enum Role : unsigned {
     RoleDialog = 16,
     RoleFileChooser = 19,
     RoleFiller = 20,
+    RoleSplitPane = 53,
     RoleList = 31,
     RoleMenu = 33,
     RolePopupMenu = 41,
@@ -223,6 +224,7 @@ struct Seen {
     unsigned Role = 0;
     States State;
     QString Name;
+    bool InSplitPane = false;  // below a split pane: GTK 3's browsing area
 };
 
 // Roles whose children are rows of files or menu items: never entered.
@@ -244,10 +246,10 @@ enum class Walk { Go, Skip, Stop };
 void WalkTree(Bus& bus, const Node& root, bool showingOnly, const std::function<Walk(const Seen&)>& visit)
 {
     int budget = kNodeLimit;
-    std::function<bool(const Node&)> walk = [&](const Node& node) {
+    std::function<bool(const Node&, bool)> walk = [&](const Node& node, bool inSplitPane) {
         if (--budget < 0 || bus.Expired())
             return false;
-        Seen seen{node, bus.RoleOf(node), bus.StatesOf(node), {}};
+        Seen seen{node, bus.RoleOf(node), bus.StatesOf(node), {}, inSplitPane};
         if (showingOnly && !seen.State.Has(StateShowing))
             return true;
         if (seen.Role == RoleFiller || seen.Role == RolePushButton || seen.Role == RoleComboBox)
@@ -258,50 +260,58 @@ void WalkTree(Bus& bus, const Node& root, bool showingOnly, const std::function<
         if (next == Walk::Skip || Leaf(seen.Role))
             return true;
         for (const Node& child : bus.Children(node))
-            if (!walk(child))
+            if (!walk(child, inSplitPane || seen.Role == RoleSplitPane))
                 return false;
         return true;
     };
-    walk(root);
+    walk(root, false);
 }
 
-// GTK 3: the window's role says FILE_CHOOSER. A Save dialog shows its name
-// box; an Open dialog shows its location box on the chooser's own action.
-// With no name box and its button already sensitive the dialog chooses
-// folders (or a file is chosen): its button would accept it, so it is left
-// alone.
+// GTK 3: the window's role says FILE_CHOOSER. A Save dialog's name box
+// stands above the browsing area; an Open dialog's location box, inside it,
+// shows on the chooser's own action. A dialog whose button is ready to
+// accept with no name typed chooses folders (or has a file chosen): the
+// button would take the folder for its answer, so it is left alone.
 std::optional<Plan> Gtk3Plan(Bus& bus, const Node& window)
 {
-    auto look = [&](Node* chooser, Node* nameBox, Node* button, States* buttonState) {
+    struct Found {
+        Node Chooser, NameBox, LocationBox, Button;
+        States ButtonState;
+    };
+    auto look = [&] {
+        Found found;
         WalkTree(bus, window, true, [&](const Seen& seen) {
-            if (seen.Role == RoleFileChooser && !(seen.At == window) && !chooser->Valid())
-                *chooser = seen.At;
-            else if (seen.Role == RoleText && seen.State.Has(StateEditable) && !nameBox->Valid())
-                *nameBox = seen.At;
-            else if (seen.Role == RolePushButton && seen.State.Has(StateIsDefault)) {
-                *button = seen.At;
-                *buttonState = seen.State;
+            if (seen.Role == RoleFileChooser && !(seen.At == window) && !found.Chooser.Valid())
+                found.Chooser = seen.At;
+            else if (seen.Role == RoleText && seen.State.Has(StateEditable)) {
+                Node& box = seen.InSplitPane ? found.LocationBox : found.NameBox;
+                if (!box.Valid())
+                    box = seen.At;
+            } else if (seen.Role == RolePushButton && seen.State.Has(StateIsDefault)) {
+                found.Button = seen.At;
+                found.ButtonState = seen.State;
             }
             return Walk::Go;
         });
+        return found;
     };
-    Node chooser, nameBox, button;
-    States buttonState;
-    look(&chooser, &nameBox, &button, &buttonState);
-    if (!button.Valid())
+    Found found = look();
+    if (!found.Button.Valid())
         return std::nullopt;
-    if (!nameBox.Valid()) {
-        if (buttonState.Has(StateSensitive) || !chooser.Valid())
+    if (found.NameBox.Valid())
+        return Plan{Toolkit::Gtk3, window, found.NameBox, found.Button, QStringLiteral("click"), {}, {}};
+    if (found.ButtonState.Has(StateSensitive))
+        return std::nullopt;
+    if (!found.LocationBox.Valid()) {
+        const int showLocation =
+            found.Chooser.Valid() ? bus.ActionIndex(found.Chooser, QStringLiteral("show_location")) : -1;
+        if (showLocation < 0 || !bus.DoAction(found.Chooser, showLocation))
             return std::nullopt;
-        const int showLocation = bus.ActionIndex(chooser, QStringLiteral("show_location"));
-        if (showLocation < 0 || !bus.DoAction(chooser, showLocation))
-            return std::nullopt;
-        Node again;
-        look(&chooser, &nameBox, &again, &buttonState);
-        if (!nameBox.Valid())
+        found = look();
+        if (!found.LocationBox.Valid() || !found.Button.Valid() || found.ButtonState.Has(StateSensitive))
             return std::nullopt;
     }
-    return Plan{Toolkit::Gtk3, window, nameBox, button, QStringLiteral("click"), {}, {}};
+    return Plan{Toolkit::Gtk3, window, found.LocationBox, found.Button, QStringLiteral("click"), {}, {}};
 }
 
 // GTK 4.8: a dialog holding GtkFileChooserWidget (its type name, which is

@@ -2,7 +2,7 @@
 """A GTK Open or Save dialog that reports what it shows, for the tests of
 taking another program's file dialog to a folder.
 
-    gtk_file_dialog.py 3|4 open|save|folder|plain FOLDER [NAME]
+    gtk_file_dialog.py 3|4 open|save|folder|folder-typed|plain FOLDER [NAME]
 
 Prints "folder PATH" whenever its current folder changes, "name TEXT" when
 the Save dialog's name changes, and "response ID" if it is answered (which a
@@ -39,7 +39,11 @@ if mode == "plain":
     GLib.MainLoop().run()
     sys.exit(0)
 
-action = {"save": Gtk.FileChooserAction.SAVE, "open": Gtk.FileChooserAction.OPEN, "folder": Gtk.FileChooserAction.SELECT_FOLDER}[mode]
+typed = mode == "folder-typed"
+if typed:
+    mode = "folder"
+action = {"save": Gtk.FileChooserAction.SAVE, "open": Gtk.FileChooserAction.OPEN,
+          "folder": Gtk.FileChooserAction.SELECT_FOLDER}[mode]
 last = {}
 
 
@@ -82,5 +86,17 @@ loop = GLib.MainLoop()
 # Polled: GTK 4 has no signal for a change of folder.
 GLib.timeout_add(30, report)
 dialog.show() if version == "4" else dialog.show_all()
+
+
+def show_location(widget):
+    # GTK 3: the location box opened, as Ctrl+L does.
+    if isinstance(widget, Gtk.FileChooserWidget):
+        widget.emit("location-popup", "")
+    elif isinstance(widget, Gtk.Container):
+        widget.foreach(show_location)
+
+
+if typed:
+    show_location(dialog)
 say("shown")
 loop.run()
