@@ -26,6 +26,7 @@ target_link_libraries(vantroo_virtual_keys PUBLIC vantroo_hotkeys)
 # as a signal, a copy started for requests, autostart entry, collation and
 # folder opener.
 add_library(vantroo_linux STATIC
+  src/platform/linux/AtspiFileDialogs.cpp
   src/platform/linux/AutostartEntry.cpp src/platform/linux/Collation.cpp
   src/platform/linux/ControlRequests.cpp
   src/platform/linux/DesktopEntry.cpp src/platform/linux/FileStorage.cpp
@@ -41,7 +42,7 @@ target_compile_definitions(vantroo_linux PUBLIC QT_NO_KEYWORDS)
 # Hot keys and key labels of an X11 session (also XWayland's).
 add_library(vantroo_x11 STATIC
   src/platform/x11/X11HotKeyRegistrar.cpp src/platform/x11/X11KeyLabels.cpp
-  src/platform/x11/X11Keycodes.cpp)
+  src/platform/x11/X11Keycodes.cpp src/platform/x11/X11ActiveWindow.cpp)
 vantroo_layer(vantroo_x11 platform/x11)
 target_link_libraries(vantroo_x11 PUBLIC vantroo_virtual_keys vantroo_hotkeys Qt6::Core PkgConfig::XCB)
 

@@ -42,7 +42,7 @@ endforeach()
 # the settings file, the Run entry and the Explorer verb.
 add_library(vantroo_win32 STATIC
   src/platform/win32/Collation.cpp src/platform/win32/CopyData.cpp
-  src/platform/win32/ExplorerVerb.cpp src/platform/win32/FileStorage.cpp
+  src/platform/win32/ExplorerVerb.cpp src/platform/win32/FileDialogSwitcher.cpp src/platform/win32/FileStorage.cpp
   src/platform/win32/FolderShell.cpp src/platform/win32/InstanceMutex.cpp
   src/platform/win32/KeyLabels.cpp src/platform/win32/Paths.cpp
   src/platform/win32/RunEntry.cpp src/platform/win32/SettingsEncoding.cpp

@@ -21,7 +21,8 @@ groups[test]="googletest libgtest-dev libbenchmark-dev
   python3 xvfb xauth openbox trayer xdotool xclip sxhkd x11-utils x11-xserver-utils x11-xkb-utils
   imagemagick dbus dbus-x11 desktop-file-utils
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils systemd
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0"
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  python3-gi gir1.2-gtk-3.0 gir1.2-gtk-4.0"
 groups[fuzz]="clang libclang-rt-14-dev"
 groups[package]="dpkg-dev binutils groff-base lintian appstream"
 # The Windows build: mingw-w64 with the posix thread model, GoogleTest's
@@ -37,8 +38,9 @@ groups[windows]="cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googl
 groups[wayland]="xdg-desktop-portal xdg-desktop-portal-kde kwin-wayland
   plasma-wayland-protocols libwayland-dev dbus-user-session sway wtype
   gnome-shell gnome-settings-daemon"
-# The peers and tools of the benchmarks in bench/, run by hand (with test).
-groups[bench]="xbindkeys strace"
+# The peers and tools of the benchmarks in bench/, run by hand (with test);
+# Thunar: a real file manager's window beside a dialog taken to a folder.
+groups[bench]="xbindkeys strace thunar"
 # The Debian 13 and sid roots of the newer desktops' tests (scripts/debian-root.sh).
 groups[debian13]="debootstrap"
 

@@ -24,8 +24,19 @@ bool IFolderShell::SameFolder(const std::string& a, const std::string& b) const
     return trimmed(a) == trimmed(b);
 }
 
+namespace {
+
+MainControllerServices WithDefaults(MainControllerServices services)
+{
+    if (!services.Later)
+        services.Later = [](int, std::function<void()> call) { call(); };
+    return services;
+}
+
+}  // namespace
+
 MainController::MainController(MainControllerServices services)
-    : FServices(std::move(services)),
+    : FServices(WithDefaults(std::move(services))),
       FSettings(FServices.Storage, FServices.SettingsPath, FServices.StartupEntry),
       FShortcuts(FServices.Compare),
       FBindings(FServices.Registrar, FShortcuts, FServices.Later),
@@ -201,12 +212,16 @@ void MainController::ShortcutHotKey(FolderShortcut& shortcut)
     OpenFolder(path, FBindings.PressActivationToken());
 }
 
-void MainController::OpenFolder(const std::string& path, const std::string& activationToken)
+void MainController::OpenFolder(const std::string& path, const std::string& activationToken, bool fromTrayMenu)
 {
     if (!FServices.Shell.IsFolder(path)) {
         FServices.Messages.ShowMessage(MissingFolderText(path));
         return;
     }
+    // In another program's Open or Save dialog the folder is shown there.
+    if (IFileDialogSwitcher* dialogs = FOptions.SwitchFileDialogs ? FServices.FileDialogs : nullptr;
+        dialogs && (fromTrayMenu ? dialogs->TakeRememberedDialogTo(path) : dialogs->TakeFocusedDialogTo(path)))
+        return;
     FServices.Shell.Explore(path, activationToken);
 }
 
@@ -287,6 +302,9 @@ void MainController::RefreshKeepingSelection(const FolderShortcut* selected)
 
 std::vector<TrayMenuItem> MainController::TrayMenuAboutToShow()
 {
+    // Before the menu takes the focus: its folders go to a dialog focused now.
+    if (FOptions.SwitchFileDialogs && FServices.FileDialogs)
+        FServices.FileDialogs->RememberFocusedDialog();
     const std::vector<TrayFolderItem> folders = TrayFolderItems(FShortcuts, FServices.KeyLabels);
     FTrayMenuFolders.clear();
     for (const TrayFolderItem& folder : folders)
@@ -311,7 +329,7 @@ void MainController::TrayItemChosen(unsigned id)
         // Copied: a missing folder's message runs a modal loop, in which
         // the menu may open again.
         const std::string path = FTrayMenuFolders[id - kTrayFirstFolder];
-        OpenFolder(path);
+        OpenFolder(path, {}, true);
     }
 }
 

@@ -42,17 +42,20 @@ struct MainControllerServices {
     ShortcutTable::Compare Compare;  // the one order of the table
     std::string SettingsPath;
     // The help document to open; "" when there is none. May be empty.
-    std::function<std::string()> HelpDocument;
+    std::function<std::string()> HelpDocument = {};
     // Started for the tray while no tray holds the icon, the window is shown
     // after this many milliseconds unless a tray has come. 0: it stays hidden.
     int TrayGraceMs = 0;
-    // Runs a call after this many milliseconds, from the event loop.
-    HotKeyBindings::Later Later;
+    // Runs a call after this many milliseconds, from the event loop. Empty:
+    // at once (where no event loop runs, as on the settings file alone).
+    HotKeyBindings::Later Later = {};
     // How long a change waits for the desktop's answer about a new key
     // before it is saved without it (the desktop may be asking the user).
     int AnswerWaitMs = 5000;
     // Where a notice also goes, when Vantroo has a terminal (may be empty).
-    std::function<void(const std::string&)> Log;
+    std::function<void(const std::string&)> Log = {};
+    // Takes a focused Open or Save dialog to a folder; null where there is none.
+    IFileDialogSwitcher* FileDialogs = nullptr;
 };
 
 class MainController {
@@ -108,7 +111,9 @@ public:
     // records a key, the key goes into the dialog instead.
     void ShortcutHotKey(FolderShortcut& shortcut);
     // activationToken: the desktop's token that came with a hot key's press.
-    void OpenFolder(const std::string& path, const std::string& activationToken = {});
+    // fromTrayMenu: chosen from the tray menu, which acts on the window that
+    // had the focus when the menu opened.
+    void OpenFolder(const std::string& path, const std::string& activationToken = {}, bool fromTrayMenu = false);
     // Asks the desktop again for every key not bound (the user's word).
     void BindKeysAgain() { FBindings.AskAgain(); }
 
@@ -135,6 +140,7 @@ public:
     void SetConfirmExit(bool checked) { FOptions.ConfirmExit = checked; }
     void SetDoubleClickEdits(bool checked) { FOptions.DoubleClickEdits = checked; }
     void SetRunAtStartup(bool checked) { FOptions.RunAtStartup = checked; }
+    void SetSwitchFileDialogs(bool checked) { FOptions.SwitchFileDialogs = checked; }
     void CyclePage(bool backwards) { FPresence.CyclePage(backwards); }
 
     // The tray icon and the fixed items of its menu.

@@ -72,6 +72,24 @@ public:
     virtual bool OpenAddress(const std::string& address) = 0;
 };
 
+// Another program's Open or Save dialog, taken to a folder instead of a file
+// manager's window being opened on it. Every call into the other program has
+// a timeout, and nothing waits in a nested event loop; the dialog is never
+// accepted or cancelled by it, and nothing is typed into it.
+class IFileDialogSwitcher {
+public:
+    virtual ~IFileDialogSwitcher() = default;
+    // When the window with the keyboard focus is a file dialog this platform
+    // can drive, shows folder (an existing one) in it, with the name typed in
+    // it kept, and answers true. False, the dialog untouched, otherwise.
+    virtual bool TakeFocusedDialogTo(const std::string& folder) = 0;
+    // Notes the window that has the focus now, before a menu of Vantroo's
+    // takes it; TakeRememberedDialogTo then acts on that window as
+    // TakeFocusedDialogTo would have.
+    virtual void RememberFocusedDialog() = 0;
+    virtual bool TakeRememberedDialogTo(const std::string& folder) = 0;
+};
+
 // The entry that starts Vantroo with the desktop session.
 class IStartupEntryStore {
 public:

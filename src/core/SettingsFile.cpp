@@ -44,6 +44,7 @@ StoredSettings Parse(const std::string& text)
     stored.Options.ConfirmExit = ini.ReadBool(kOptions, "ConfirmExit", true);
     stored.Options.DoubleClickEdits = ini.ReadBool(kOptions, "DClickEdits", false);
     stored.Options.RunAtStartup = ini.ReadBool(kOptions, "RunOnStarup", true);
+    stored.Options.SwitchFileDialogs = ini.ReadBool(kOptions, "SwitchFileDialogs", true);
 
     // Every entry present, whatever Count says: a Count that is damaged or
     // out of date must neither drop entries nor invent them.
@@ -98,6 +99,7 @@ StoredSettings MergeSettings(const StoredSettings& base, const StoredSettings& m
     option(&Options::ConfirmExit);
     option(&Options::DoubleClickEdits);
     option(&Options::RunAtStartup);
+    option(&Options::SwitchFileDialogs);
 
     const std::map<Entry, int> baseCounts = Counts(base.Shortcuts);
     const std::map<Entry, int> mineCounts = Counts(mine.Shortcuts);
@@ -195,6 +197,7 @@ StoredSettings SettingsFile::Write(const Options& options, const std::vector<Sto
     ini.WriteBool(kOptions, "ConfirmExit", written.Options.ConfirmExit);
     ini.WriteBool(kOptions, "DClickEdits", written.Options.DoubleClickEdits);
     ini.WriteBool(kOptions, "RunOnStarup", written.Options.RunAtStartup);
+    ini.WriteBool(kOptions, "SwitchFileDialogs", written.Options.SwitchFileDialogs);
     std::vector<std::pair<std::string, std::string>> keys;
     if (!written.Shortcuts.empty()) {
         keys.reserve(written.Shortcuts.size() * 2 + 1);

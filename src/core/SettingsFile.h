@@ -24,6 +24,9 @@ struct Options {
     bool ConfirmExit = true;
     bool DoubleClickEdits = false;
     bool RunAtStartup = true;  // the key's name as the file has always spelt it
+    // A folder's key in another program's Open or Save dialog goes to the
+    // folder there, instead of opening the file manager.
+    bool SwitchFileDialogs = true;
     bool operator==(const Options&) const = default;
 };
 

@@ -43,6 +43,7 @@ inline constexpr const char* kNoKeyRowText = "(No HotKey)";
 
 inline constexpr const char* kWarnWeakKeyOption = "Warn when selected shortcut key combination is \"weak.\"";
 inline constexpr const char* kConfirmExitOption = "Confirm on exit button click.";
+inline constexpr const char* kSwitchFileDialogsOption = "In Open and Save dialogs, go to the folder there";
 
 // The platform's words for the options page.
 struct PlatformTexts {

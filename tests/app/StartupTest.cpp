@@ -372,7 +372,7 @@ TEST(Startup, WithNothingRunningACommandWorksOnTheFileAndStartsNothing)
     // The list stays where it stood; the new section goes at the end.
     EXPECT_EQ(desktop.Storage.Files[FakeDesktop::kPath],
               "; mine\n[Shortcuts]\nCount=2\n0Path=/b\n0ShortCut=0\n1Path=/home/u/docs\n1ShortCut=49220\n\n"
-              "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n");
+              "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n");
 
     FakeDesktop list;
     list.Storage = desktop.Storage;

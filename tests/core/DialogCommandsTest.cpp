@@ -567,8 +567,9 @@ TEST_F(DialogCommandRules, EndingWhileAKeyIsAskedForStopsNewAndEdit)
         // Saved once, by the close; an Edit's old key is the one in force.
         EXPECT_EQ(fresh.File(), fileAtClose);
         EXPECT_EQ(fresh.File().find("/a") != std::string::npos, edit);
-        if (edit)
+        if (edit) {
             EXPECT_NE(fresh.File().find("0ShortCut=" + std::to_string(kCtrlAltF)), std::string::npos) << fresh.File();
+        }
     }
 }
 
@@ -672,4 +673,59 @@ TEST(SpokenRowText, PiecesOfARowAreReadAsAListWithoutEmptyOnes)
     };
     for (const auto& [row, spoken] : cases)
         EXPECT_EQ(SpokenRowText(row), spoken) << row;
+}
+
+TEST_F(DialogCommandRules, AFocusedFileDialogTakesTheFolderInsteadOfTheFileManager)
+{
+    Add("/a", kCtrlAltF);
+    Add("/gone", kCtrlAltG);
+    struct Case {
+        const char* Name;
+        bool Option;
+        bool DialogFocused;
+        ShortcutCode Key;
+        std::vector<std::string> Calls;
+        std::vector<std::string> Explored;
+        std::size_t Messages;
+    };
+    const Case cases[] = {
+        {"dialog focused", true, true, kCtrlAltF, {"focused /a"}, {}, 0},
+        {"ordinary window", true, false, kCtrlAltF, {"focused /a"}, {"/a"}, 0},
+        {"option off", false, true, kCtrlAltF, {}, {"/a"}, 0},
+        {"missing folder", true, true, kCtrlAltG, {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetOption(rig.Controller, &Options::SwitchFileDialogs, c.Option);
+        rig.FileDialogs = {};
+        rig.FileDialogs.Focused = c.DialogFocused;
+        rig.Shell.Explored.clear();
+        rig.Messages.Shown.clear();
+        rig.Registrar.Press(kModControl | kModAlt, c.Key & 0xFF);
+        EXPECT_EQ(rig.FileDialogs.Calls, c.Calls);
+        EXPECT_EQ(rig.Shell.Explored, c.Explored);
+        EXPECT_EQ(rig.Messages.Shown.size(), c.Messages);
+    }
+}
+
+TEST_F(DialogCommandRules, TheTrayMenusFoldersGoToTheDialogFocusedWhenItOpened)
+{
+    Add("/a", kCtrlAltF);
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        rig.FileDialogs = {};
+        rig.FileDialogs.Focused = focused;
+        rig.Shell.Explored.clear();
+        rig.Controller.TrayMenuAboutToShow();
+        // The menu has the focus now.
+        rig.FileDialogs.Focused = false;
+        rig.Controller.TrayItemChosen(kTrayFirstFolder);
+        EXPECT_EQ(rig.FileDialogs.Calls, (std::vector<std::string>{"remember", "remembered /a"}));
+        EXPECT_EQ(rig.Shell.Explored, focused ? std::vector<std::string>{} : std::vector<std::string>{"/a"});
+    }
+    SetOption(rig.Controller, &Options::SwitchFileDialogs, false);
+    rig.FileDialogs = {};
+    rig.Controller.TrayMenuAboutToShow();
+    rig.Controller.TrayItemChosen(kTrayFirstFolder);
+    EXPECT_TRUE(rig.FileDialogs.Calls.empty());
 }

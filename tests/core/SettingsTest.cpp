@@ -37,7 +37,7 @@ TEST(Settings, FirstRunTakesDefaultsAndFirstSaveWritesOnlyOptions)
     EXPECT_EQ(rig.List.Status, kNoShortcutsStatus);
 
     rig.Controller.SaveSettings();
-    EXPECT_EQ(rig.File(), "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\n");
+    EXPECT_EQ(rig.File(), "[Options]\nWarnWeakKey=1\nConfirmExit=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n");
     EXPECT_TRUE(rig.Startup.Present);
 }
 
@@ -103,7 +103,7 @@ TEST(Settings, EntriesStoredOutOfOrderLoadSortedAndSaveRenumberedInPlace)
               "3Path=/srv/Books\r\n3ShortCut=49220\r\n"
               "Foreign=kept in its section\r\n"
               "[Other]\r\nKeep=me\r\n"
-              "\r\n[Options]\r\nWarnWeakKey=1\r\nConfirmExit=1\r\nDClickEdits=0\r\nRunOnStarup=1\r\n");
+              "\r\n[Options]\r\nWarnWeakKey=1\r\nConfirmExit=1\r\nDClickEdits=0\r\nRunOnStarup=1\r\nSwitchFileDialogs=1\r\n");
 }
 
 // Count says nothing about which entries there are: every entry present is
@@ -176,7 +176,7 @@ TEST(Settings, SaveWithEmptyTableRemovesTheSection)
     rig.Storage.Files[rig.kPath] = "[Shortcuts]\nCount=1\n0Path=/a\n[Options]\nConfirmExit=0\n";
     rig.Controller.LoadOptions();  // no shortcuts loaded
     rig.Controller.SaveSettings();
-    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n");
+    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n");
 }
 
 TEST(Settings, FailedSaveKeepsTheFileAndSkipsTheStartupEntry)

@@ -196,10 +196,10 @@ TEST_F(WindowAndEnd, HelpOpensTheDocumentWhereThereIsOne)
 
 TEST_F(WindowAndEnd, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
 {
-    Create("WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
+    Create("WarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\nSwitchFileDialogs=0\n");
     ASSERT_TRUE(rig.Form.Checks.has_value());
     EXPECT_EQ(*rig.Form.Checks, rig.Controller.CurrentOptions());
-    EXPECT_EQ(*rig.Form.Checks, (Options{false, true, true, false}));
+    EXPECT_EQ(*rig.Form.Checks, (Options{false, true, true, false, false}));
 
     const struct {
         void (MainController::*Click)(bool);
@@ -209,6 +209,7 @@ TEST_F(WindowAndEnd, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
         {&MainController::SetConfirmExit, &Options::ConfirmExit},
         {&MainController::SetDoubleClickEdits, &Options::DoubleClickEdits},
         {&MainController::SetRunAtStartup, &Options::RunAtStartup},
+        {&MainController::SetSwitchFileDialogs, &Options::SwitchFileDialogs},
     };
     for (const auto& box : boxes) {
         const Options before = rig.Controller.CurrentOptions();
@@ -223,6 +224,7 @@ TEST_F(WindowAndEnd, CheckBoxesShowTheLoadedFlagsAndStoreClicksInMemoryOnly)
     rig.Controller.ExitFromTrayMenu();
     EXPECT_NE(rig.File().find("WarnWeakKey=1"), std::string::npos);
     EXPECT_NE(rig.File().find("RunOnStarup=1"), std::string::npos);
+    EXPECT_NE(rig.File().find("SwitchFileDialogs=1"), std::string::npos);
     EXPECT_TRUE(rig.Startup.Present);
 }
 

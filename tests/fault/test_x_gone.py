@@ -35,7 +35,7 @@ class XServerGoneTest(unittest.TestCase):
         self.assertEqual(code, 1, "exit code {} after the X server got {}: {}".format(
             code, sig.name, proc.stderr.read()))
         self.assertEqual(s.read_settings(),
-                         "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n"
+                         "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n"
                          "[Shortcuts]\nCount=2\n0Path={}\n0ShortCut={}\n1Path={}\n1ShortCut={}\nForeign=1\n".format(
                              a, harness.ctrl_alt("d"), b, harness.ctrl_alt("e")))
         leftovers = os.listdir(os.path.dirname(s.settings_path()))

@@ -216,6 +216,29 @@ public:
     bool AddressesOpen = true;
 };
 
+// A focused file dialog, where Focused or Remembered say there is one.
+class FakeFileDialogs : public IFileDialogSwitcher {
+public:
+    bool TakeFocusedDialogTo(const std::string& folder) override
+    {
+        Calls.push_back("focused " + folder);
+        return Focused;
+    }
+    void RememberFocusedDialog() override
+    {
+        Calls.push_back("remember");
+        Remembered = Focused;
+    }
+    bool TakeRememberedDialogTo(const std::string& folder) override
+    {
+        Calls.push_back("remembered " + folder);
+        return Remembered;
+    }
+    bool Focused = false;
+    bool Remembered = false;
+    std::vector<std::string> Calls;
+};
+
 class FakeStartupEntry : public IStartupEntryStore {
 public:
     void Write() override
@@ -444,10 +467,11 @@ struct ControllerRig {
     FakeList List;
     FakeMainWindow Form;
     FakeClock Clock;
+    FakeFileDialogs FileDialogs;
     int TrayGraceMs;
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
                                                      CompareIgnoringCase, kPath, [] { return "/app/help.html"; },
-                                                     TrayGraceMs, Clock.Later(), kAnswerWaitMs}};
+                                                     TrayGraceMs, Clock.Later(), kAnswerWaitMs, {}, &FileDialogs}};
     static constexpr int kAnswerWaitMs = 5000;
 
     explicit ControllerRig(int trayGraceMs = 0) : TrayGraceMs(trayGraceMs)

@@ -22,6 +22,7 @@ CONFIRM_OPTION = "Confirm on exit button click."
 DOUBLE_CLICK_OPTION = ("Double-click on folder in Folder Shortcuts edits shortcut instead of opening "
                        "the file manager.")
 STARTUP_OPTION = "Run Vantroo automatically when you log in."
+DIALOGS_OPTION = "In Open and Save dialogs, go to the folder there"
 WEB_LINK = "https://www.example.com/vantroo"
 MAIL_LINK = "Email: vantroo@example.com"
 
@@ -31,7 +32,8 @@ MAIL_LINK = "Email: vantroo@example.com"
 TAB_ORDER = {
     "Folder Shortcuts": [("push button", "New Shortcut"), ("list", "Folder shortcuts")],
     "Options": [("check box", WEAK_OPTION), ("check box", CONFIRM_OPTION),
-                ("check box", DOUBLE_CLICK_OPTION), ("check box", STARTUP_OPTION)],
+                ("check box", DOUBLE_CLICK_OPTION), ("check box", DIALOGS_OPTION),
+                ("check box", STARTUP_OPTION)],
     "About": [("link", WEB_LINK), ("link", MAIL_LINK)],
 }
 BOTTOM_BUTTONS = [("push button", "Help"), ("push button", "Exit"), ("push button", "Tray")]
@@ -105,7 +107,7 @@ class AccessibilityTest(SessionTest):
             ("list item", "Ctrl+Alt+D, " + folder), ("list item", "(No HotKey), /mnt/backup"),
             ("check box", WEAK_OPTION), ("check box", CONFIRM_OPTION),
             # Read whole, though its caption wraps on the page.
-            ("check box", DOUBLE_CLICK_OPTION), ("check box", STARTUP_OPTION),
+            ("check box", DOUBLE_CLICK_OPTION), ("check box", DIALOGS_OPTION), ("check box", STARTUP_OPTION),
             ("label", "Orbelle Vantroo"), ("label", "Version 1.3"),
             ("link", WEB_LINK), ("link", MAIL_LINK),
             ("push button", "Help"), ("push button", "Exit"), ("push button", "Tray"),

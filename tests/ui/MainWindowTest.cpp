@@ -114,6 +114,7 @@ TEST(MainWindow, ControlsAtTheirPlacesWithTheirCaptions)
         // The Linux desktop's words: a file manager, and a session one logs in to.
         {"DoubleClickEditsBox", {8, 64, 425, 0},
          "Double-click on folder in Folder Shortcuts edits shortcut instead of opening the file manager."},
+        {"SwitchFileDialogsBox", {8, 104, 425, 0}, "In Open and Save dialogs, go to the folder there"},
         {"RunAtStartupBox", {8, 176, 425, 0}, "Run Vantroo automatically when you log in."},
         {"TitleLabel", {8, 8, 425, 32}, "Orbelle Vantroo"},
         {"VersionLabel", {8, 46, 0, 0}, "Version 1.3"},
@@ -148,7 +149,7 @@ TEST(MainWindow, TabOrderFollowsTheDesign)
     MainWindowRig rig;
     const char* const order[] = {"Pages",        "DeleteButton",       "NewButton",
                                  "EditButton",          "ShortcutList",   "WarnWeakKeyBox",
-                                 "ConfirmExitBox", "DoubleClickEditsBox", "RunAtStartupBox",
+                                 "ConfirmExitBox", "DoubleClickEditsBox", "SwitchFileDialogsBox", "RunAtStartupBox",
                                  "WebSiteLink",    "EmailLink",           "HelpButton",
                                  "ExitButton",     "TrayButton"};
     QStringList chain;
@@ -195,8 +196,8 @@ TEST(MainWindow, NoCaptionIsCut)
     }
     // A box grown for its caption must not reach the one below it, nor leave its page.
     const char* const boxes[] = {"WarnWeakKeyBox", "ConfirmExitBox", "DoubleClickEditsBox",
-                                 "RunAtStartupBox"};
-    for (int i = 0; i + 1 < 4; ++i)
+                                 "SwitchFileDialogsBox", "RunAtStartupBox"};
+    for (int i = 0; i + 1 < 5; ++i)
         EXPECT_LT(rig.Find<QWidget>(boxes[i])->geometry().bottom(), rig.Find<QWidget>(boxes[i + 1])->y()) << boxes[i];
     rig.Form.show();
     QWidget* last = rig.Find<QWidget>(boxes[3]);
@@ -399,6 +400,7 @@ TEST(MainWindow, OptionCheckBoxesShowAndStoreTheFlagsInMemory)
         {"WarnWeakKeyBox", &Options::WarnWeakKey, false},
         {"ConfirmExitBox", &Options::ConfirmExit, true},
         {"DoubleClickEditsBox", &Options::DoubleClickEdits, true},
+        {"SwitchFileDialogsBox", &Options::SwitchFileDialogs, true},
         {"RunAtStartupBox", &Options::RunAtStartup, false},
     };
     const int writes = rig.Storage.Writes;

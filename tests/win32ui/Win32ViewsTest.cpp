@@ -265,7 +265,9 @@ TEST(MainWindow, ItemHintShowsARowTooWideForTheListWithTabsAsEightSpaces)
 
 TEST(MainWindow, CheckBoxesShowTheLoadedOptionsAndStoreClicksInMemoryOnly)
 {
-    Rig rig("[Options]\nWarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\n");
+    Rig rig("[Options]\nWarnWeakKey=0\nConfirmExit=1\nDClickEdits=1\nRunOnStarup=0\nSwitchFileDialogs=0\n");
+    EXPECT_FALSE(rig.Checked(Id::IdSwitchFileDialogsBox));
+    EXPECT_EQ(win32::WindowText(rig.Item(Id::IdSwitchFileDialogsBox)), L"In Open and Save dialogs, go to the folder there");
     EXPECT_FALSE(rig.Checked(Id::IdWarnWeakKeyBox));
     EXPECT_TRUE(rig.Checked(Id::IdConfirmExitBox));
     EXPECT_TRUE(rig.Checked(Id::IdDoubleClickEditsBox));
@@ -279,7 +281,9 @@ TEST(MainWindow, CheckBoxesShowTheLoadedOptionsAndStoreClicksInMemoryOnly)
     rig.Click(Id::IdWarnWeakKeyBox);
     rig.Click(Id::IdConfirmExitBox);
     rig.Click(Id::IdRunAtStartupBox);
+    rig.Click(Id::IdSwitchFileDialogsBox);
     const Options& options = rig.Controller.CurrentOptions();
+    EXPECT_TRUE(options.SwitchFileDialogs);
     EXPECT_TRUE(options.WarnWeakKey);
     EXPECT_FALSE(options.ConfirmExit);
     EXPECT_TRUE(options.DoubleClickEdits);
@@ -642,7 +646,8 @@ TEST(Accessibility, MainWindowControlsAreNamedAndTabVisitsEachPageInOrder)
     } pages[] = {
         {MainPage::Shortcuts, {Id::IdDeleteButton, Id::IdNewButton, Id::IdEditButton, Id::IdShortcutList}},
         {MainPage::Options,
-         {Id::IdWarnWeakKeyBox, Id::IdConfirmExitBox, Id::IdDoubleClickEditsBox, Id::IdRunAtStartupBox}},
+         {Id::IdWarnWeakKeyBox, Id::IdConfirmExitBox, Id::IdDoubleClickEditsBox, Id::IdSwitchFileDialogsBox,
+          Id::IdRunAtStartupBox}},
         {MainPage::About, {Id::IdWebSiteLink, Id::IdEmailLink}},
     };
     for (const auto& page : pages) {

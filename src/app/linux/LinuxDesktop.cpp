@@ -20,6 +20,7 @@
 #include "core/LazyShortcutDialog.h"
 #include "core/Texts.h"
 #include "platform/gnome/GnomeShortcutRegistrar.h"
+#include "platform/linux/AtspiFileDialogs.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/Collation.h"
 #include "platform/linux/ControlRequests.h"
@@ -34,6 +35,7 @@
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SessionEndSignals.h"
 #include "platform/linux/StartedCopy.h"
+#include "platform/x11/X11ActiveWindow.h"
 #include "platform/x11/X11KeyLabels.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ShortcutDialog.h"
@@ -227,6 +229,7 @@ public:
         const std::string executable = ExecutablePath();
         FStartupEntry.emplace(AutostartEntryPath(), executable, FormerAutostartEntryPath());
         const std::string folder = executable.substr(0, executable.rfind('/'));
+        FFileDialogs.emplace(ActiveX11Window, WaylandSession());
         return MainControllerServices{registrar,   FStorage,           FShell,
                                       *FStartupEntry, FMessages,       &FKeyLabels,
                                       UserLocaleCompare(), SettingsFilePath(executable),
@@ -236,7 +239,8 @@ public:
                                           QTimer::singleShot(ms, qApp, std::move(call));
                                       },
                                       5000,
-                                      [this](const std::string& text) { PrintError(text); }};
+                                      [this](const std::string& text) { PrintError(text); },
+                                      &*FFileDialogs};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
@@ -299,6 +303,7 @@ private:
     X11KeyLabels FKeyLabels;
     FileStorage FStorage;
     FolderShell FShell;
+    std::optional<AtspiFileDialogSwitcher> FFileDialogs;
     std::optional<AutostartEntry> FStartupEntry;
     QtMessageUi FMessages;
     SessionEndSignals FSessionEnd;

@@ -14,6 +14,7 @@
 #include "platform/win32/CopyData.h"
 #include "platform/win32/DesktopTexts.h"
 #include "platform/win32/FileStorage.h"
+#include "platform/win32/FileDialogSwitcher.h"
 #include "platform/win32/FolderShell.h"
 #include "platform/win32/Win32HotKeyRegistrar.h"
 #include "platform/win32/InstanceMutex.h"
@@ -190,6 +191,7 @@ public:
     {
         const std::string executable = ExecutablePath();
         FStartupEntry.emplace(executable);
+        FFileDialogs.emplace();
         return MainControllerServices{registrar,
                                       FStorage,
                                       FShell,
@@ -203,7 +205,10 @@ public:
                                       // A second copy only says where the first one is: without a
                                       // notification area the window is shown after a while.
                                       10000,
-                                      RunLater};
+                                      RunLater,
+                                      5000,
+                                      {},
+                                      &*FFileDialogs};
     }
 
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
@@ -328,6 +333,7 @@ private:
     Win32KeyLabels FKeyLabels;
     Win32FileStorage FStorage;
     Win32FolderShell FShell;
+    std::optional<Win32FileDialogSwitcher> FFileDialogs;
     std::optional<RunEntry> FStartupEntry;
     std::unique_ptr<IMessageUi> FMessages = CreateWin32MessageUi();
     std::function<void()> FSessionEnd;

@@ -309,6 +309,7 @@ void MainWindow::SetUpTexts()
         {FUi->WarnWeakKeyBox, Text(kWarnWeakKeyOption)},
         {FUi->ConfirmExitBox, Text(kConfirmExitOption)},
         {FUi->DoubleClickEditsBox, Text(FTexts.DoubleClickEditsOption)},
+        {FUi->SwitchFileDialogsBox, Text(kSwitchFileDialogsOption)},
         {FUi->RunAtStartupBox, Text(FTexts.RunAtStartupOption)},
     };
     for (const auto& [button, text] : buttons)
@@ -342,6 +343,7 @@ void MainWindow::SetUpOptions()
         {FUi->WarnWeakKeyBox, [this](bool checked) { FController.SetWarnWeakKey(checked); }},
         {FUi->ConfirmExitBox, [this](bool checked) { FController.SetConfirmExit(checked); }},
         {FUi->DoubleClickEditsBox, [this](bool checked) { FController.SetDoubleClickEdits(checked); }},
+        {FUi->SwitchFileDialogsBox, [this](bool checked) { FController.SetSwitchFileDialogs(checked); }},
         {FUi->RunAtStartupBox, [this](bool checked) { FController.SetRunAtStartup(checked); }},
     };
     for (const auto& [box, handler] : boxes) {
@@ -396,6 +398,7 @@ void MainWindow::SetOptionChecks(const Options& options)
     FUi->WarnWeakKeyBox->setChecked(options.WarnWeakKey);
     FUi->ConfirmExitBox->setChecked(options.ConfirmExit);
     FUi->DoubleClickEditsBox->setChecked(options.DoubleClickEdits);
+    FUi->SwitchFileDialogsBox->setChecked(options.SwitchFileDialogs);
     FUi->RunAtStartupBox->setChecked(options.RunAtStartup);
 }
 

@@ -188,6 +188,7 @@ void MainWindow::MakeControls()
         {IdWarnWeakKeyBox, kWarnWeakKeyOption, 16, 433},
         {IdConfirmExitBox, kConfirmExitOption, 40, 425},
         {IdDoubleClickEditsBox, FTexts.DoubleClickEditsOption, 64, 425},
+        {IdSwitchFileDialogsBox, kSwitchFileDialogsOption, 104, 425},
         {IdRunAtStartupBox, FTexts.RunAtStartupOption, 176, 425},
     };
     for (const Box& box : boxes) {
@@ -445,6 +446,7 @@ void MainWindow::OnCommand(int id, int code)
     case IdConfirmExitBox: FController.SetConfirmExit(checked(IdConfirmExitBox)); break;
     case IdDoubleClickEditsBox: FController.SetDoubleClickEdits(checked(IdDoubleClickEditsBox)); break;
     case IdRunAtStartupBox: FController.SetRunAtStartup(checked(IdRunAtStartupBox)); break;
+    case IdSwitchFileDialogsBox: FController.SetSwitchFileDialogs(checked(IdSwitchFileDialogsBox)); break;
     }
 }
 
@@ -490,6 +492,7 @@ void MainWindow::SetOptionChecks(const Options& options)
         {IdWarnWeakKeyBox, options.WarnWeakKey},
         {IdConfirmExitBox, options.ConfirmExit},
         {IdDoubleClickEditsBox, options.DoubleClickEdits},
+        {IdSwitchFileDialogsBox, options.SwitchFileDialogs},
         {IdRunAtStartupBox, options.RunAtStartup},
     };
     for (const auto& [box, value] : boxes)

@@ -25,7 +25,7 @@ public:
         IdPages = 100, IdStatusLabel, IdTrayButton, IdExitButton, IdHelpButton,
         IdNewButton, IdEditButton, IdDeleteButton, IdShortcutList,
         IdWarnWeakKeyBox, IdConfirmExitBox, IdDoubleClickEditsBox, IdRunAtStartupBox,
-        IdWebSiteLink, IdEmailLink,
+        IdWebSiteLink, IdEmailLink, IdSwitchFileDialogsBox,
     };
     // The tray icon's messages to this window.
     static constexpr UINT kTrayMessage = TrayIcon::kMessage;
@@ -104,7 +104,7 @@ private:
     HWND Pages = nullptr;
     HWND TitleLabel = nullptr;
     std::array<HWND, 3> FPages = {};
-    std::array<HWND, 15> FControls = {};
+    std::array<HWND, IdSwitchFileDialogsBox - IdPages + 1> FControls = {};  // IdSwitchFileDialogsBox is the last id
     std::unique_ptr<TabbedListBox> FList;
     Layout FLayout;      // controls on the window
     Layout FPageLayout;  // controls on the pages, placed once the pages are

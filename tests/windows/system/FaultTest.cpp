@@ -109,7 +109,7 @@ protected:
         return text;
     }
     static inline const std::string kOptionsBlock =
-        "[Options]\r\nWarnWeakKey=1\r\nConfirmExit=0\r\nDClickEdits=0\r\nRunOnStarup=0\r\n";
+        "[Options]\r\nWarnWeakKey=1\r\nConfirmExit=0\r\nDClickEdits=0\r\nRunOnStarup=0\r\nSwitchFileDialogs=1\r\n";
     // A request from a client process, answered in the dialog with a key.
     void NewThroughRequest(const fs::path& folder, WORD key)
     {

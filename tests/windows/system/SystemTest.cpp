@@ -88,7 +88,7 @@ TEST_F(VantrooSystem, RequestOpensTheDialogARefusedKeyIsReportedAndTheFileKeepsI
     EXPECT_TRUE(CtrlAltHeld('T'));
 
     const std::string after = "; kept as it is\r\n[Options]\r\nWarnWeakKey=1\r\nConfirmExit=1\r\nDClickEdits=0\r\n"
-                              "RunOnStarup=1\r\n[Foreign]\r\nKey=" + umlautAnsi + "\r\n[Shortcuts]\r\nCount=2\r\n"
+                              "RunOnStarup=1\r\nSwitchFileDialogs=1\r\n[Foreign]\r\nKey=" + umlautAnsi + "\r\n[Shortcuts]\r\nCount=2\r\n"
                               "0Path=" + folderAnsi + "\\Apps\r\n0ShortCut=" + std::to_string(kCtrlAlt | 'T') +
                               "\r\n1Path=" + folderAnsi + "\\" + umlautAnsi + "\r\n1ShortCut=" +
                               std::to_string(kCtrlAlt | 'K') + "\r\n";
