@@ -426,7 +426,7 @@ TEST(Settings, ASaveMergesWhatAnotherProgramChangedMeanwhile)
     EXPECT_FALSE(written.Options.ConfirmExit);     // mine
     EXPECT_TRUE(written.Options.DoubleClickEdits);  // theirs: the caller did not change it
     EXPECT_EQ(storage.Files[path],
-              "[Options]\nWarnWeakKey=0\nConfirmExit=0\nDClickEdits=1\nRunOnStarup=1\n; hand-edited\n"
+              "[Options]\nWarnWeakKey=0\nConfirmExit=0\nDClickEdits=1\nRunOnStarup=1\nSwitchFileDialogs=1\n; hand-edited\n"
               "[Shortcuts]\nCount=4\n0Path=/b\n0ShortCut=49221\n1Path=/d\n1ShortCut=0\n2Path=/mine\n2ShortCut=0\n"
               "3Path=/hand\n3ShortCut=0\n");
 
@@ -469,6 +469,6 @@ TEST(Settings, AShortcutAddedByHandWhileVantrooRunsSurvivesItsSaves)
     EXPECT_FALSE(rig.Form.Checks.value().ConfirmExit);
     ASSERT_EQ(RunCommand(rig.Controller, {ShortcutCommand::Verb::Remove, "/a", std::nullopt, false}).Status, 0);
     EXPECT_TRUE(rig.Controller.SaveAndRelease());
-    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\n[Shortcuts]\n"
+    EXPECT_EQ(rig.File(), "[Options]\nConfirmExit=0\nWarnWeakKey=1\nDClickEdits=0\nRunOnStarup=1\nSwitchFileDialogs=1\n[Shortcuts]\n"
                           "Count=2\n0Path=/hand\n0ShortCut=49220\n1Path=/new\n1ShortCut=0\n");
 }
