@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import sys
+import unittest
 
 from harness import Session, wait_for
 
@@ -89,3 +90,30 @@ def focused(tree, container_focused=False):
 
 def describe(node):
     return None if node is None else (node["role"], node["name"])
+
+
+class AccessibleCase(unittest.TestCase):
+    """A case on an accessible session with a tray: Vantroo's tree read as a
+    screen reader reads it, and waited for until it shows what is asked."""
+
+    def setUp(self):
+        self.s = AccessibleSession(tray=True)
+        self.addCleanup(self.s.close)
+
+    def folder(self, name):
+        path = os.path.join(self.s.root, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def tree(self):
+        return self.s.accessible_tree(self.proc.pid)
+
+    def wait_tree(self, condition, what):
+        """The tree once condition(tree) holds."""
+        def ready():
+            tree = self.tree()
+            return tree if tree and condition(tree) else None
+        return wait_for(ready, what=what)
+
+    def published(self, tree, within):
+        return {describe(node) for node in nodes(tree, within)}

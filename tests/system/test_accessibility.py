@@ -6,8 +6,8 @@ shortcut created, edited and deleted without the mouse."""
 import unittest
 
 import tray
-from accessibility import AccessibleSession, describe, focused, nodes
-from harness import ALT, CTRL, SessionTest, ctrl_alt, shortcuts_ini, wait_for
+from accessibility import AccessibleCase, describe, focused, nodes
+from harness import ALT, CTRL, ctrl_alt, shortcuts_ini, wait_for
 
 MAIN = ("frame", "Orbelle Vantroo")
 NEW_DIALOG = ("dialog", "New Folder Shortcut - Vantroo")
@@ -39,26 +39,10 @@ TAB_ORDER = {
 BOTTOM_BUTTONS = [("push button", "Help"), ("push button", "Exit"), ("push button", "Tray")]
 
 
-class AccessibilityTest(SessionTest):
-    tray = True
-
-    def setUp(self):
-        self.s = AccessibleSession(tray=True)
-        self.addCleanup(self.s.close)
-
+class AccessibilityTest(AccessibleCase):
     def start(self, entries, *args):
         self.s.write_settings(shortcuts_ini(entries, {"ConfirmExit": 0}))
         self.proc = self.s.vantroo(*args)
-
-    def tree(self):
-        return self.s.accessible_tree(self.proc.pid)
-
-    def wait_tree(self, condition, what):
-        """The tree once condition(tree) holds."""
-        def ready():
-            tree = self.tree()
-            return tree if tree and condition(tree) else None
-        return wait_for(ready, what=what)
 
     def wait_focus(self, expected, what=None):
         return self.wait_tree(lambda tree: describe(focused(tree)) == expected,
@@ -69,9 +53,6 @@ class AccessibilityTest(SessionTest):
         self.s.key(key)
         return self.wait_focus(expected, "{} to bring the focus to {} (it is on {})".format(
             key, expected, describe(focused(self.tree()))))
-
-    def published(self, tree, within):
-        return {describe(node) for node in nodes(tree, within)}
 
     def key_by_keyboard(self, held, key, folder):
         """In the dialog, from the folder box: Tab past the browse button to

@@ -8,31 +8,14 @@ through the accessibility bus, as a screen reader would."""
 import unittest
 
 import tray
-from accessibility import AccessibleSession, describe, focused, nodes
-from harness import SessionTest, ctrl_alt, shortcuts_ini, wait_for
+from accessibility import AccessibleCase, describe, focused, nodes
+from harness import ctrl_alt, shortcuts_ini, wait_for
 
 MAIN = ("frame", "Orbelle Vantroo")
 NEW_DIALOG = ("dialog", "New Folder Shortcut - Vantroo")
 
 
-class KeyStatusTest(SessionTest):
-    tray = True
-
-    def setUp(self):
-        self.s = AccessibleSession(tray=True)
-        self.addCleanup(self.s.close)
-
-    def tree(self):
-        return self.s.accessible_tree(self.proc.pid)
-
-    def wait_tree(self, condition, what):
-        def ready():
-            tree = self.tree()
-            return tree if tree and condition(tree) else None
-        return wait_for(ready, what=what)
-
-    def published(self, tree, within):
-        return {describe(node) for node in nodes(tree, within)}
+class KeyStatusTest(AccessibleCase):
 
     def test_a_key_another_program_holds_at_start_is_marked_and_told_once(self):
         held, free = self.folder("held"), self.folder("free")

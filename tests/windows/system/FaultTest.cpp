@@ -231,8 +231,10 @@ TEST_F(VantrooFaults, ASettingsFileHeldAtStartIsReportedAndNoShortcutIsLost)
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     Start(L"tray");
     // Told without a box, which would hold up an unattended start: the
-    // tray's balloon, and the window's status line, read here.
+    // tray's balloon, and the window's status line, read here once the
+    // window is opened from the tray (a click on the icon).
     std::wstring status;
+    ::PostMessageW(MainWindow(), WM_APP + 1, 0, WM_LBUTTONDOWN);
     ASSERT_TRUE(WaitFor([&] {
         wchar_t text[1024] = {};
         ::GetDlgItemTextW(MainWindow(), 101, text, 1024);  // the status line
