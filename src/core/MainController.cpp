@@ -254,12 +254,15 @@ std::string MainController::RowText(int index) const
 
 void MainController::ShowStatus()
 {
-    if (FShortcuts.Empty())
+    // A notice (keys not bound, a file not read) says more than an empty list.
+    if (!FStatusNotice.empty())
+        FList->SetStatusText(FStatusNotice);
+    else if (FShortcuts.Empty())
         FList->SetStatusText(kNoShortcutsStatus);
-    else if (FStatusNotice.empty() && FBindings.SomeKeyWaitsLong() && FBindings.AsksForApproval())
+    else if (FBindings.SomeKeyWaitsLong() && FBindings.AsksForApproval())
         FList->SetStatusText(kAwaitingApprovalStatus);
     else
-        FList->SetStatusText(FStatusNotice);
+        FList->SetStatusText("");
 }
 
 void MainController::RefreshShortcutList()

@@ -240,7 +240,7 @@ TEST_F(VantrooFaults, ASettingsFileHeldAtStartIsReportedAndNoShortcutIsLost)
         ::GetDlgItemTextW(MainWindow(), 101, text, 1024);  // the status line
         status = text;
         return status.find(L"Unable to read") != std::wstring::npos;
-    }, 30000)) << "no word of the file that could not be read";
+    }, 30000)) << "no word of the file that could not be read; the status line says: " << Utf8(status);
     EXPECT_EQ(status.rfind(L"Unable to read " + FIni.wstring() + L" (" + HeldReason() + L")", 0), 0u)
         << Utf8(status);
     EXPECT_NE(status.find(L"saves nothing over the file"), std::wstring::npos) << Utf8(status);
