@@ -121,7 +121,7 @@ public:
     }
     MainControllerServices Services(IHotKeyRegistrar& registrar) override
     {
-        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, {}, 0, Clock.Later()};
+        return {registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, {}, 0, Clock.Later(), 5000, {}, nullptr};
     }
     std::unique_ptr<IMainWindow> CreateMainWindow(MainController& controller) override
     {

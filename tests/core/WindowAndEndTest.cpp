@@ -187,7 +187,8 @@ TEST_F(WindowAndEnd, HelpOpensTheDocumentWhereThereIsOne)
                                                   return std::string();
                                               })}) {
         MainController controller{MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
-                                                         CompareIgnoringCase, "/cfg/vantroo.ini", none}};
+                                                         CompareIgnoringCase, "/cfg/vantroo.ini", none, 0, {}, 5000,
+                                                         {}, nullptr}};
         controller.OpenHelp();
     }
     EXPECT_TRUE(shell.Documents.empty());

@@ -30,7 +30,7 @@ struct MainWindowRig {
         Registrar, Storage, Shell, Startup, Messages, nullptr, CompareIgnoringCase, kPath, [] {
             const std::string executable = ExecutablePath();
             return HelpDocumentPath(executable.substr(0, executable.rfind('/')));
-        }}};
+        }, 0, {}, 5000, {}, nullptr}};
     MainWindow Form{Controller, LinuxDesktopTexts()};
 
     explicit MainWindowRig(const std::string& settings = "")

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         "3Path=E:\\Photos\\2026\\Holidays in the mountains\\Raw pictures from the camera\n3ShortCut=0\n"
         "4Path=C:\\Windows\\Temp\n4ShortCut=32884\n";              // Alt+F5
     MainController controller(MainControllerServices{registrar, storage, shell, startup, messages, nullptr,
-                                                     CompareIgnoringCase, path, {}});
+                                                     CompareIgnoringCase, path, {}, 0, {}, 5000, {}, nullptr});
     win32::MainWindow form(controller, WindowsDesktopTexts(), {});
     win32::ShortcutDialog dialog(form.Handle());
     controller.AttachViews(&form, &dialog);

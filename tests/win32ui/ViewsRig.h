@@ -96,7 +96,8 @@ struct Rig {
     // Help as the Windows build finds it: beside the (test) executable.
     MainController Controller{MainControllerServices{Registrar, Storage, Shell, Startup, Messages, nullptr,
                                                      CompareIgnoringCase, kPath,
-                                                     [] { return HelpDocumentPath(ExecutablePath()); }}};
+                                                     [] { return HelpDocumentPath(ExecutablePath()); }, 0, {}, 5000,
+                                                     {}, nullptr}};
     std::vector<std::string> CopyData;
     int SessionEnds = 0;
     MainWindow Form{Controller, WindowsDesktopTexts(),
