@@ -18,8 +18,10 @@ TEST_F(VantrooSystem, HotKeysOpenTheirFoldersOnceEvenHeldAndAMissingFolderIsRepo
     WriteBytes(FIni, "\xEF\xBB\xBF[Shortcuts]\r\nCount=2\r\n0Path=" + Utf8(folder.wstring()) +
                          "\r\n0ShortCut=" + std::to_string(kCtrlAlt | 'K') + "\r\n1Path=" +
                          Utf8(missing.wstring()) + "\r\n1ShortCut=" + std::to_string(kCtrlAlt | 'M') + "\r\n");
-    Start(L"tray", 'K');
-    EXPECT_TRUE(CtrlAltHeld('M'));
+    // The set is registered in the table's order: once the last key is
+    // held, a look at the first cannot come between Vantroo and the system.
+    Start(L"tray", 'M');
+    EXPECT_TRUE(CtrlAltHeld('K'));
 
     PressCtrlAlt('K', 400);
     ASSERT_TRUE(WaitFor([&] { return !Explored().empty(); })) << "no folder opened";
