@@ -247,7 +247,9 @@ int SendShortcutCommand(const std::string& block, std::string* answer, std::stri
         *error = "Vantroo is not running.";
         return kVantrooNotRunning;
     }
-    if (*result == kRequestTaken && state.Taken && !state.Answered) {
+    // Taken, its answer follows (it may have come already, while this thread
+    // took the messages sent to it).
+    if (*result == kRequestTaken && state.Taken) {
         if (!WaitForReceiver(window, [&] { return state.Answered; })) {
             *error = kNoAnswer;
             return kRequestFailed;
