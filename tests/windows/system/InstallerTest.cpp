@@ -243,7 +243,8 @@ HWND WaitForWizard()
         for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
             wchar_t title[256] = {};
             ::GetWindowTextW(w, title, 256);
-            if (std::wstring(title).rfind(L"Orbelle Vantroo 1.3.1.2 Setup", 0) == 0)
+            static const wchar_t kWizardTitle[] = L"Orbelle Vantroo 1.3.1.2 Setup";
+            if (::wcsncmp(title, kWizardTitle, std::size(kWizardTitle) - 1) == 0)
                 return (found = w) != nullptr;
         }
         return false;
@@ -251,28 +252,32 @@ HWND WaitForWizard()
     return found;
 }
 
+struct ChildSearch {
+    const wchar_t* ClassName;
+    const std::wstring& Text;
+    HWND Found;
+};
+
+// A window procedure's calling convention, which a lambda does not have on
+// 32-bit Windows.
+BOOL CALLBACK MatchChild(HWND child, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<ChildSearch*>(parameter);
+    wchar_t name[64] = {}, caption[256] = {};
+    ::GetClassNameW(child, name, 64);
+    ::GetWindowTextW(child, caption, 256);
+    if (_wcsicmp(name, search.ClassName) == 0 && search.Text == caption) {
+        search.Found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The child of dialog (at any depth) with the given class and text.
 HWND ChildWithText(HWND dialog, const wchar_t* className, const std::wstring& text)
 {
-    struct Search {
-        const wchar_t* ClassName;
-        const std::wstring& Text;
-        HWND Found;
-    } search{className, text, nullptr};
-    ::EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM parameter) -> BOOL {
-            auto& search = *reinterpret_cast<Search*>(parameter);
-            wchar_t name[64] = {}, caption[256] = {};
-            ::GetClassNameW(child, name, 64);
-            ::GetWindowTextW(child, caption, 256);
-            if (_wcsicmp(name, search.ClassName) == 0 && search.Text == caption) {
-                search.Found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ChildSearch search{className, text, nullptr};
+    ::EnumChildWindows(dialog, MatchChild, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
