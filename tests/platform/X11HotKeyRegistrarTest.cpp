@@ -363,6 +363,10 @@ TEST_F(X11HotKeyRegistrarTest, AKeyTheNewMapPutsOnAHeldKeyIsRefusedLaterAndBound
     FOther->Ungrab(keyX, X_CTRL_ALT);
     map.Put(FKeyD, XK_d, XK_D);
     map.Put(keyX, XK_x, XK_X);
+    // Two changes of the map: the answer may come from the first, with d on
+    // both keys; the press waits until the registrar has seen the second.
+    ASSERT_TRUE(PumpUntil([&] { return FOther->Keycode(XK_d) == FKeyD && FOther->Keycode(XK_x) == keyX; }));
+    PressAndSettle({});
     ASSERT_TRUE(PumpUntil([&] { return FAnswers[&FOwners[0]].What == Bound; })) << "not bound again";
     PressAndSettle({"ctrl+alt+d"});
     EXPECT_EQ(Presses(0), 1);
