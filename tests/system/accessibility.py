@@ -28,18 +28,23 @@ class AccessibleSession(Session):
     """A session (Xvfb, window manager, tray) with a session bus and the
     accessibility bus on it; Vantroo started in it publishes its widgets."""
 
+    # Qt publishes its widgets only when a screen reader is said to run.
+    qt_accessible = True
+
+    def _session_bus_command(self):
+        return ["dbus-daemon", "--session", "--nofork", "--print-address=1"]
+
     def _setup(self, window_manager, tray):
         super()._setup(window_manager, tray)
         self.python = _reader_python()
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                         stdout=subprocess.PIPE)
+        bus = self.spawn(self._session_bus_command(), stdout=subprocess.PIPE)
         address = bus.stdout.readline().decode().strip()
         if not address:
             raise AssertionError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.env.pop("NO_AT_BRIDGE", None)
-        # Qt publishes its widgets only when a screen reader is said to run.
-        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if self.qt_accessible:
+            self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.spawn([BUS_LAUNCHER, "--launch-immediately"])
         wait_for(self._bus_launched, what="the accessibility bus")
 

@@ -7,10 +7,10 @@ import os
 import subprocess
 import threading
 
-from harness import TIMEOUT, Session, wait_for
+from accessibility import AccessibleSession
+from harness import TIMEOUT, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 GTK_DIALOG = os.path.join(HERE, "dialogs", "gtk_file_dialog.py")
 QT_DIALOG = os.environ.get("VANTROO_QT_FILE_DIALOG") or os.path.join(
     HERE, "..", "..", "build", "tests", "qt_file_dialog")
@@ -30,32 +30,20 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
-class DialogSession(Session):
+class DialogSession(AccessibleSession):
     """A session whose programs publish their windows on the accessibility
-    bus; nothing on its session bus but what the test starts."""
+    bus; nothing on its session bus but what the test starts. Qt programs
+    publish theirs only where a case says so."""
 
-    def _setup(self, window_manager, tray):
-        super()._setup(window_manager, tray)
+    qt_accessible = False
+
+    def _session_bus_command(self):
         config = os.path.join(self.root, "session-bus.conf")
         with open(config, "w") as f:
             f.write(BUS_CONFIG.format(root=self._dir("bus"), services=self._dir("bus-services")))
-        bus = self.spawn(["dbus-daemon", "--config-file", config, "--nofork", "--print-address=1"],
-                         stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        if not address:
-            raise AssertionError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.env.pop("NO_AT_BRIDGE", None)
         # GTK's settings in memory: there is no dconf service on this bus.
         self.env["GSETTINGS_BACKEND"] = "memory"
-        self.spawn([BUS_LAUNCHER, "--launch-immediately"])
-        wait_for(self._bus_launched, what="the accessibility bus")
-
-    def _bus_launched(self):
-        result = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, text=True, timeout=30)
-        return result.returncode == 0
+        return ["dbus-daemon", "--config-file", config, "--nofork", "--print-address=1"]
 
     def dialog(self, toolkit, mode, folder, name=""):
         """Shows a dialog: toolkit "gtk3", "gtk4", "qt" (on the accessibility
